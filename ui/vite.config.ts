@@ -1,0 +1,20 @@
+import { defineConfig, loadEnv } from "vite";
+import react from "@vitejs/plugin-react";
+import { policyPlugin } from "./build/policy-plugin";
+import { DEFAULT_BACKEND_URL } from "./build/defaults";
+
+export default defineConfig(({ mode }) => {
+  const env = loadEnv(mode, process.cwd(), "VITE_");
+  const backendUrl = env.VITE_BACKEND_URL || DEFAULT_BACKEND_URL;
+  return {
+    plugins: [react(), policyPlugin({ backendUrl, reportFontCssUrl: env.VITE_REPORT_FONT_CSS })],
+    build: { outDir: process.env.TESSARO_UI_OUT_DIR || "dist", emptyOutDir: true },
+    test: {
+      environment: "jsdom",
+      globals: true,
+      setupFiles: ["./test-setup.ts"],
+      include: ["**/*.test.{ts,tsx}"],
+      exclude: ["node_modules/**", "dist/**"],
+    },
+  };
+});
