@@ -1,0 +1,43 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { FakeHostBridge, host, invokeHost, onCardRead, setFallbackHostBridge } from "./host";
+
+afterEach(() => {
+  delete window.__TESSARO_HOST__;
+  setFallbackHostBridge(new FakeHostBridge());
+});
+
+describe("host bridge", () => {
+  it("prefers the bridge the host injected over the fallback", async () => {
+    const injected = new FakeHostBridge(() => ({ success: true, message: "ok", uid: "04A1" }));
+    const fallback = new FakeHostBridge();
+    window.__TESSARO_HOST__ = injected;
+    setFallbackHostBridge(fallback);
+    await expect(host.writeCard("M-0007")).resolves.toEqual({ success: true, message: "ok", uid: "04A1" });
+    expect(injected.calls).toEqual([{ name: "nfc_write", args: { memberNumber: "M-0007" } }]);
+    expect(fallback.calls).toEqual([]);
+  });
+
+  it("answers card commands with a failure record and listener commands with null without a host", async () => {
+    const answer = await invokeHost("nfc_write", { memberNumber: "1" });
+    expect(answer).toMatchObject({ success: false, uid: null });
+    expect(await host.startCardListener()).toBeNull();
+  });
+
+  it("hands card payloads to every subscriber until it unsubscribes, skipping malformed ones", async () => {
+    const fake = new FakeHostBridge();
+    setFallbackHostBridge(fake);
+    const first: string[] = [];
+    const second: string[] = [];
+    const stopFirst = await onCardRead((p) => first.push(p.member_number));
+    await onCardRead((p) => second.push(p.member_number));
+    fake.emit("nfc-card-read", { member_number: "1001" });
+    fake.emit("nfc-card-read", { member_number: "" });
+    fake.emit("nfc-card-read", { number: "x" });
+    fake.emit("nfc-card-read", null);
+    await stopFirst();
+    fake.emit("nfc-card-read", { member_number: "1002" });
+    expect(first).toEqual(["1001"]);
+    expect(second).toEqual(["1001", "1002"]);
+    expect(fake.listenerCount("nfc-card-read")).toBe(1);
+  });
+});

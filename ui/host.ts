@@ -1,0 +1,117 @@
+// The UI's only way to reach the native host. The host injects `window.__TESSARO_HOST__`
+// before any page script runs; in a plain browser a replaceable fake stands in.
+
+export interface CardResult {
+  success: boolean;
+  message: string;
+  uid: string | null;
+}
+
+export interface NfcCardReadPayload {
+  member_number: string;
+}
+
+export type Unlisten = () => Promise<void> | void;
+
+export interface HostBridge {
+  invoke(name: string, args?: object): Promise<unknown>;
+  listen(event: string, handler: (event: { payload: unknown }) => void): Promise<Unlisten>;
+}
+
+interface Commands {
+  nfc_check_reader: { args: undefined; answer: CardResult };
+  nfc_scan: { args: undefined; answer: CardResult };
+  nfc_scan_once: { args: undefined; answer: CardResult };
+  nfc_write: { args: { memberNumber: string }; answer: CardResult };
+  start_nfc_listener: { args: undefined; answer: null };
+  stop_nfc_listener: { args: undefined; answer: null };
+}
+
+export type CommandName = keyof Commands;
+
+declare global {
+  interface Window {
+    __TESSARO_HOST__?: HostBridge;
+  }
+}
+
+export const NO_HOST_MESSAGE = "Kartenleser ist in dieser Umgebung nicht verfügbar.";
+
+/** Stands in for the host where there is none: card commands fail, events can be emitted. */
+export class FakeHostBridge implements HostBridge {
+  private handlers = new Map<string, Set<(event: { payload: unknown }) => void>>();
+  readonly calls: Array<{ name: string; args?: object }> = [];
+
+  constructor(
+    private answer: (name: string, args?: object) => unknown = (name) =>
+      name.endsWith("_listener") ? null : { success: false, message: NO_HOST_MESSAGE, uid: null },
+  ) {}
+
+  setAnswer(answer: (name: string, args?: object) => unknown): void {
+    this.answer = answer;
+  }
+
+  async invoke(name: string, args?: object): Promise<unknown> {
+    this.calls.push({ name, args });
+    return this.answer(name, args);
+  }
+
+  async listen(event: string, handler: (event: { payload: unknown }) => void): Promise<Unlisten> {
+    const set = this.handlers.get(event) ?? new Set();
+    set.add(handler);
+    this.handlers.set(event, set);
+    return () => {
+      set.delete(handler);
+    };
+  }
+
+  emit(event: string, payload: unknown): void {
+    for (const handler of [...(this.handlers.get(event) ?? [])]) handler({ payload });
+  }
+
+  listenerCount(event: string): number {
+    return this.handlers.get(event)?.size ?? 0;
+  }
+}
+
+let fallback: HostBridge = new FakeHostBridge();
+
+/** Replaces the stand-in used when the page runs outside the host (tests, plain browser). */
+export function setFallbackHostBridge(bridge: HostBridge): void {
+  fallback = bridge;
+}
+
+function bridge(): HostBridge {
+  return (typeof window !== "undefined" && window.__TESSARO_HOST__) || fallback;
+}
+
+export function hasNativeHost(): boolean {
+  return typeof window !== "undefined" && window.__TESSARO_HOST__ !== undefined;
+}
+
+export function invokeHost<K extends CommandName>(
+  name: K,
+  ...args: Commands[K]["args"] extends undefined ? [] : [Commands[K]["args"]]
+): Promise<Commands[K]["answer"]> {
+  return bridge().invoke(name, args[0]) as Promise<Commands[K]["answer"]>;
+}
+
+export const host = {
+  writeCard: (memberNumber: string) => invokeHost("nfc_write", { memberNumber }),
+  checkReader: () => invokeHost("nfc_check_reader"),
+  startCardListener: () => invokeHost("start_nfc_listener"),
+  stopCardListener: () => invokeHost("stop_nfc_listener"),
+};
+
+/** Subscribes to cards laid on the reader; resolves to the unsubscribe operation. */
+export async function onCardRead(handler: (payload: NfcCardReadPayload) => void): Promise<() => Promise<void>> {
+  const unlisten = await bridge().listen("nfc-card-read", (event) => {
+    const payload = event?.payload as Partial<NfcCardReadPayload> | undefined;
+    if (payload && typeof payload.member_number === "string" && payload.member_number !== "") {
+      handler({ member_number: payload.member_number });
+    }
+  });
+  return async () => {
+    await unlisten();
+  };
+}
