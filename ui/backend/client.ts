@@ -1,0 +1,48 @@
+// The one backend client of the window, plus the kiosk variant that proves door access
+// with the event's check-in ID and PIN instead of a signed-in user.
+import { createClient, type SupabaseClient } from "@supabase/supabase-js";
+import { settings } from "../settings";
+
+export type BackendClient = SupabaseClient;
+
+/** Local-storage key of the signed-in session. */
+export const SESSION_STORAGE_KEY = "tessaro-auth";
+
+// supabase-js refuses an empty key; a build made without one still has to start and show
+// its screens, and every request then fails with the backend's own error.
+const MISSING_KEY = "missing-publishable-key";
+
+export function createBackendClient(url: string = settings.backendUrl, key: string = settings.publishableKey): BackendClient {
+  return createClient(url, key || MISSING_KEY, {
+    auth: {
+      storageKey: SESSION_STORAGE_KEY,
+      persistSession: true,
+      autoRefreshToken: true,
+      detectSessionInUrl: false,
+    },
+  });
+}
+
+export const backend: BackendClient = createBackendClient();
+
+export interface KioskCredentials {
+  checkinId: string;
+  pin: string;
+}
+
+/** A client without a user session whose every request carries the door credentials. */
+export function createKioskClient(
+  { checkinId, pin }: KioskCredentials,
+  url: string = settings.backendUrl,
+  key: string = settings.publishableKey,
+): BackendClient {
+  return createClient(url, key || MISSING_KEY, {
+    global: { headers: { "x-checkin-id": checkinId, "x-checkin-pin": pin } },
+    auth: {
+      storageKey: "tessaro-kiosk",
+      persistSession: false,
+      autoRefreshToken: false,
+      detectSessionInUrl: false,
+    },
+  });
+}

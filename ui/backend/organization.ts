@@ -1,0 +1,89 @@
+// The signed-in user's organization: its record, how it is read, and how an answer
+// changes the window-wide organization state.
+import type { BackendClient } from "./client";
+
+export const DEFAULT_ACCENT_COLOR = "#2563EB";
+
+export interface Organization {
+  id: string;
+  name: string;
+  slug: string;
+  theme_color: string | null;
+  industry: string;
+  industry_party: string | null;
+  industry_party_other: string | null;
+  is_landesverband: boolean;
+  contact_bundesland: string | null;
+  contact_salutation: string;
+  contact_last_name: string;
+  contact_email: string;
+  contact_plz: string;
+  contact_city: string;
+}
+
+export const ORGANIZATION_COLUMNS =
+  "id, name, slug, theme_color, industry, industry_party, industry_party_other, is_landesverband, " +
+  "contact_bundesland, contact_salutation, contact_last_name, contact_email, contact_plz, contact_city";
+
+export type OrganizationAnswer =
+  | { kind: "found"; organization: Organization }
+  | { kind: "none" }
+  | { kind: "failed"; message: string };
+
+/** PostgREST's answer when a singular read matches no row. */
+const NO_SINGLE_ROW = "PGRST116";
+
+export async function fetchOrganizationOfUser(client: BackendClient, userId: string): Promise<OrganizationAnswer> {
+  try {
+    const { data, error } = await client
+      .from("organization_members")
+      .select(`organizations(${ORGANIZATION_COLUMNS})`)
+      .eq("user_id", userId)
+      .limit(1)
+      .single();
+    if (error) {
+      return error.code === NO_SINGLE_ROW ? { kind: "none" } : { kind: "failed", message: error.message };
+    }
+    const embedded = (data as { organizations?: Organization | Organization[] | null } | null)?.organizations;
+    const organization = Array.isArray(embedded) ? embedded[0] : embedded;
+    return organization ? { kind: "found", organization } : { kind: "none" };
+  } catch (thrown) {
+    return { kind: "failed", message: thrown instanceof Error ? thrown.message : String(thrown) };
+  }
+}
+
+export interface OrganizationState {
+  organization: Organization | null;
+  loading: boolean;
+  accentColor: string;
+}
+
+export const INITIAL_ORGANIZATION_STATE: OrganizationState = {
+  organization: null,
+  loading: true,
+  accentColor: DEFAULT_ACCENT_COLOR,
+};
+
+export function accentColorOf(themeColor: string | null | undefined): string {
+  return themeColor ? themeColor : DEFAULT_ACCENT_COLOR;
+}
+
+/** A failed read keeps what is held, so a lost connection never signs the user out of their organization. */
+export function applyOrganizationAnswer(state: OrganizationState, answer: OrganizationAnswer): OrganizationState {
+  switch (answer.kind) {
+    case "found":
+      return { organization: answer.organization, loading: false, accentColor: accentColorOf(answer.organization.theme_color) };
+    case "none":
+      return { organization: null, loading: false, accentColor: DEFAULT_ACCENT_COLOR };
+    case "failed":
+      return { ...state, loading: false };
+  }
+}
+
+export function withThemeColor(state: OrganizationState, color: string): OrganizationState {
+  return {
+    ...state,
+    organization: state.organization ? { ...state.organization, theme_color: color } : null,
+    accentColor: color,
+  };
+}

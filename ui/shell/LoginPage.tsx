@@ -1,0 +1,151 @@
+import { useEffect, useState, type FormEvent } from "react";
+import { Link, useNavigate } from "react-router-dom";
+import { backend, type BackendClient } from "../backend/client";
+import { translateSignInError } from "../backend/errors";
+import { ErrorMessage, SuccessMessage } from "./FormMessages";
+import { registrationProblem, SUCCESS_MESSAGE_MS } from "./login-rules";
+import "./login-page.css";
+
+type Mode = "login" | "register";
+
+export function LoginPage({ client = backend }: { client?: BackendClient }) {
+  const navigate = useNavigate();
+  const [mode, setMode] = useState<Mode>("login");
+  const [email, setEmail] = useState("");
+  const [password, setPassword] = useState("");
+  const [confirmation, setConfirmation] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  const [success, setSuccess] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  useEffect(() => {
+    if (!success) return;
+    const timer = window.setTimeout(() => setSuccess(null), SUCCESS_MESSAGE_MS);
+    return () => window.clearTimeout(timer);
+  }, [success]);
+
+  const switchMode = (next: Mode) => {
+    setMode(next);
+    setError(null);
+    setSuccess(null);
+  };
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    setError(null);
+    setSuccess(null);
+    setBusy(true);
+    try {
+      if (mode === "register") {
+        const problem = registrationProblem(password, confirmation);
+        if (problem) {
+          setError(problem);
+          return;
+        }
+        const { error: failure } = await client.auth.signUp({ email, password });
+        if (failure) {
+          setError(translateSignInError(failure.message));
+          return;
+        }
+        setSuccess("Registrierung erfolgreich! Du kannst dich jetzt anmelden.");
+        setMode("login");
+        setPassword("");
+        setConfirmation("");
+      } else {
+        const { error: failure } = await client.auth.signInWithPassword({ email, password });
+        if (failure) {
+          setError(translateSignInError(failure.message));
+          return;
+        }
+        navigate("/dashboard");
+      }
+    } catch (thrown) {
+      setError(translateSignInError(thrown instanceof Error ? thrown.message : null));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const registering = mode === "register";
+  return (
+    <div className="login-page">
+      <div className="login-card">
+        <Link to="/" className="login-card__back">
+          ← Zurück zur Startseite
+        </Link>
+        <div className="login-card__header">
+          <h1 className="login-card__title">Tessaro</h1>
+          <p className="login-card__subtitle">{registering ? "Neues Konto erstellen" : "Melde dich an"}</p>
+        </div>
+        <div className="mode-switch" role="tablist">
+          <button
+            type="button"
+            role="tab"
+            aria-selected={!registering}
+            className={registering ? "mode-switch__part" : "mode-switch__part mode-switch__part--current"}
+            onClick={() => switchMode("login")}
+          >
+            Anmelden
+          </button>
+          <button
+            type="button"
+            role="tab"
+            aria-selected={registering}
+            className={registering ? "mode-switch__part mode-switch__part--current" : "mode-switch__part"}
+            onClick={() => switchMode("register")}
+          >
+            Registrieren
+          </button>
+        </div>
+        <SuccessMessage text={success} />
+        <ErrorMessage text={error} />
+        <form className="login-form" onSubmit={submit}>
+          <div className="field">
+            <label htmlFor="login-email">E-Mail</label>
+            <input
+              id="login-email"
+              className="input"
+              type="email"
+              required
+              autoComplete="email"
+              placeholder="name@verein.de"
+              value={email}
+              onChange={(e) => setEmail(e.target.value)}
+            />
+          </div>
+          <div className="field">
+            <label htmlFor="login-password">Passwort</label>
+            <input
+              id="login-password"
+              className="input"
+              type="password"
+              required
+              autoComplete={registering ? "new-password" : "current-password"}
+              placeholder="••••••••"
+              value={password}
+              onChange={(e) => setPassword(e.target.value)}
+            />
+          </div>
+          {registering && (
+            <div className="field">
+              <label htmlFor="login-confirmation">Passwort bestätigen</label>
+              <input
+                id="login-confirmation"
+                className="input"
+                type="password"
+                required
+                autoComplete="new-password"
+                placeholder="••••••••"
+                value={confirmation}
+                onChange={(e) => setConfirmation(e.target.value)}
+              />
+            </div>
+          )}
+          <button type="submit" className="button button--primary login-form__submit" disabled={busy}>
+            {busy ? (registering ? "Registrieren..." : "Anmelden...") : registering ? "Konto erstellen" : "Anmelden"}
+          </button>
+        </form>
+      </div>
+    </div>
+  );
+}

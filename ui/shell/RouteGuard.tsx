@@ -1,0 +1,27 @@
+import type { ReactNode } from "react";
+import { Navigate, useLocation } from "react-router-dom";
+import { useOrganization } from "../backend/organization-state";
+import { useSession } from "../backend/session-state";
+import { decideGuard } from "./guard";
+import { LoadingScreen } from "./LoadingScreen";
+
+export function RouteGuard({ children }: { children: ReactNode }) {
+  const session = useSession();
+  const organization = useOrganization();
+  const { pathname } = useLocation();
+  const outcome = decideGuard({
+    sessionLoading: session.loading,
+    signedIn: session.user !== null,
+    organizationLoading: organization.loading,
+    hasOrganization: organization.organization !== null,
+    path: pathname,
+  });
+  switch (outcome.kind) {
+    case "loading":
+      return <LoadingScreen />;
+    case "redirect":
+      return <Navigate to={outcome.to} replace />;
+    case "show":
+      return <>{children}</>;
+  }
+}

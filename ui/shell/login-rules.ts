@@ -1,0 +1,8 @@
+export const SUCCESS_MESSAGE_MS = 3_000;
+
+/** Why a registration is refused before the backend is asked; the mismatch is told first. */
+export function registrationProblem(password: string, confirmation: string): string | null {
+  if (password !== confirmation) return "Die Passwörter stimmen nicht überein.";
+  if (password.length < 6) return "Das Passwort muss mindestens 6 Zeichen lang sein.";
+  return null;
+}

@@ -1,0 +1,27 @@
+// Every route of the window in one table. A screen marked `guarded` is kept for signed-in
+// users with an organization; `office` puts it into the office layout with the sidebar.
+import type { ReactNode } from "react";
+import { LoginPage } from "./LoginPage";
+import { Placeholder } from "./Placeholder";
+import { StartPage } from "./StartPage";
+
+export interface AppRoute {
+  path: string;
+  element: ReactNode;
+  guarded?: boolean;
+  office?: boolean;
+}
+
+export const ROUTES: readonly AppRoute[] = [
+  { path: "/", element: <StartPage /> },
+  { path: "/login", element: <LoginPage /> },
+  { path: "/onboarding", element: <div className="screen-placeholder"><Placeholder title="Organisation anlegen" /></div>, guarded: true },
+  { path: "/dashboard", element: <Placeholder title="Dashboard" />, guarded: true, office: true },
+  { path: "/events", element: <Placeholder title="Veranstaltungen" />, guarded: true, office: true },
+  { path: "/members", element: <Placeholder title="Mitglieder" />, guarded: true, office: true },
+  { path: "/members/pending", element: <Placeholder title="Ausstehende Mitglieder" />, guarded: true, office: true },
+  { path: "/members/categories", element: <Placeholder title="Kategorien" />, guarded: true, office: true },
+  { path: "/settings", element: <Placeholder title="Einstellungen" />, guarded: true, office: true },
+  { path: "/checkin", element: <div className="screen-placeholder"><Placeholder title="Einlass-Terminal" /></div> },
+  { path: "/checkin/session/:eventId", element: <div className="screen-placeholder"><Placeholder title="Einlass" /></div> },
+];
