@@ -79,7 +79,8 @@ declare
   v_number bigint;
 begin
   if org_id is null
-     or not (private.is_organization_user(org_id) or org_id = private.kiosk_organization_id()) then
+     or not (private.is_organization_user(org_id)
+             or coalesce(org_id = private.kiosk_organization_id(), false)) then
     raise exception 'permission denied: keine Berechtigung für diese Organisation'
       using errcode = '42501';
   end if;
@@ -116,7 +117,7 @@ begin
   -- an event the caller may not use is reported like one that does not exist
   if not found
      or not (private.is_organization_user(v_event.organization_id)
-             or v_event.id = private.kiosk_event_id()) then
+             or coalesce(v_event.id = private.kiosk_event_id(), false)) then
     return json_build_object('success', false, 'error', 'event_not_found');
   end if;
   if v_event.status <> 'running' then
