@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "nfc/card_service.h"
+#include "nfc/listener_state.h"
+
+namespace tessaro::host {
+
+using EventEmitter = std::function<void(const std::string& event, const nlohmann::json& payload)>;
+
+// Either the command's answer (accepted) or the reason the call was refused
+// before anything ran (unknown name, missing or mistyped argument).
+struct CommandOutcome {
+    bool accepted = false;
+    nlohmann::ordered_json answer;
+    std::string error;
+};
+
+inline constexpr const char* kCardReadEvent = "nfc-card-read";
+
+// The named commands the UI may call. Platform-neutral: the window shell
+// decides on which thread `call` runs and how the outcome travels back.
+class CommandTable {
+public:
+    CommandTable(nfc::CardService& cards, nfc::NfcListenerState& listener, EventEmitter emit);
+
+    // Synchronous: checks the call, then runs the command on the calling thread.
+    CommandOutcome call(const std::string& name, const nlohmann::json& args) const;
+
+    // Card commands may block for about 30 s and belong on a worker thread;
+    // the listener commands return at once.
+    static bool is_blocking(const std::string& name);
+
+private:
+    nfc::CardService& cards_;
+    nfc::NfcListenerState& listener_;
+    EventEmitter emit_;
+};
+
+}  // namespace tessaro::host

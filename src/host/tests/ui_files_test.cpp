@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host/ui_files.h"
+
+using namespace tessaro::host;
+namespace fs = std::filesystem;
+
+class UiFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("tessaro-ui-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        fs::create_directories(root / "assets");
+        write(root / "index.html");
+        write(root / "assets" / "app.js");
+        write(root / "assets" / "Schrift Ä.woff2");
+        write(root.parent_path() / "secret.txt");
+    }
+    void TearDown() override { fs::remove_all(root); }
+    static void write(const fs::path& p) { std::ofstream(p) << "x"; }
+    fs::path root;
+};
+
+TEST_F(UiFiles, ServesBuildFilesAndFallsBackToTheEntryDocument) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/", "index.html"},
+        {"/index.html", "index.html"},
+        {"/assets/app.js", "assets/app.js"},
+        {"/assets/Schrift%20%C3%84.woff2", "assets/Schrift Ä.woff2"},
+        {"/members/pending", "index.html"},
+        {"/checkin/session/4f1c?x=1", "index.html"},
+        {"//assets//app.js", "assets/app.js"},
+    };
+    for (const auto& [request, file] : cases) {
+        const auto found = resolve_ui_file(root, request);
+        ASSERT_TRUE(found) << request;
+        EXPECT_EQ(found->path, root / file) << request;
+    }
+    EXPECT_EQ(resolve_ui_file(root, "/assets/app.js")->mime_type, "text/javascript; charset=utf-8");
+}
+
+TEST_F(UiFiles, RefusesPathsLeavingTheBuild) {
+    for (const char* request : {"/../secret.txt", "/assets/../../secret.txt", "/%2e%2e/secret.txt",
+                                "/assets/%2E%2E/%2E%2E/secret.txt", "/a%00b", "/bad%zz", "/..\\secret.txt"})
+        EXPECT_FALSE(resolve_ui_file(root, request)) << request;
+}

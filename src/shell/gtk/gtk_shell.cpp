@@ -1,0 +1,321 @@
+// The GTK 3 + WebKitGTK 4.1 window shell. Everything platform-specific about
+// the window lives in this file.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <variant>
+
+#include "host/download_name.h"
+#include "host/link_filter.h"
+#include "host/ui_files.h"
+#include "shell/bridge_script.h"
+#include "shell/shell.h"
+
+namespace tessaro::shell {
+namespace {
+
+constexpr const char* kScheme = "tessaro";
+constexpr const char* kStartUri = "tessaro://app/index.html";
+
+std::string dump_json(const nlohmann::ordered_json& j) {
+    return j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+template <typename F>
+void on_main_loop(F&& fn) {
+    auto* boxed = new std::function<void()>(std::forward<F>(fn));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void open_externally(const std::string& url) {
+    if (!host::is_external_link(url)) return;
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+        std::cerr << "Adresse konnte nicht geöffnet werden: " << error->message << '\n';
+        g_error_free(error);
+    }
+}
+
+class GtkShell final : public Shell {
+public:
+    explicit GtkShell(ShellOptions options) : options_(std::move(options)) {}
+
+    int run(const host::CommandTable& commands) override {
+        commands_ = &commands;
+        if (!create_window()) return 1;
+        gtk_main();
+        alive_->store(false);
+        return 0;
+    }
+
+    void emit(const std::string& event, const nlohmann::json& payload) override {
+        auto alive = alive_;
+        on_main_loop([this, alive, event, text = payload.dump(-1, ' ', true)] {
+            if (!alive->load() || !view_) return;
+            if (!subscribed_events_.count(event)) return;
+            call_page(kEmitFunction, {{"event", event}, {"payload", text}});
+        });
+    }
+
+private:
+    bool create_window() {
+        std::filesystem::create_directories(options_.data_dir);
+        const auto storage = (options_.data_dir / "webdata").string();
+        const auto cache = (options_.data_dir / "cache").string();
+        auto* data_manager = webkit_website_data_manager_new(
+            "base-data-directory", storage.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+        context_ = webkit_web_context_new_with_website_data_manager(data_manager);
+        g_object_unref(data_manager);
+
+        auto* security = webkit_web_context_get_security_manager(context_);
+        webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+        webkit_web_context_register_uri_scheme(context_, kScheme, &GtkShell::serve_ui, this, nullptr);
+        g_signal_connect(context_, "download-started", G_CALLBACK(&GtkShell::on_download_started), this);
+        if (options_.automation) {
+            webkit_web_context_set_automation_allowed(context_, TRUE);
+            g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkShell::on_automation_started), this);
+        }
+
+        auto* content = webkit_user_content_manager_new();
+        g_signal_connect(content, "script-message-received::tessaro", G_CALLBACK(&GtkShell::on_message), this);
+        webkit_user_content_manager_register_script_message_handler(content, kMessageHandler);
+        auto* script = webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                             "user-content-manager", content, "is-controlled-by-automation",
+                                             options_.automation ? TRUE : FALSE, nullptr));
+        g_object_unref(content);
+        if (!view_) {
+            std::cerr << "Web-Ansicht konnte nicht erzeugt werden\n";
+            return false;
+        }
+        auto* settings = webkit_web_view_get_settings(view_);
+        webkit_settings_set_enable_developer_extras(settings, FALSE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
+
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_widget_set_name(window_, options_.window.label.c_str());
+        gtk_window_set_role(GTK_WINDOW(window_), options_.window.label.c_str());
+        gtk_window_set_title(GTK_WINDOW(window_), options_.window.title.c_str());
+        gtk_window_set_default_size(GTK_WINDOW(window_), options_.window.width, options_.window.height);
+        GdkGeometry geometry{};
+        geometry.min_width = options_.window.min_width;
+        geometry.min_height = options_.window.min_height;
+        gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                             static_cast<GtkShell*>(self)->view_ = nullptr;
+                             gtk_main_quit();
+                         }),
+                         this);
+
+        webkit_web_view_load_uri(view_, kStartUri);
+        gtk_widget_show_all(window_);
+        gtk_window_present(GTK_WINDOW(window_));
+        return true;
+    }
+
+    // --- UI files under the app scheme ---------------------------------------
+    static void serve_ui(WebKitURISchemeRequest* request, gpointer data) {
+        auto* self = static_cast<GtkShell*>(data);
+        const auto file = host::resolve_ui_file(self->options_.ui_root, webkit_uri_scheme_request_get_path(request));
+        gchar* contents = nullptr;
+        gsize length = 0;
+        if (!file || !g_file_get_contents(file->path.c_str(), &contents, &length, nullptr)) {
+            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Datei nicht gefunden");
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        auto* stream = g_memory_input_stream_new_from_data(contents, static_cast<gssize>(length), g_free);
+        auto* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+        webkit_uri_scheme_response_set_content_type(response, file->mime_type.c_str());
+        auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Security-Policy", self->options_.content_security_policy.c_str());
+        soup_message_headers_append(headers, "Cache-Control", "no-cache");
+        webkit_uri_scheme_response_set_http_headers(response, headers);
+        webkit_uri_scheme_request_finish_with_response(request, response);
+        g_object_unref(response);
+        g_object_unref(stream);
+    }
+
+    // --- the command and event channel ---------------------------------------
+    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+        auto* self = static_cast<GtkShell*>(data);
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (!jsc_value_is_string(value)) return;
+        gchar* text = jsc_value_to_string(value);
+        auto message = nlohmann::json::parse(text, nullptr, false);
+        g_free(text);
+        if (!message.is_object()) return;
+        self->handle_message(message);
+    }
+
+    void handle_message(const nlohmann::json& message) {
+        const auto kind = message.value("kind", std::string{});
+        if (kind == "listen" || kind == "unlisten") {
+            if (!message.contains("id") || !message["id"].is_number_integer()) return;
+            const auto id = message["id"].get<long long>();
+            if (kind == "listen" && message.contains("event") && message["event"].is_string())
+                subscriptions_[id] = message["event"].get<std::string>();
+            else
+                subscriptions_.erase(id);
+            subscribed_events_.clear();
+            for (const auto& [_, event] : subscriptions_) subscribed_events_.insert(event);
+            return;
+        }
+        if (kind == "open") {
+            if (message.contains("url") && message["url"].is_string()) open_externally(message["url"]);
+            return;
+        }
+        if (kind != "invoke" || !message.contains("id") || !message["id"].is_number_integer()) return;
+        const auto id = message["id"].get<long long>();
+        const auto name = message.contains("name") && message["name"].is_string() ? message["name"].get<std::string>() : "";
+        const auto args = message.contains("args") ? message["args"] : nlohmann::json::object();
+
+        if (name == "open_url") {
+            const bool ok = args.is_object() && args.contains("url") && args["url"].is_string() &&
+                            host::is_external_link(args["url"].get<std::string>());
+            if (ok) open_externally(args["url"]);
+            answer(id, {ok, nullptr, ok ? "" : "Befehl open_url: nur http-, https-, mailto- und tel-Adressen"});
+            return;
+        }
+        if (!host::CommandTable::is_blocking(name)) {
+            answer(id, commands_->call(name, args));
+            return;
+        }
+        // Card commands wait for a card for up to half a minute; the window stays live.
+        auto alive = alive_;
+        std::thread([this, alive, id, name, args] {
+            auto outcome = commands_->call(name, args);
+            on_main_loop([this, alive, id, outcome = std::move(outcome)] {
+                if (alive->load()) answer(id, outcome);
+            });
+        }).detach();
+    }
+
+    void answer(long long id, const host::CommandOutcome& outcome) {
+        const auto value = outcome.accepted ? dump_json(outcome.answer) : dump_json(outcome.error);
+        call_page(kAnswerFunction, {{"id", id}, {"ok", outcome.accepted ? 1LL : 0LL}, {"value", value}});
+    }
+
+    struct Arg {
+        const char* name;
+        std::variant<long long, std::string> value;  // the page call takes no booleans
+    };
+
+    void call_page(const char* body, std::initializer_list<Arg> args) {
+        if (!view_) return;
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+        for (const auto& arg : args) {
+            GVariant* v = std::visit(
+                [](const auto& x) -> GVariant* {
+                    using T = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_same_v<T, long long>) return g_variant_new_double(static_cast<double>(x));
+                    else return g_variant_new_string(x.c_str());
+                },
+                arg.value);
+            g_variant_builder_add(&builder, "{sv}", arg.name, v);
+        }
+        webkit_web_view_call_async_javascript_function(view_, body, -1, g_variant_builder_end(&builder), nullptr,
+                                                       nullptr, nullptr, &GtkShell::on_page_call_done, nullptr);
+    }
+
+    static void on_page_call_done(GObject* view, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (error) {
+            std::cerr << "Seitenaufruf fehlgeschlagen: " << error->message << '\n';
+            g_error_free(error);
+        }
+        if (value) g_object_unref(value);
+    }
+
+    // --- links, downloads, automation ----------------------------------------
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri) open_externally(uri);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+        webkit_download_set_allow_overwrite(download, FALSE);
+        g_signal_connect(download, "decide-destination", G_CALLBACK(&GtkShell::on_decide_destination), nullptr);
+        g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer) {
+                             std::cerr << "Download fehlgeschlagen: " << error->message << '\n';
+                         }),
+                         nullptr);
+    }
+
+    static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
+        const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+        std::filesystem::path folder = special ? special : std::filesystem::path(g_get_home_dir()) / "Downloads";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        const auto target = host::unique_download_path(folder, host::safe_download_name(suggested ? suggested : ""),
+                                                       [](const auto& p) {
+                                                           std::error_code e;
+                                                           return std::filesystem::exists(p, e);
+                                                       });
+        gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
+        webkit_download_set_destination(download, uri);
+        g_free(uri);
+        return TRUE;
+    }
+
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+        auto* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, "Tessaro");
+        webkit_application_info_set_version(info, 1, 0, 0);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
+                             return static_cast<GtkShell*>(self)->view_;
+                         }),
+                         data);
+    }
+
+    ShellOptions options_;
+    const host::CommandTable* commands_ = nullptr;
+    WebKitWebContext* context_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    GtkWidget* window_ = nullptr;
+    std::map<long long, std::string> subscriptions_;
+    std::set<std::string> subscribed_events_;
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+};
+
+}  // namespace
+
+std::unique_ptr<Shell> create_platform_shell(const ShellOptions& options, std::string& why_not) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        why_not = "Keine Anzeige verfügbar: Fenster kann nicht geöffnet werden";
+        return nullptr;
+    }
+    return std::make_unique<GtkShell>(options);
+}
+
+}  // namespace tessaro::shell

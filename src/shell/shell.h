@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "host/command_table.h"
+
+namespace tessaro::shell {
+
+struct WindowOptions {
+    std::string label;
+    std::string title;
+    int width = 0, height = 0;
+    int min_width = 0, min_height = 0;
+};
+
+struct ShellOptions {
+    WindowOptions window;
+    std::filesystem::path ui_root;    // the UI build, served under the app scheme
+    std::filesystem::path data_dir;   // web storage that must survive restarts
+    std::string content_security_policy;
+    bool automation = false;          // let WebDriver drive the window (tests)
+};
+
+// The platform window shell: one main window with its web view, the command
+// channel and the event channel. One implementation per platform.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // Runs until the window closes; returns the process exit status.
+    virtual int run(const host::CommandTable& commands) = 0;
+    // Broadcasts an event to every subscription; callable from any thread.
+    virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
+};
+
+// Fails (nullptr plus reason) when there is no display to open a window on.
+std::unique_ptr<Shell> create_platform_shell(const ShellOptions& options, std::string& why_not);
+
+}  // namespace tessaro::shell
