@@ -74,6 +74,25 @@ test('the bridge answers commands and refuses malformed calls', async () => {
   assert.equal(await session.run(`return window.__ran === undefined`), true);
 });
 
+test('the window may reach the backend origin of the UI build and no other', async () => {
+  const policy = JSON.parse(readFileSync(join(process.env.TESSARO_ROOT, 'ui/dist/host-policy.json'), 'utf8'));
+  const backend = policy.connectSrc.find((o) => o.startsWith('http'));
+  const blocked = (url) =>
+    session.run(
+      `let violated = false;
+       const seen = () => { violated = true; };
+       document.addEventListener('securitypolicyviolation', seen);
+       try { await fetch(args[0]); } catch {}
+       await new Promise((r) => setTimeout(r, 100));
+       document.removeEventListener('securitypolicyviolation', seen);
+       return violated;`,
+      url,
+    );
+  assert.equal(await blocked(`${backend}/rest/v1/`), false);
+  assert.equal(await blocked('http://127.0.0.1:9/elsewhere'), true);
+  assert.equal(await blocked('https://example.org/'), true);
+});
+
 test('listen answers an unsubscribe function', async () => {
   const kind = await session.run(
     `const off = await window.__TESSARO_HOST__.listen('nfc-card-read', () => {}); const t = typeof off; await off(); return t;`,
