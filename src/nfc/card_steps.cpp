@@ -1,0 +1,94 @@
+#include "nfc/card_steps.h"
+
+#include "nfc/card_bytes.h"
+#include "nfc/pcsc_errors.h"
+
+namespace tessaro::nfc {
+
+bool is_no_card_code(LONG rv) {
+    return rv == SCARD_E_NO_SMARTCARD || rv == SCARD_E_NOT_READY || rv == SCARD_W_RESET_CARD ||
+           rv == SCARD_W_REMOVED_CARD;
+}
+
+bool is_lost_card_code(LONG rv) {
+    return rv == SCARD_W_RESET_CARD || rv == SCARD_W_REMOVED_CARD || rv == SCARD_E_NOT_TRANSACTED;
+}
+
+CardResult service_unavailable(LONG rv) {
+    return CardResult::failure("PC/SC Dienst nicht verfügbar: " + describe_pcsc_error(rv));
+}
+
+StepOutcome<std::string> first_reader(PcscApi& api, SCARDCONTEXT context) {
+    std::vector<std::string> readers;
+    const LONG rv = api.list_readers(context, readers);
+    if (rv == SCARD_E_NO_READERS_AVAILABLE) readers.clear();
+    else if (rv != SCARD_S_SUCCESS)
+        return CardResult::failure("Fehler beim Lesen der Kartenleser: " + describe_pcsc_error(rv));
+    if (readers.empty()) return CardResult::failure("Kein Kartenleser angeschlossen.");
+    return readers.front();
+}
+
+StepOutcome<CardConnection> waiting_connect(PcscApi& api, Clock& clock, SCARDCONTEXT context,
+                                            const std::string& reader) {
+    const auto start = clock.now();
+    for (;;) {
+        SCARDHANDLE card = 0;
+        DWORD protocol = 0;
+        const LONG rv = api.connect(context, reader, SCARD_SHARE_EXCLUSIVE, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1,
+                                    card, protocol);
+        if (rv == SCARD_S_SUCCESS) return CardConnection(api, card, protocol, CardDisposal::reset);
+        const bool busy = rv == SCARD_E_SHARING_VIOLATION;
+        if (!busy && !is_no_card_code(rv))
+            return CardResult::failure("Verbindungsfehler zum Kartenleser: " + describe_pcsc_error(rv));
+        if (clock.now() - start >= kConnectLimit) {
+            return CardResult::failure(busy ? "Kartenleser ist belegt oder Karte konnte nicht exklusiv geöffnet werden."
+                                            : "Zeitüberschreitung. Es wurde keine Karte aufgelegt.");
+        }
+        clock.sleep_for(kConnectPause);
+    }
+}
+
+StepOutcome<Bytes> repeated_transmit(CardConnection& connection, Clock& clock, const Bytes& command,
+                                     const std::string& label) {
+    std::string lost;
+    for (int attempt = 0; attempt < kTransmitAttempts; ++attempt) {
+        Bytes response;
+        const LONG rv = connection.transmit(command, response);
+        if (rv == SCARD_S_SUCCESS) return response;
+        if (!is_lost_card_code(rv)) return CardResult::failure(label + ": " + describe_pcsc_error(rv));
+        lost = label + ": Karte wurde entfernt oder Verbindung wurde zurückgesetzt";
+        clock.sleep_for(kTransmitPause);
+    }
+    return CardResult::failure(lost);
+}
+
+std::optional<CardResult> check_status_word(const Bytes& response, const std::string& label,
+                                            std::optional<std::string> uid) {
+    const StatusWord sw = status_word(response);
+    if (sw.ok()) return std::nullopt;
+    return CardResult::failure(label + " fehlgeschlagen. SW=" + sw.hex(), std::move(uid));
+}
+
+CardResult single_read(PcscApi& api, SCARDCONTEXT context, const std::string& reader) {
+    SCARDHANDLE card = 0;
+    DWORD protocol = 0;
+    LONG rv = api.connect(context, reader, SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, card, protocol);
+    if (is_no_card_code(rv)) return CardResult::failure("no_card");
+    if (rv != SCARD_S_SUCCESS) return CardResult::failure("Verbindungsfehler: " + describe_pcsc_error(rv));
+    CardConnection connection(api, card, protocol, CardDisposal::unpower_or_reset);
+
+    Bytes response;
+    rv = connection.transmit(read_area_command(), response);
+    if (is_no_card_code(rv)) return CardResult::failure("no_card");
+    if (rv != SCARD_S_SUCCESS) return CardResult::failure("Lesefehler: " + describe_pcsc_error(rv));
+    if (response.size() < 2) return CardResult::failure("Leere Reader-Antwort");
+
+    const StatusWord sw = status_word(response);
+    if (sw.sw1 == 0x63 && sw.sw2 == 0x00) return CardResult::failure("no_card");
+    if (!sw.ok()) return CardResult::failure("Lesen fehlgeschlagen. SW=" + sw.hex());
+    std::string number = member_number_text(response);
+    if (number.empty()) return CardResult::failure("empty_card");
+    return CardResult::ok(number, number);
+}
+
+}  // namespace tessaro::nfc

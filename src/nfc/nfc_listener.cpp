@@ -1,0 +1,145 @@
+#include "nfc/nfc_listener.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "nfc/card_steps.h"
+#include "nfc/pcsc_errors.h"
+
+namespace tessaro::nfc {
+namespace {
+
+SCARD_READERSTATE fresh_reader_state(const std::string& reader) {
+    SCARD_READERSTATE state{};
+    state.szReader = reader.c_str();
+    state.dwCurrentState = SCARD_STATE_UNAWARE;
+    return state;
+}
+
+bool card_present(const SCARD_READERSTATE& state) { return (state.dwEventState & SCARD_STATE_PRESENT) != 0; }
+
+}  // namespace
+
+void log_to_stdout(const std::string& line) {
+    // One write per line keeps lines whole when several threads log.
+    const std::string text = line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+PcscNfcListener::PcscNfcListener(PcscApi& api, Clock& clock, LogSink log)
+    : api_(api), clock_(clock), log_(std::move(log)) {}
+
+PcscNfcListener::~PcscNfcListener() {
+    running_.store(false);
+    std::lock_guard lock(workers_mutex_);
+    for (auto& worker : workers_)
+        if (worker.thread.joinable()) worker.thread.join();
+}
+
+void PcscNfcListener::start(MemberNumberSink sink) {
+    if (running_.exchange(true)) return;
+    const std::uint64_t generation = generation_.fetch_add(1) + 1;
+    std::lock_guard lock(workers_mutex_);
+    reap_finished_workers();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    try {
+        std::thread thread([this, generation, done, sink = std::move(sink)] {
+            run(generation, sink);
+            done->store(true);
+        });
+        workers_.push_back({std::move(thread), std::move(done)});
+    } catch (const std::system_error& e) {
+        // Without this reset every later start would find the flag set and do nothing.
+        running_.store(false);
+        log_(std::string("[NFC] listener could not start ") + e.what());
+    }
+}
+
+void PcscNfcListener::stop() {
+    running_.store(false);
+    log_("[NFC] stop requested");
+}
+
+void PcscNfcListener::reap_finished_workers() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void PcscNfcListener::run(std::uint64_t generation, const MemberNumberSink& sink) {
+    std::lock_guard listening(listening_);
+    log_("[NFC] listener started");
+    while (keeps_running(generation)) listen_on_first_reader(generation, sink);
+    log_("[NFC] listener stopped");
+}
+
+// One cycle: its own context, a fresh reader lookup, status waits until one fails.
+void PcscNfcListener::listen_on_first_reader(std::uint64_t generation, const MemberNumberSink& sink) {
+    LONG rv = SCARD_S_SUCCESS;
+    auto context = PcscContext::open(api_, rv);
+    if (!context) {
+        log_("[NFC] context error " + describe_pcsc_error(rv));
+        clock_.sleep_for(kContextRetryPause);
+        return;
+    }
+    auto lookup = first_reader(api_, context->handle());
+    if (failed(lookup)) {
+        log_("[NFC] no reader " + std::get<CardResult>(lookup).message);
+        clock_.sleep_for(kReaderRetryPause);
+        return;
+    }
+    const std::string& reader = std::get<std::string>(lookup);
+
+    SCARD_READERSTATE state = fresh_reader_state(reader);
+    while (keeps_running(generation)) {
+        rv = api_.get_status_change(context->handle(), kStatusWaitMs, state);
+        if (rv != SCARD_S_SUCCESS) {
+            log_("[NFC] status change error " + describe_pcsc_error(rv));
+            clock_.sleep_for(kStatusRetryPause);
+            return;
+        }
+        if (!card_present(state)) {
+            state.dwCurrentState = state.dwEventState;
+            continue;
+        }
+        log_("[NFC] card present detected");
+        const CardResult read = single_read(api_, context->handle(), reader);
+        if (read.success && read.uid && !read.uid->empty()) {
+            // A newer start has taken over and will read this card itself.
+            if (generation_.load() == generation) {
+                log_("[NFC] emit card read " + *read.uid);
+                try {
+                    sink(*read.uid);
+                } catch (...) {
+                    // An undeliverable event must not end the listener.
+                }
+            }
+        } else {
+            log_("[NFC] card present but no readable member number");
+        }
+        wait_for_removal(context->handle(), reader, generation);
+        log_("[NFC] card removed");
+        state = fresh_reader_state(reader);
+    }
+}
+
+void PcscNfcListener::wait_for_removal(SCARDCONTEXT context, const std::string& reader, std::uint64_t generation) {
+    SCARD_READERSTATE state = fresh_reader_state(reader);
+    while (keeps_running(generation)) {
+        const LONG rv = api_.get_status_change(context, kRemovalWaitMs, state);
+        if (rv != SCARD_S_SUCCESS) {
+            clock_.sleep_for(kRemovalRetryPause);
+            continue;
+        }
+        if (!card_present(state)) return;
+        state.dwCurrentState = state.dwEventState;
+    }
+}
+
+}  // namespace tessaro::nfc

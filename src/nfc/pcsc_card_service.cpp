@@ -1,0 +1,83 @@
+#include "nfc/pcsc_card_service.h"
+
+#include "nfc/card_bytes.h"
+#include "nfc/card_steps.h"
+
+namespace tessaro::nfc {
+
+CardResult PcscCardService::check_reader() {
+    LONG rv = SCARD_S_SUCCESS;
+    auto context = PcscContext::open(api_, rv);
+    if (!context) return service_unavailable(rv);
+    auto reader = first_reader(api_, context->handle());
+    if (failed(reader)) return std::get<CardResult>(std::move(reader));
+    return CardResult::ok("Kartenleser gefunden: " + decode_utf8_lossy(std::get<std::string>(reader)));
+}
+
+CardResult PcscCardService::scan() {
+    LONG rv = SCARD_S_SUCCESS;
+    auto context = PcscContext::open(api_, rv);
+    if (!context) return service_unavailable(rv);
+    auto reader = first_reader(api_, context->handle());
+    if (failed(reader)) return std::get<CardResult>(std::move(reader));
+    auto connection = waiting_connect(api_, clock_, context->handle(), std::get<std::string>(reader));
+    if (failed(connection)) return std::get<CardResult>(std::move(connection));
+    auto& card = std::get<CardConnection>(connection);
+
+    auto response = repeated_transmit(card, clock_, read_area_command(), "Karte konnte nicht gelesen werden");
+    if (failed(response)) return std::get<CardResult>(std::move(response));
+    const Bytes& bytes = std::get<Bytes>(response);
+    if (auto refused = check_status_word(bytes, "Lesen der Karte", std::nullopt)) return *refused;
+
+    std::string number = member_number_text(bytes);
+    if (number.empty()) return CardResult::failure("Karte ist leer oder nicht beschrieben.");
+    return CardResult::ok(number, number);
+}
+
+CardResult PcscCardService::scan_once() {
+    LONG rv = SCARD_S_SUCCESS;
+    auto context = PcscContext::open(api_, rv);
+    if (!context) return service_unavailable(rv);
+    auto reader = first_reader(api_, context->handle());
+    if (failed(reader)) return std::get<CardResult>(std::move(reader));
+    return single_read(api_, context->handle(), std::get<std::string>(reader));
+}
+
+CardResult PcscCardService::write_member_number(const std::string& member_number) {
+    if (member_number.empty()) return CardResult::failure("Mitgliedsnummer ist leer.");
+    if (member_number.size() > kAreaSize)
+        return CardResult::failure("Mitgliedsnummer ist zu lang. Maximal 16 Zeichen sind erlaubt.");
+
+    LONG rv = SCARD_S_SUCCESS;
+    auto context = PcscContext::open(api_, rv);
+    if (!context) return service_unavailable(rv);
+    auto reader = first_reader(api_, context->handle());
+    if (failed(reader)) return std::get<CardResult>(std::move(reader));
+    auto connection = waiting_connect(api_, clock_, context->handle(), std::get<std::string>(reader));
+    if (failed(connection)) return std::get<CardResult>(std::move(connection));
+    auto& card = std::get<CardConnection>(connection);
+
+    auto uid_response = repeated_transmit(card, clock_, get_uid_command(), "UID konnte nicht gelesen werden");
+    if (failed(uid_response)) return std::get<CardResult>(std::move(uid_response));
+    if (auto refused = check_status_word(std::get<Bytes>(uid_response), "UID lesen", std::nullopt)) return *refused;
+    const std::string uid = uid_text(std::get<Bytes>(uid_response));
+
+    const AreaImage area = member_number_area(member_number);
+    for (std::size_t i = 0; i < kAreaPages; ++i) {
+        const auto page = static_cast<std::uint8_t>(kFirstAreaPage + i);
+        const std::string number = std::to_string(page);
+        auto response = repeated_transmit(card, clock_, write_page_command(page, &area[i * kPageSize]),
+                                          "Schreibfehler auf Seite " + number);
+        if (failed(response)) {
+            CardResult lost = std::get<CardResult>(std::move(response));
+            lost.uid = uid;
+            return lost;
+        }
+        if (auto refused = check_status_word(std::get<Bytes>(response), "Schreiben auf Seite " + number, uid))
+            return *refused;
+        clock_.sleep_for(kPagePause);
+    }
+    return CardResult::ok("Karte erfolgreich beschrieben. UID " + uid, uid);
+}
+
+}  // namespace tessaro::nfc

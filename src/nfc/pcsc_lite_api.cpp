@@ -1,0 +1,56 @@
+#include "nfc/pcsc_api.h"
+
+#include <cstring>
+
+namespace tessaro::nfc {
+
+LONG PcscLiteApi::establish_context(DWORD scope, SCARDCONTEXT& context) {
+    return SCardEstablishContext(scope, nullptr, nullptr, &context);
+}
+
+LONG PcscLiteApi::release_context(SCARDCONTEXT context) { return SCardReleaseContext(context); }
+
+LONG PcscLiteApi::list_readers(SCARDCONTEXT context, std::vector<std::string>& readers) {
+    readers.clear();
+    DWORD length = 0;
+    LONG rv = SCardListReaders(context, nullptr, nullptr, &length);
+    if (rv != SCARD_S_SUCCESS) return rv;
+    std::string buffer(length, '\0');
+    rv = SCardListReaders(context, nullptr, buffer.data(), &length);
+    if (rv != SCARD_S_SUCCESS) return rv;
+    buffer.resize(length);
+    // A multi-string: names separated by NUL, ended by an empty name.
+    for (std::size_t start = 0; start < buffer.size();) {
+        const std::size_t end = buffer.find('\0', start);
+        const std::size_t stop = end == std::string::npos ? buffer.size() : end;
+        if (stop == start) break;
+        readers.emplace_back(buffer.substr(start, stop - start));
+        start = stop + 1;
+    }
+    return SCARD_S_SUCCESS;
+}
+
+LONG PcscLiteApi::connect(SCARDCONTEXT context, const std::string& reader, DWORD share_mode,
+                          DWORD preferred_protocols, SCARDHANDLE& card, DWORD& active_protocol) {
+    return SCardConnect(context, reader.c_str(), share_mode, preferred_protocols, &card, &active_protocol);
+}
+
+LONG PcscLiteApi::transmit(SCARDHANDLE card, DWORD protocol, const Bytes& command, Bytes& response) {
+    const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0   ? SCARD_PCI_T0
+                                  : protocol == SCARD_PROTOCOL_T1 ? SCARD_PCI_T1
+                                                                  : SCARD_PCI_RAW;
+    response.assign(256, 0);
+    DWORD length = static_cast<DWORD>(response.size());
+    const LONG rv = SCardTransmit(card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
+                                  response.data(), &length);
+    response.resize(rv == SCARD_S_SUCCESS ? length : 0);
+    return rv;
+}
+
+LONG PcscLiteApi::get_status_change(SCARDCONTEXT context, DWORD timeout_ms, SCARD_READERSTATE& state) {
+    return SCardGetStatusChange(context, timeout_ms, &state, 1);
+}
+
+LONG PcscLiteApi::disconnect(SCARDHANDLE card, DWORD disposition) { return SCardDisconnect(card, disposition); }
+
+}  // namespace tessaro::nfc
