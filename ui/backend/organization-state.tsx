@@ -1,5 +1,5 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { backend, type BackendClient } from "./client";
+import { useBackend } from "./backend-context";
 import {
   applyOrganizationAnswer,
   fetchOrganizationOfUser,
@@ -17,7 +17,8 @@ export interface OrganizationContextValue extends OrganizationState {
 
 const OrganizationContext = createContext<OrganizationContextValue | null>(null);
 
-export function OrganizationProvider({ client = backend, children }: { client?: BackendClient; children: ReactNode }) {
+export function OrganizationProvider({ children }: { children: ReactNode }) {
+  const client = useBackend();
   const { session } = useSession();
   const [state, setState] = useState<OrganizationState>(INITIAL_ORGANIZATION_STATE);
   // The user the held organization belongs to. Another user signing in on this window

@@ -1,6 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import type { Session, User } from "@supabase/supabase-js";
-import { backend, SESSION_STORAGE_KEY, type BackendClient } from "./client";
+import { useBackend } from "./backend-context";
+import { SESSION_STORAGE_KEY } from "./client";
 
 export interface SessionState {
   session: Session | null;
@@ -14,7 +15,8 @@ export interface SessionContextValue extends SessionState {
 
 const SessionContext = createContext<SessionContextValue | null>(null);
 
-export function SessionProvider({ client = backend, children }: { client?: BackendClient; children: ReactNode }) {
+export function SessionProvider({ children }: { children: ReactNode }) {
+  const client = useBackend();
   const [state, setState] = useState<SessionState>({ session: null, user: null, loading: true });
 
   const setSession = useCallback((session: Session | null) => {

@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { backend, type BackendClient } from "../backend/client";
+import { useBackend } from "../backend/backend-context";
 import { NO_CONNECTION_MESSAGE } from "../backend/errors";
 import { bannerShownAfter, probeBackend, PROBE_INTERVAL_MS } from "./connection-probe";
 
 /** Probes the backend for the life of the window and tells when it cannot be reached. */
-export function useConnectionProbe(client: BackendClient = backend) {
+export function useConnectionProbe() {
+  const client = useBackend();
   const [shown, setShown] = useState(false);
   const latest = useRef(0);
 
@@ -35,8 +36,8 @@ export function useConnectionProbe(client: BackendClient = backend) {
   return { shown, probe };
 }
 
-export function ConnectionBanner({ client }: { client?: BackendClient }) {
-  const { shown, probe } = useConnectionProbe(client);
+export function ConnectionBanner() {
+  const { shown, probe } = useConnectionProbe();
   if (!shown) return null;
   return (
     <div className="connection-banner" role="alert">

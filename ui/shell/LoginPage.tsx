@@ -1,6 +1,6 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { Link, useNavigate } from "react-router-dom";
-import { backend, type BackendClient } from "../backend/client";
+import { useBackend } from "../backend/backend-context";
 import { translateSignInError } from "../backend/errors";
 import { ErrorMessage, SuccessMessage } from "./FormMessages";
 import { registrationProblem, SUCCESS_MESSAGE_MS } from "./login-rules";
@@ -8,7 +8,8 @@ import "./login-page.css";
 
 type Mode = "login" | "register";
 
-export function LoginPage({ client = backend }: { client?: BackendClient }) {
+export function LoginPage() {
+  const client = useBackend();
   const navigate = useNavigate();
   const [mode, setMode] = useState<Mode>("login");
   const [email, setEmail] = useState("");

@@ -1,9 +1,10 @@
 import { useEffect, useState } from "react";
-import { backend, type BackendClient } from "../backend/client";
+import { useBackend } from "../backend/backend-context";
 import { countPendingMembers, PENDING_REFRESH_MS } from "./pending-count";
 
 /** The pending members count, read now, every 30 s while mounted and when the organization changes. */
-export function usePendingCount(organizationId: string | null, client: BackendClient = backend): number {
+export function usePendingCount(organizationId: string | null): number {
+  const client = useBackend();
   const [count, setCount] = useState(0);
   useEffect(() => {
     if (!organizationId) {

@@ -1,0 +1,98 @@
+import { describe, expect, it, vi } from "vitest";
+import { act, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import type { BackendClient } from "../backend/client";
+import { BackendProvider } from "../backend/backend-context";
+import { renderAt } from "../test/render";
+import { LoginPage } from "./LoginPage";
+
+type AuthAnswer = { error: { message: string } | null };
+
+function fakeAuth(answers: { signUp?: AuthAnswer | Promise<AuthAnswer>; signIn?: AuthAnswer } = {}) {
+  const auth = {
+    signUp: vi.fn(async () => answers.signUp ?? { error: null }),
+    signInWithPassword: vi.fn(async () => answers.signIn ?? { error: null }),
+  };
+  return { auth, client: { auth } as unknown as BackendClient };
+}
+
+async function fillRegistration(email: string, password: string, confirmation: string) {
+  const user = userEvent.setup();
+  await user.click(screen.getByRole("tab", { name: "Registrieren" }));
+  await user.type(screen.getByLabelText("E-Mail"), email);
+  await user.type(screen.getByLabelText("Passwort"), password);
+  await user.type(screen.getByLabelText("Passwort bestätigen"), confirmation);
+  await user.click(screen.getByRole("button", { name: "Konto erstellen" }));
+  return user;
+}
+
+describe("registration", () => {
+  it.each([
+    ["different passwords, both too short", "abc", "abd", "Die Passwörter stimmen nicht überein."],
+    ["five characters", "abcde", "abcde", "Das Passwort muss mindestens 6 Zeichen lang sein."],
+  ])("refuses %s without asking the backend", async (_, password, confirmation, message) => {
+    const { auth, client } = fakeAuth();
+    renderAt(<BackendProvider client={client}><LoginPage /></BackendProvider>, "/login");
+    await fillRegistration("a@verein.de", password, confirmation);
+    expect(screen.getByRole("alert")).toHaveTextContent(`⚠️ ${message}`);
+    expect(auth.signUp).not.toHaveBeenCalled();
+    expect(screen.getByLabelText("Passwort")).toHaveValue(password);
+  });
+
+  it("on success switches to sign-in with the address kept and the passwords emptied", async () => {
+    const { auth, client } = fakeAuth();
+    renderAt(<BackendProvider client={client}><LoginPage /></BackendProvider>, "/login");
+    await fillRegistration("neu@verein.de", "geheim1", "geheim1");
+    expect(auth.signUp).toHaveBeenCalledWith({ email: "neu@verein.de", password: "geheim1" });
+    expect(await screen.findByRole("status")).toHaveTextContent("✅ Registrierung erfolgreich! Du kannst dich jetzt anmelden.");
+    expect(screen.getByText("Melde dich an")).toBeInTheDocument();
+    expect(screen.getByLabelText("E-Mail")).toHaveValue("neu@verein.de");
+    expect(screen.getByLabelText("Passwort")).toHaveValue("");
+    expect(screen.queryByLabelText("Passwort bestätigen")).toBeNull();
+  });
+
+  it("shows the translated backend refusal", async () => {
+    const { client } = fakeAuth({ signUp: { error: { message: "User already registered" } } });
+    renderAt(<BackendProvider client={client}><LoginPage /></BackendProvider>, "/login");
+    await fillRegistration("alt@verein.de", "geheim1", "geheim1");
+    expect(await screen.findByRole("alert")).toHaveTextContent("Diese E-Mail-Adresse ist bereits registriert.");
+  });
+
+  it("shows the busy label and disables the button while the backend works", async () => {
+    let answer!: (value: AuthAnswer) => void;
+    const { client } = fakeAuth({ signUp: new Promise<AuthAnswer>((resolve) => (answer = resolve)) });
+    renderAt(<BackendProvider client={client}><LoginPage /></BackendProvider>, "/login");
+    await fillRegistration("a@verein.de", "geheim1", "geheim1");
+    expect(screen.getByRole("button", { name: "Registrieren..." })).toBeDisabled();
+    await act(async () => answer({ error: null }));
+    expect(screen.getByRole("button", { name: "Anmelden" })).toBeEnabled();
+  });
+});
+
+describe("sign-in", () => {
+  it("goes to the dashboard on success", async () => {
+    const { auth, client } = fakeAuth();
+    renderAt(<BackendProvider client={client}><LoginPage /></BackendProvider>, "/login");
+    const user = userEvent.setup();
+    await user.type(screen.getByLabelText("E-Mail"), "a@verein.de");
+    await user.type(screen.getByLabelText("Passwort"), "geheim1");
+    await user.click(screen.getByRole("button", { name: "Anmelden" }));
+    expect(auth.signInWithPassword).toHaveBeenCalledWith({ email: "a@verein.de", password: "geheim1" });
+    await waitFor(() => expect(screen.getByTestId("path")).toHaveTextContent("/dashboard"));
+  });
+
+  it("shows wrong credentials, and switching modes clears the error but keeps the address", async () => {
+    const { client } = fakeAuth({ signIn: { error: { message: "Invalid login credentials" } } });
+    renderAt(<BackendProvider client={client}><LoginPage /></BackendProvider>, "/login");
+    const user = userEvent.setup();
+    await user.type(screen.getByLabelText("E-Mail"), "a@verein.de");
+    await user.type(screen.getByLabelText("Passwort"), "falsch!");
+    await user.click(screen.getByRole("button", { name: "Anmelden" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("⚠️ E-Mail oder Passwort ist falsch.");
+    expect(screen.getByTestId("path")).toHaveTextContent("/login");
+    await user.click(screen.getByRole("tab", { name: "Registrieren" }));
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(screen.getByLabelText("E-Mail")).toHaveValue("a@verein.de");
+    expect(screen.getByText("Neues Konto erstellen")).toBeInTheDocument();
+  });
+});
