@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Database: schema, access rules and server functions (pgTAP), parallel door
+# requests (pgbench), migrations and demo data, on a fresh temporary cluster.
+set -euo pipefail
+root="${TESSARO_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+artifacts="${TESSARO_ARTIFACTS:-$root/test-artifacts}/database"
+cluster="$root/backend/cluster/tessaro-cluster"
+tests="$root/tests/db"
+mkdir -p "$artifacts"
+
+work="$(mktemp -d /tmp/tessaro-db-test.XXXXXX)"
+cleanup() {
+  "$cluster" stop "$work" >/dev/null 2>&1 || true
+  cp "$work/pgdata/server.log" "$artifacts/server.log" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+step() { echo "# $*"; }
+fail() { echo "not ok - $*"; exit 1; }
+
+step "cluster in $work"
+"$cluster" init "$work" --ephemeral >/dev/null
+"$cluster" start "$work"
+"$cluster" migrate "$work" >"$artifacts/migrate.log"
+[ -z "$("$cluster" migrate "$work")" ] || fail "a second migrate applies nothing"
+[ "$(stat -c %a "$work/cluster.env")" = 600 ] || fail "cluster.env is readable by others"
+"$cluster" psql "$work" -q -X -v ON_ERROR_STOP=1 -f "$tests/support/helpers.sql" >/dev/null
+
+set -a; . "$work/cluster.env"; set +a
+export PGUSER="$TESSARO_ADMIN_USER" PGPASSWORD="$TESSARO_ADMIN_PASSWORD"
+
+status=0
+pg_prove "$tests"/*.sql || status=1
+
+step "parallel door requests"
+"$cluster" psql "$work" -q -X -v ON_ERROR_STOP=1 -f "$tests/concurrency/setup.sql" >/dev/null
+read -r -a vars < <("$cluster" psql "$work" -X -t -A -c \
+  "select format('-D event=%s -D org=%s -D cid=%s -D cpin=%s', tests.id('c_running'), tests.id('c_org'),
+     tests.fx('c_running_checkin_id'), tests.fx('c_running_checkin_pin'))")
+bench() {
+  # as the gateway connects: the authenticator login, switching to anon per request
+  PGUSER=authenticator PGPASSWORD="$TESSARO_AUTHENTICATOR_PASSWORD" \
+    pgbench -n -M simple -j 2 "$@" "${vars[@]}" >>"$artifacts/pgbench.log" 2>&1
+}
+bench -c 20 -t 10 -f "$tests/concurrency/toggle-distinct.pgbench" & distinct=$!
+bench -c 25 -t 2 -f "$tests/concurrency/toggle-one.pgbench" & one=$!
+wait "$distinct" || { status=1; echo "not ok - pgbench: toggles of distinct members (see pgbench.log)"; }
+wait "$one" || { status=1; echo "not ok - pgbench: toggles of one member (see pgbench.log)"; }
+bench -c 20 -t 15 -f "$tests/concurrency/member-number.pgbench" \
+  || { status=1; echo "not ok - pgbench: member numbers (see pgbench.log)"; }
+pg_prove "$tests/concurrency/check.sql" || status=1
+
+step "demo data"
+seed="$("$cluster" seed-demo "$work")" || fail "seed-demo"
+seed_value() { sed -n "s/^$1=//p" <<<"$seed"; }
+pg_prove --set email="$(seed_value TESSARO_DEMO_EMAIL)" --set password="$(seed_value TESSARO_DEMO_PASSWORD)" \
+  --set checkin_id="$(seed_value TESSARO_DEMO_CHECKIN_ID)" --set checkin_pin="$(seed_value TESSARO_DEMO_CHECKIN_PIN)" \
+  "$tests/seed/check.sql" || status=1
+
+"$cluster" stop "$work"
+"$cluster" status "$work" >/dev/null && fail "the server stops"
+exit "$status"
