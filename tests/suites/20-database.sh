@@ -58,6 +58,21 @@ pg_prove --set email="$(seed_value TESSARO_DEMO_EMAIL)" --set password="$(seed_v
   --set checkin_id="$(seed_value TESSARO_DEMO_CHECKIN_ID)" --set checkin_pin="$(seed_value TESSARO_DEMO_CHECKIN_PIN)" \
   "$tests/seed/check.sql" || status=1
 
+step "migrations on a project that brings its own platform"
+"$cluster" psql "$work" -q -X -c 'create database hosted_like' >/dev/null
+# a hosted project already has these objects; here they come from the local file
+PGOPTIONS="-c client_min_messages=warning" "$cluster" psql "$work" -q -X -v ON_ERROR_STOP=1 -d hosted_like \
+  -f "$root/backend/migrations/local/0000_platform.sql" >/dev/null
+hosted_url="postgresql://$TESSARO_ADMIN_USER@127.0.0.1:$PGPORT/hosted_like"
+"$cluster" migrate-hosted "$hosted_url" >"$artifacts/migrate-hosted.log" || fail "migrate-hosted"
+applied="$(psql -X -t -A "$hosted_url" -c "select string_agg(name, ' ' order by name) from tessaro_migrations.applied")"
+expected="$(cd "$root/backend/migrations" && ls -1 *.sql | LC_ALL=C sort | paste -sd' ')"
+if [ "$applied" = "$expected" ]; then
+  echo "ok - the hosted path applies the app migrations only: $applied"
+else
+  status=1; echo "not ok - the hosted path applied '$applied', expected '$expected'"
+fi
+
 "$cluster" stop "$work"
 "$cluster" status "$work" >/dev/null && fail "the server stops"
 exit "$status"
