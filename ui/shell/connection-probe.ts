@@ -12,7 +12,9 @@ export function bannerShownAfter(result: ProbeResult): boolean {
 
 export async function probeBackend(client: BackendClient): Promise<ProbeResult> {
   try {
-    const { error } = await client.from("events").select("id").limit(1);
+    // The client retries reads that got no answer for several seconds; the banner must
+    // tell at once.
+    const { error } = await client.from("events").select("id").limit(1).retry(false);
     return { answered: { error } };
   } catch (thrown) {
     return { thrown };

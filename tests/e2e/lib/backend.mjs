@@ -3,7 +3,7 @@ import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
-import { repoRoot } from "./paths.mjs";
+import { e2eDir, repoRoot } from "./paths.mjs";
 
 export const backendScript = path.join(repoRoot, "backend/local-backend.sh");
 const clusterTool = path.join(repoRoot, "backend/cluster/tessaro-cluster");
@@ -50,4 +50,24 @@ export function psql(dataDir, sql, vars = {}) {
   const args = ["psql", path.join(dataDir, "db"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-At"];
   for (const [name, value] of Object.entries(vars)) args.push("-v", `${name}=${value}`);
   return run(clusterTool, args, { input: sql });
+}
+
+let fixtureCount = 0;
+
+/** A signed-up office user with an organization and three pending members. */
+export async function createOfficeUser(dataDir) {
+  const email = `buero${process.pid}x${++fixtureCount}@verein.example`;
+  const password = "Ruder-2026!";
+  const sql = await readFile(path.join(e2eDir, "fixtures/office-user.sql"), "utf8");
+  await psql(dataDir, sql, { email, password });
+  return { email, password };
+}
+
+// TODO(local backend): stop and start only the gateway once its script offers it.
+export async function stopGateway() {
+  throw new Error("stopGateway: noch nicht verfügbar");
+}
+
+export async function startGateway() {
+  throw new Error("startGateway: noch nicht verfügbar");
 }
