@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs a command against a private pcscd with the vpcd driver and a virtual
+# member card lying on "Virtual PCD 00 00"; stops both afterwards, also on failure.
+# Usage: with-virtual-reader.sh LOG_DIR COMMAND [ARG...]
+# The command finds the card's control socket in TESSARO_VIRTUAL_CARD_CONTROL.
+set -euo pipefail
+log_dir="$1"; shift
+build="${TESSARO_BUILD:?}"
+card_bin="$build/tools/virtual-card/tessaro-virtual-card"
+work="$(mktemp -d /tmp/tessaro-cards.XXXXXX)"
+pcscd_pid="" card_pid=""
+
+cleanup() {
+  local status=$?
+  [ -n "$card_pid" ] && kill "$card_pid" 2>/dev/null && wait "$card_pid" 2>/dev/null
+  [ -n "$pcscd_pid" ] && kill "$pcscd_pid" 2>/dev/null && wait "$pcscd_pid" 2>/dev/null
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT INT TERM
+
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# vpcd listens on two ports, one per slot: the chosen one and the next.
+port=""
+for _ in $(seq 50); do
+  candidate=$((20000 + RANDOM % 40000))
+  if port_free "$candidate" && port_free $((candidate + 1)); then port="$candidate"; break; fi
+done
+[ -n "$port" ] || { echo "no free port pair for vpcd" >&2; exit 1; }
+
+mkdir -p "$work/reader.conf.d"
+cat >"$work/reader.conf.d/vpcd" <<CONF
+FRIENDLYNAME "Virtual PCD"
+DEVICENAME   /dev/null:$port
+LIBPATH      /usr/lib/pcsc/drivers/serial/libifdvpcd.so
+CHANNELID    $port
+CONF
+
+pcscd --foreground --config "$work/reader.conf.d" >"$log_dir/pcscd.log" 2>&1 &
+pcscd_pid=$!
+for _ in $(seq 100); do
+  [ -S /run/pcscd/pcscd.comm ] && break
+  kill -0 "$pcscd_pid" 2>/dev/null || { echo "pcscd did not start, see $log_dir/pcscd.log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -S /run/pcscd/pcscd.comm ] || { echo "pcscd socket missing" >&2; exit 1; }
+
+export TESSARO_VIRTUAL_CARD_CONTROL="$work/card.sock"
+"$card_bin" serve --control "$TESSARO_VIRTUAL_CARD_CONTROL" --vpcd-port "$port" --number 1007 \
+  2>"$log_dir/virtual-card.log" &
+card_pid=$!
+for _ in $(seq 50); do
+  [ -S "$TESSARO_VIRTUAL_CARD_CONTROL" ] && break
+  sleep 0.1
+done
+
+"$@"
