@@ -43,6 +43,9 @@ export function createFakeBackend(answer: (query: FakeQuery) => QueryAnswer | Pr
       limit() {
         return builder;
       },
+      retry() {
+        return builder;
+      },
       single() {
         query.single = true;
         return builder;

@@ -1,21 +1,11 @@
 import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
-import { launchBrowser, openWindow, screenshot } from "../lib/browser.mjs";
+import { describe, it } from "node:test";
+import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
+import { pathOf, useBrowser } from "../lib/window.mjs";
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
-
-async function freshWindow() {
-  return openWindow(browser, environment.baseURL);
-}
-
-const pathOf = (page) => new URL(page.url()).pathname;
+const windows = useBrowser();
+const freshWindow = () => windows.open();
 
 describe("start page", () => {
   it("splits office and door, and each half leads to its screen", async () => {
