@@ -9,7 +9,7 @@
 #include <glib.h>
 
 #include "app/app_config.h"
-#include "app/unavailable_cards.h"
+#include "nfc/pcsc_factory.h"
 #include "host/command_table.h"
 #include "host/content_policy.h"
 #include "shell/shell.h"
@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    app::UnavailableCardService cards;
-    app::InertListener listener;
+    auto cards = nfc::make_pcsc_card_service();
+    auto listener = nfc::make_pcsc_listener();
 
     std::string why_not;
     auto window = shell::create_platform_shell(options, why_not);
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         std::cerr << "Tessaro kann nicht starten: " << why_not << '\n';
         return 1;
     }
-    host::CommandTable commands(cards, listener,
+    host::CommandTable commands(*cards, *listener,
                                 [&window](const std::string& event, const nlohmann::json& payload) {
                                     window->emit(event, payload);
                                 });
