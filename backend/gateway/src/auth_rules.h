@@ -1,0 +1,49 @@
+#pragma once
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace tessaro::gateway {
+
+// An Auth API failure in the shape the client library reads (code, error_code, msg).
+struct AuthError {
+  int status = 400;
+  std::string error_code;
+  std::string message;
+  nlohmann::json extra = nlohmann::json::object();
+
+  nlohmann::json to_json() const;
+};
+
+struct AuthException {
+  AuthError error;
+};
+
+namespace auth_errors {
+AuthError invalid_credentials();
+AuthError email_not_confirmed();
+AuthError user_already_exists();
+AuthError weak_password(size_t min_length);
+AuthError invalid_email();
+AuthError email_rate_limit();
+AuthError request_rate_limit();
+AuthError missing_grant();
+AuthError refresh_token_not_found();
+AuthError refresh_token_reused();
+AuthError no_token();
+AuthError bad_jwt(const std::string& reason);
+AuthError session_not_found();
+AuthError user_not_found();
+AuthError bad_json();
+AuthError otp_expired();
+AuthError signup_disabled();
+AuthError validation(const std::string& message);
+}  // namespace auth_errors
+
+// Trimmed and lower-cased address, or nullopt when it is not an e-mail address.
+std::optional<std::string> normalize_email(const std::string& raw);
+
+// Length in characters (UTF-8 code points).
+size_t password_length(const std::string& password);
+
+}  // namespace tessaro::gateway

@@ -1,0 +1,105 @@
+#include "pg_pool.h"
+
+namespace tessaro::gateway {
+namespace {
+
+std::optional<std::string> field(const PGresult* r, int code) {
+  const char* v = PQresultErrorField(r, code);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+}  // namespace
+
+PgOutcome pg_exec(PGconn* conn, const std::string& sql, const std::vector<std::optional<std::string>>& params) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  PgOutcome out;
+  out.result.reset(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                nullptr, 0));
+  const auto status = out.result ? PQresultStatus(out.result.get()) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return out;
+  PgError e;
+  if (out.result) {
+    e.sqlstate = field(out.result.get(), PG_DIAG_SQLSTATE).value_or("");
+    e.message = field(out.result.get(), PG_DIAG_MESSAGE_PRIMARY).value_or("");
+    e.detail = field(out.result.get(), PG_DIAG_MESSAGE_DETAIL);
+    e.hint = field(out.result.get(), PG_DIAG_MESSAGE_HINT);
+  }
+  if (PQstatus(conn) != CONNECTION_OK || e.sqlstate.empty()) {
+    e.connection_lost = true;
+    if (e.sqlstate.empty()) e.sqlstate = "08006";
+    if (e.message.empty()) e.message = "connection to the database lost";
+  }
+  out.error = std::move(e);
+  return out;
+}
+
+PgPool::PgPool(std::string conninfo, size_t size) : conninfo_(std::move(conninfo)), size_(size) {}
+
+PgPool::~PgPool() {
+  std::lock_guard lock(mutex_);
+  for (PGconn* c : idle_) PQfinish(c);
+}
+
+PGconn* PgPool::connect() {
+  PGconn* conn = PQconnectdb(conninfo_.c_str());
+  if (PQstatus(conn) != CONNECTION_OK) {
+    PQfinish(conn);
+    return nullptr;
+  }
+  return conn;
+}
+
+std::optional<PgPool::Lease> PgPool::acquire(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (idle_.empty() && created_ >= size_) {
+    if (available_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() && created_ >= size_)
+      return std::nullopt;
+  }
+  if (!idle_.empty()) {
+    PGconn* conn = idle_.back();
+    idle_.pop_back();
+    lock.unlock();
+    if (PQstatus(conn) != CONNECTION_OK) PQreset(conn);
+    if (PQstatus(conn) != CONNECTION_OK) {
+      PQfinish(conn);
+      std::lock_guard relock(mutex_);
+      --created_;
+      available_.notify_one();
+      return std::nullopt;
+    }
+    return Lease(this, conn);
+  }
+  ++created_;
+  lock.unlock();
+  PGconn* conn = connect();
+  if (!conn) {
+    std::lock_guard relock(mutex_);
+    --created_;
+    available_.notify_one();
+    return std::nullopt;
+  }
+  return Lease(this, conn);
+}
+
+void PgPool::release(PGconn* conn) {
+  // A connection left inside a transaction (e.g. after a lost client) is not reused as is.
+  if (PQtransactionStatus(conn) != PQTRANS_IDLE) {
+    PgResult r(PQexec(conn, "ROLLBACK"));
+    if (PQtransactionStatus(conn) != PQTRANS_IDLE) PQreset(conn);
+  }
+  std::lock_guard lock(mutex_);
+  idle_.push_back(conn);
+  available_.notify_one();
+}
+
+bool PgPool::probe() {
+  auto lease = acquire(std::chrono::milliseconds(2000));
+  if (!lease) return false;
+  return pg_exec(lease->get(), "SELECT 1").ok();
+}
+
+}  // namespace tessaro::gateway

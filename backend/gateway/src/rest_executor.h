@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+
+#include "api_error.h"
+#include "http_answer.h"
+#include "pg_pool.h"
+#include "rest_request.h"
+#include "schema_loader.h"
+
+namespace tessaro::gateway {
+
+// Who the verified token says the caller is.
+struct RequestIdentity {
+  std::string role;         // anon, authenticated or service_role
+  std::string claims_json;  // the verified claims, for request.jwt.claims
+  bool authenticated = false;
+};
+
+struct RequestSettings {
+  std::string headers_json;  // request headers, lower-cased names
+  std::string method;
+  std::string path;
+  int statement_timeout_ms = 8000;
+};
+
+HttpAnswer error_answer(const ApiError& error);
+ApiError error_from_database(const PgError& error, bool authenticated);
+
+// Opens the request's transaction on `conn`: role, claims, headers and timeout as
+// transaction-local settings. Returns the error when that fails.
+std::optional<PgError> begin_request_transaction(PGconn* conn, const RequestIdentity& identity,
+                                                 const RequestSettings& settings, bool read_only);
+
+// Parser → planner → SQL builder → one transaction.
+HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest& raw, const RequestIdentity& identity,
+                        const RequestSettings& settings);
+
+}  // namespace tessaro::gateway

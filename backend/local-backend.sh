@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The embedded local backend: a PostgreSQL cluster plus tessaro-backend in one data folder.
+#
+#   local-backend.sh up DATADIR [--port N] [--seed-demo] [--cors-origins "o1,o2"]
+#                               [--require-email-confirmation] [--jwt-expiry SECONDS] [--ephemeral]
+#   local-backend.sh down DATADIR
+#   local-backend.sh status DATADIR
+#
+# `up` creates the cluster in DATADIR/db on first use, starts it, applies the migrations,
+# starts tessaro-backend on 127.0.0.1:PORT (default 54321) in the background, waits until it
+# answers and writes DATADIR/backend.env (BACKEND_URL, PUBLISHABLE_KEY, GATEWAY_PID, POSTGRES_PID).
+# `down` stops the gateway (letting running requests finish) and then the cluster.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+cluster="$here/cluster/tessaro-cluster"
+build_dir="${TESSARO_BUILD:-$root/build}"
+gateway_bin="${TESSARO_BACKEND_BIN:-$build_dir/backend/gateway/tessaro-backend}"
+
+die() { echo "local-backend: $*" >&2; exit 1; }
+
+usage() {
+  sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+}
+
+abs_dir() {
+  [ -n "${1:-}" ] || { usage >&2; exit 2; }
+  mkdir -p "$1"
+  (cd "$1" && pwd)
+}
+
+pid_alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
+
+gateway_pid() {
+  local dir="$1" pid
+  [ -f "$dir/gateway.pid" ] || return 1
+  pid="$(cat "$dir/gateway.pid")"
+  # Only our own process counts, never an unrelated one that reused the number.
+  pid_alive "$pid" && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'tessaro-backend' && echo "$pid"
+}
+
+# Plain HTTP probe without extra tools: true when /auth/v1/health answers 200.
+probe() {
+  local port="$1" key="$2" status=""
+  exec 3<>"/dev/tcp/127.0.0.1/$port" 2>/dev/null || return 1
+  printf 'GET /auth/v1/health HTTP/1.0\r\nHost: 127.0.0.1\r\napikey: %s\r\n\r\n' "$key" >&3
+  IFS= read -r -t 5 status <&3 || true
+  exec 3>&- 3<&-
+  [[ "$status" == *" 200"* ]]
+}
+
+cmd_up() {
+  local dir="" port=54321 seed=0 origins="" confirm=0 expiry="" ephemeral=()
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --port) port="${2:-}"; shift 2 ;;
+      --port=*) port="${1#--port=}"; shift ;;
+      --seed-demo) seed=1; shift ;;
+      --cors-origins) origins="${2:-}"; shift 2 ;;
+      --cors-origins=*) origins="${1#--cors-origins=}"; shift ;;
+      --require-email-confirmation) confirm=1; shift ;;
+      --jwt-expiry) expiry="${2:-}"; shift 2 ;;
+      --ephemeral) ephemeral=(--ephemeral); shift ;;
+      -*) die "unbekannte Option: $1" ;;
+      *) [ -z "$dir" ] || die "nur ein Datenordner erlaubt"; dir="$1"; shift ;;
+    esac
+  done
+  dir="$(abs_dir "$dir")"
+  [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || die "ungültiger Port: $port"
+  [ -x "$gateway_bin" ] || die "$gateway_bin fehlt; zuerst scripts/build.sh ausführen."
+  [ -x "$cluster" ] || die "$cluster fehlt."
+
+  if [ ! -f "$dir/db/cluster.env" ]; then
+    echo "Lege die lokale Datenbank in $dir/db an ..."
+    if [ "$(id -u)" -eq 0 ]; then chmod 0711 "$dir"; fi
+    "$cluster" init "$dir/db" "${ephemeral[@]}" >/dev/null
+  fi
+  "$cluster" start "$dir/db"
+  "$cluster" migrate "$dir/db" >/dev/null
+  if [ "$seed" -eq 1 ]; then
+    "$cluster" seed-demo "$dir/db" || echo "local-backend: Demo-Daten konnten nicht angelegt werden." >&2
+  fi
+
+  local pid
+  if pid="$(gateway_pid "$dir")"; then
+    echo "tessaro-backend läuft bereits (PID $pid)."
+  else
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then die "Port $port ist bereits belegt."; fi
+    local args=(--data-dir "$dir/gateway" --host 127.0.0.1 --port "$port")
+    [ -z "$origins" ] || args+=(--cors-origins "$origins")
+    [ "$confirm" -eq 0 ] || args+=(--require-email-confirmation)
+    [ -z "$expiry" ] || args+=(--jwt-expiry "$expiry")
+    (
+      # The password travels in the environment, never on the command line.
+      set -a; . "$dir/db/cluster.env"; set +a
+      export PGUSER="${TESSARO_AUTHENTICATOR_USER:-authenticator}" PGPASSWORD="$TESSARO_AUTHENTICATOR_PASSWORD"
+      unset TESSARO_ADMIN_PASSWORD TESSARO_ADMIN_USER
+      exec setsid "$gateway_bin" "${args[@]}" </dev/null >>"$dir/gateway.log" 2>&1
+    ) &
+    pid=$!
+    echo "$pid" >"$dir/gateway.pid"
+  fi
+
+  local key="" i
+  for i in $(seq 1 150); do
+    [ -z "$key" ] && [ -f "$dir/gateway/publishable-key" ] && key="$(cat "$dir/gateway/publishable-key")"
+    if [ -n "$key" ] && probe "$port" "$key"; then break; fi
+    pid_alive "$pid" || { tail -n 20 "$dir/gateway.log" >&2 || true; die "tessaro-backend ist beim Start beendet worden."; }
+    sleep 0.2
+  done
+  probe "$port" "$key" || { tail -n 20 "$dir/gateway.log" >&2 || true; die "tessaro-backend antwortet nicht."; }
+
+  local pg_pid=""
+  [ -f "$dir/db/pgdata/postmaster.pid" ] && pg_pid="$(head -n 1 "$dir/db/pgdata/postmaster.pid")"
+  {
+    echo "BACKEND_URL=http://127.0.0.1:$port"
+    echo "PUBLISHABLE_KEY=$key"
+    echo "GATEWAY_PID=$pid"
+    echo "POSTGRES_PID=$pg_pid"
+    echo "OUTBOX_DIR=$dir/gateway/outbox"
+  } >"$dir/backend.env.tmp"
+  mv "$dir/backend.env.tmp" "$dir/backend.env"
+  echo "Lokales Backend läuft: http://127.0.0.1:$port"
+}
+
+cmd_down() {
+  local dir; dir="$(abs_dir "${1:-}")"
+  local pid i
+  if pid="$(gateway_pid "$dir")"; then
+    kill -TERM "$pid"
+    for i in $(seq 1 150); do pid_alive "$pid" || break; sleep 0.1; done
+    if pid_alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
+  fi
+  rm -f "$dir/gateway.pid" "$dir/backend.env"
+  if [ -f "$dir/db/cluster.env" ]; then "$cluster" stop "$dir/db"; fi
+  echo "Lokales Backend beendet."
+}
+
+cmd_status() {
+  local dir; dir="$(abs_dir "${1:-}")"
+  local pid
+  if pid="$(gateway_pid "$dir")"; then echo "tessaro-backend läuft (PID $pid)."; else echo "tessaro-backend läuft nicht."; fi
+  [ -f "$dir/db/cluster.env" ] && "$cluster" status "$dir/db" >/dev/null 2>&1 && echo "Datenbank läuft." || echo "Datenbank läuft nicht."
+  [ -n "${pid:-}" ]
+}
+
+command="${1:-help}"; shift || true
+case "$command" in
+  up) cmd_up "$@" ;;
+  down) cmd_down "$@" ;;
+  status) cmd_status "$@" ;;
+  help|-h|--help) usage ;;
+  *) usage >&2; exit 2 ;;
+esac
