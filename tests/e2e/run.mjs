@@ -5,7 +5,7 @@ import os from "node:os";
 import path from "node:path";
 import { run } from "node:test";
 import { spec as SpecReporter } from "node:test/reporters";
-import { backendDown, backendUp, localBackendAvailable } from "./lib/backend.mjs";
+import { backendDown, backendUp, localBackendMissing } from "./lib/backend.mjs";
 import { e2eDir } from "./lib/paths.mjs";
 import { freePort } from "./lib/ports.mjs";
 import { startStaticServer } from "./lib/static-server.mjs";
@@ -36,10 +36,8 @@ try {
   const uiOrigin = `http://127.0.0.1:${uiPort}`;
   const backendPort = await freePort();
   let backendEnv = null;
-  let missing = null;
-  if (!localBackendAvailable()) {
-    missing = "backend/local-backend.sh fehlt";
-  } else {
+  const missing = localBackendMissing();
+  if (!missing) {
     backendStarted = true;
     backendEnv = await backendUp(dataDir, { port: backendPort, corsOrigins: [uiOrigin] });
   }

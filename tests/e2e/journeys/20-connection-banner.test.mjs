@@ -39,7 +39,7 @@ describe("connection banner", () => {
       await banner.getByRole("button", { name: "Erneut versuchen" }).click();
       await banner.waitFor();
     } finally {
-      await startGateway(environment.dataDir);
+      await startGateway(environment.dataDir, { port: environment.backendPort, corsOrigins: [environment.baseURL] });
     }
     await page.getByRole("button", { name: "Erneut versuchen" }).click();
     await page.getByText(TEXT).waitFor({ state: "hidden" });

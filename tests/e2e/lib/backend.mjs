@@ -8,8 +8,13 @@ import { e2eDir, repoRoot } from "./paths.mjs";
 export const backendScript = path.join(repoRoot, "backend/local-backend.sh");
 const clusterTool = path.join(repoRoot, "backend/cluster/tessaro-cluster");
 
-export function localBackendAvailable() {
-  return existsSync(backendScript);
+const gatewayBinary = process.env.TESSARO_BACKEND_BIN ?? path.join(process.env.TESSARO_BUILD ?? path.join(repoRoot, "build"), "backend/gateway/tessaro-backend");
+
+/** Why the local backend cannot be started here, or null when it can. */
+export function localBackendMissing() {
+  if (!existsSync(backendScript)) return "backend/local-backend.sh fehlt";
+  if (!existsSync(gatewayBinary)) return `${path.relative(repoRoot, gatewayBinary)} ist nicht gebaut`;
+  return null;
 }
 
 function run(command, args, { input, env } = {}) {
@@ -36,8 +41,10 @@ function parseEnv(text) {
   return env;
 }
 
-export async function backendUp(dataDir, { port, corsOrigins }) {
-  await run(backendScript, ["up", dataDir, "--port", String(port), "--cors-origins", corsOrigins.join(",")]);
+const upArguments = ({ port, corsOrigins }) => ["--port", String(port), "--cors-origins", corsOrigins.join(","), "--ephemeral"];
+
+export async function backendUp(dataDir, options) {
+  await run(backendScript, ["up", dataDir, ...upArguments(options)]);
   return parseEnv(await readFile(path.join(dataDir, "backend.env"), "utf8"));
 }
 
@@ -63,11 +70,22 @@ export async function createOfficeUser(dataDir) {
   return { email, password };
 }
 
-// TODO(local backend): stop and start only the gateway once its script offers it.
-export async function stopGateway() {
-  throw new Error("stopGateway: noch nicht verfügbar");
+/** Stops only the gateway; the cluster keeps its data. */
+export async function stopGateway(dataDir) {
+  const pid = Number((await readFile(path.join(dataDir, "gateway.pid"), "utf8")).trim());
+  process.kill(pid, "SIGTERM");
+  for (let i = 0; i < 100; i++) {
+    try {
+      process.kill(pid, 0);
+    } catch {
+      return;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`tessaro-backend (PID ${pid}) endet nicht`);
 }
 
-export async function startGateway() {
-  throw new Error("startGateway: noch nicht verfügbar");
+/** Starts the gateway again with the options of the first start. */
+export async function startGateway(dataDir, options) {
+  await run(backendScript, ["up", dataDir, ...upArguments(options)]);
 }
