@@ -4,6 +4,23 @@
 # Usage: with-virtual-reader.sh LOG_DIR COMMAND [ARG...]
 # The command finds the card's control socket in TESSARO_VIRTUAL_CARD_CONTROL.
 set -euo pipefail
+
+# pcscd's socket lives at the fixed path /run/pcscd/pcscd.comm. A private mount
+# namespace with its own /run/pcscd keeps a system pcscd (running or
+# socket-activated) and other test runs out of our way.
+if [ -z "${TESSARO_CARDS_PRIVATE_RUN:-}" ]; then
+  if unshare --mount --propagation private true 2>/dev/null; then
+    TESSARO_CARDS_PRIVATE_RUN=1 exec unshare --mount --propagation private bash "$0" "$@"
+  fi
+  if [ -S /run/pcscd/pcscd.comm ]; then
+    echo "another pcscd owns /run/pcscd and no private mount namespace is possible" >&2
+    exit 1
+  fi
+else
+  mkdir -p /run/pcscd
+  mount -t tmpfs -o mode=0755 tmpfs /run/pcscd
+fi
+
 log_dir="$1"; shift
 build="${TESSARO_BUILD:?}"
 card_bin="$build/tools/virtual-card/tessaro-virtual-card"
