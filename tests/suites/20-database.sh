@@ -31,6 +31,11 @@ set -a; . "$work/cluster.env"; set +a
 export PGUSER="$TESSARO_ADMIN_USER" PGPASSWORD="$TESSARO_ADMIN_PASSWORD"
 
 status=0
+if PGPASSWORD=wrong psql -X -q -U authenticator -c 'select 1' >/dev/null 2>&1; then
+  status=1; echo "not ok - a wrong password is refused"
+else
+  echo "ok - a wrong password is refused"
+fi
 pg_prove "$tests"/*.sql || status=1
 
 step "parallel door requests"
