@@ -12,6 +12,11 @@ select is((select count(*) from pg_hba_file_rules where type = 'host' and addres
 select is(pg_encoding_to_char(encoding), 'UTF8', 'the database is UTF8')
 from pg_database where datname = current_database();
 
+select results_eq($$select x from (values ('Zimmer'), ('Özdemir'), ('Abel'), ('Ärger'), ('Ober')) v(x) order by x$$,
+  $$values ('Abel'), ('Ärger'), ('Ober'), ('Özdemir'), ('Zimmer')$$,
+  'names sort the German way, umlauts with their base letter');
+select is(current_setting('timezone'), 'UTC', 'times are exchanged in UTC, as on a hosted project');
+
 select results_eq(
   $$select rolname::text collate "default", rolcanlogin, rolinherit, rolbypassrls from pg_roles
     where rolname in ('anon', 'authenticated', 'service_role', 'authenticator', 'tessaro_auth_admin')
