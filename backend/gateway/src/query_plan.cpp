@@ -203,9 +203,13 @@ Plan plan_request(const RestRequest& request, const SchemaCache& schema) {
     read.offset = request.offset;
     plan.body = std::move(read);
   } else {
-    if (!request.order.empty() || request.limit || request.offset)
-      throw ApiException{errors::unsupported("Ordering and limits are not supported on inserts, updates and deletes")};
-    plan.body = plan_mutation(request, schema, table);
+    if (request.limit || request.offset)
+      throw ApiException{errors::unsupported("Limits are not supported on inserts, updates and deletes")};
+    auto mutation = plan_mutation(request, schema, table);
+    // Ordering applies to the rows handed back.
+    for (const auto& o : request.order) require_column(table, o.column);
+    mutation.returning.order = request.order;
+    plan.body = std::move(mutation);
   }
   return plan;
 }

@@ -181,7 +181,7 @@ class Builder {
     const std::string columns = items_sql(m.returning.items, a, inner);
     std::string text = "WITH pgrst_mutation AS (" + statement + " RETURNING pgrst_target.*) SELECT " +
                        body_sql(singular) + ", count(*), NULL::bigint FROM (SELECT " + columns +
-                       " FROM pgrst_mutation AS " + a + where_sql({}, a, inner) + ") AS _t";
+                       " FROM pgrst_mutation AS " + a + where_sql({}, a, inner) + order_sql(m.returning.order, a) + ") AS _t";
     return {text, take_params()};
   }
 
