@@ -31,6 +31,7 @@ insert into cases values
   ('member number longer than a card holds', $$update members set member_number = '12345678901234567' where id = %2$L$$, '23514'),
   ('member number of 16 characters but 17 bytes', $$update members set member_number = 'Ä234567890123456' where id = %2$L$$, '23514'),
   ('duplicate member number in one organization', $$update members set member_number = 'A-2' where id = %2$L$$, '23505'),
+  ('the check-in ID and PIN of another open event', $$update events e set checkin_id = r.checkin_id, checkin_pin = r.checkin_pin from events r where r.organization_id = %4$L and r.status = 'running' and e.id = %1$L$$, '23505'),
   ('second check-in row for one member', $$insert into checkins (event_id, member_id) select event_id, member_id from checkins where member_id = %2$L$$, '23505');
 
 select throws_ok(format(stmt, tests.id('a_planned'), tests.id('a_m1'), tests.id('a_cat_full'), tests.id('a_org')),
@@ -43,6 +44,7 @@ insert into allowed values
   ('member count 0', $$update events set member_count = 0 where id = %1$L$$),
   ('voting weight 1.5 and 3', $$update member_categories set voting_weight = 1.5 where id = %3$L; update member_categories set voting_weight = 3 where id = %3$L$$),
   ('colours in lower case', $$update member_categories set color = '#a1b2c3' where id = %3$L; update organizations set theme_color = '#0f172a' where id = %4$L$$),
+  ('the check-in ID and PIN of a finished event', $$update events e set checkin_id = r.checkin_id, checkin_pin = r.checkin_pin from events r where r.organization_id = %4$L and r.status = 'finished' and e.id = %1$L$$),
   ('no theme colour', $$update organizations set theme_color = null where id = %4$L$$),
   ('member number of 16 characters', $$update members set member_number = '1234567890123456' where id = %2$L$$),
   ('member without number', $$update members set member_number = null where id = %2$L$$),
