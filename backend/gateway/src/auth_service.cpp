@@ -344,9 +344,9 @@ HttpAnswer AuthService::refresh_grant(const nlohmann::json& body) {
   const std::string hash = sha256_hex(token);
   AuthTransaction tx(pool_);
   auto r = tx.run(
-      "SELECT id, user_id::text, session_id::text, revoked, updated_at > now() - interval '10 seconds' "
+      "SELECT id, user_id::text, session_id::text, revoked, updated_at > now() - make_interval(secs => $2::int) "
       "FROM auth.refresh_tokens WHERE token = $1 FOR UPDATE",
-      {hash});
+      {hash, std::to_string(config_.refresh_reuse_seconds)});
   if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 2)) throw AuthException{auth_errors::refresh_token_not_found()};
   const std::string id = PQgetvalue(r.get(), 0, 0);
   const std::string user_id = PQgetvalue(r.get(), 0, 1);

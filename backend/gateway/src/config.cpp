@@ -42,6 +42,7 @@ std::string usage_text() {
   --signin-max-failures N        Fehlversuche je Adresse und Client im Zeitfenster (Standard 5)
   --signin-window-seconds N      Zeitfenster der Fehlversuche (Standard 300)
   --emails-per-hour N            ausgehende Nachrichten je Stunde (Standard 30)
+  --refresh-reuse-seconds N      Schonfrist für gleichzeitig erneuerte Refresh-Tokens (Standard 10)
   --access-log DATEI             Zugriffsprotokoll (Standard: Standardausgabe)
 
 Jede Option kann auch als Umgebungsvariable gesetzt werden, z. B. TESSARO_PORT=54321,
@@ -68,6 +69,7 @@ Config parse_config(int argc, char** argv) {
       {"signin-max-failures", {true, [&](const std::string& v) { c.signin_max_failures = to_int("--signin-max-failures", v, 1, 100000); }}},
       {"signin-window-seconds", {true, [&](const std::string& v) { c.signin_window_seconds = to_int("--signin-window-seconds", v, 1, 86400); }}},
       {"emails-per-hour", {true, [&](const std::string& v) { c.emails_per_hour = to_int("--emails-per-hour", v, 1, 100000); }}},
+      {"refresh-reuse-seconds", {true, [&](const std::string& v) { c.refresh_reuse_seconds = to_int("--refresh-reuse-seconds", v, 0, 3600); }}},
       {"access-log", {true, [&](const std::string& v) { c.access_log = v; }}},
   };
   for (const auto& [name, option] : options) {

@@ -20,6 +20,7 @@ struct Config {
   int signin_max_failures = 5;
   int signin_window_seconds = 300;
   int emails_per_hour = 30;
+  int refresh_reuse_seconds = 10;  // grace for tabs refreshing with the same token at once
   std::string access_log;  // file; empty: standard output
 };
 
