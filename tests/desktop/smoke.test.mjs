@@ -75,7 +75,7 @@ test('the bridge answers commands and refuses malformed calls', async () => {
 });
 
 test('the window may reach the backend origin of the UI build and no other', async () => {
-  const policy = JSON.parse(readFileSync(join(process.env.TESSARO_ROOT, 'ui/dist/host-policy.json'), 'utf8'));
+  const policy = JSON.parse(readFileSync(join(process.env.TESSARO_UI_DIR, 'host-policy.json'), 'utf8'));
   const backend = policy.connectSrc.find((o) => o.startsWith('http'));
   const blocked = (url) =>
     session.run(

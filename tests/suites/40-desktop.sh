@@ -1,29 +1,36 @@
 #!/usr/bin/env bash
-# The real program in a real (virtual) X display, driven through WebKitWebDriver.
+# The real program in a real (virtual) X display, driven through WebKitWebDriver,
+# against a fresh local backend with demo data and a private pcscd with the
+# virtual reader and member card.
 set -euo pipefail
-work="$(mktemp -d)"
-pids=()
+: "${TESSARO_ROOT:?}" "${TESSARO_BUILD:?}"
+artifacts="${TESSARO_ARTIFACTS:-$TESSARO_ROOT/test-artifacts}/desktop"
+mkdir -p "$artifacts"
+work="$(mktemp -d /tmp/tessaro-desktop.XXXXXX)"
+# The cluster runs as another user when we are root; it must reach its folder.
+chmod 755 "$work"
+backend="$work/backend"
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  pkill -f "$TESSARO_BUILD/src/tessaro" 2>/dev/null || true
+  [ -f "$backend/backend.env" ] && "$TESSARO_ROOT/backend/local-backend.sh" down "$backend" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-free_display() { for n in $(seq 90 140); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { echo "$n"; return; }; done; }
 free_port() { node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})'; }
 
-display=":$(free_display)"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+"$TESSARO_ROOT/backend/local-backend.sh" up "$backend" --port "$(free_port)" --seed-demo --ephemeral \
+  >"$work/demo.txt" 2>"$artifacts/backend.log"
+set -a
+# shellcheck disable=SC1091
+source "$backend/backend.env"
+# shellcheck disable=SC1091
+source <(grep '^TESSARO_DEMO_' "$work/demo.txt")
+set +a
 
-port="$(free_port)"
-export DISPLAY="$display" HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$HOME"
-WebKitWebDriver --port="$port" >"$work/webdriver.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do curl -sf "http://127.0.0.1:$port/status" >/dev/null && break; sleep 0.1; done
+# The window gets a UI built against this backend, as the run command does.
+(cd "$TESSARO_ROOT/ui" && VITE_BACKEND_URL="$BACKEND_URL" VITE_PUBLISHABLE_KEY="$PUBLISHABLE_KEY" \
+  node_modules/.bin/vite build --outDir "$work/ui" --emptyOutDir --logLevel warn)
+export TESSARO_UI_DIR="$work/ui" TESSARO_DESKTOP_WORK="$work"
 
-WEBDRIVER_URL="http://127.0.0.1:$port" TESSARO_BIN="$TESSARO_BUILD/src/tessaro" \
-  node --test --test-reporter=spec "$TESSARO_ROOT"/tests/desktop/*.test.mjs || { cat "$work/webdriver.log" >&2; exit 1; }
+"$TESSARO_ROOT/tests/nfc/with-virtual-reader.sh" "$artifacts" \
+  bash "$TESSARO_ROOT/tests/desktop/in-display.sh" "$artifacts"
