@@ -1,0 +1,5 @@
+declare module "virtual:postcode-table" {
+  import type { CompactPostcodeTable } from "./postcode-format";
+  const table: CompactPostcodeTable;
+  export default table;
+}
