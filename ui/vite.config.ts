@@ -3,7 +3,6 @@ import react from "@vitejs/plugin-react";
 import { policyPlugin } from "./build/policy-plugin";
 import { postcodeTablePlugin } from "./build/postcode-table-plugin";
 import { DEFAULT_BACKEND_URL } from "./build/defaults";
-import { reportFontsPlugin } from "./build/report-fonts-plugin";
 
 export default defineConfig(({ mode }) => {
   const env = loadEnv(mode, process.cwd(), "VITE_");
