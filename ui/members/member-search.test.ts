@@ -1,0 +1,36 @@
+import { describe, expect, it } from "vitest";
+import { searchMembers, type SearchableMember } from "./member-search";
+
+const member = (last_name: string, first_name: string, email: string | null, member_number: string | null): SearchableMember => ({
+  first_name,
+  last_name,
+  email,
+  member_number,
+});
+
+// Ordered by last name, as the load returns them.
+const register = [
+  member("Bäcker", "Jürgen", "juergen@verein.de", "1001"),
+  member("Müller", "Anna", null, "1002"),
+  member("Özdemir", "Selin", "selin@example.org", null),
+  member("Schulz", "Ömer", null, null),
+];
+
+const names = (found: readonly SearchableMember[]) => found.map((m) => m.last_name);
+
+describe("member search", () => {
+  it.each([
+    ["empty text shows everyone in load order", "", ["Bäcker", "Müller", "Özdemir", "Schulz"]],
+    ["capitals find lower-case letters", "MÜLL", ["Müller"]],
+    ["umlauts match regardless of case", "ÖZ", ["Özdemir"]],
+    ["first names are searched", "jürgen", ["Bäcker"]],
+    ["e-mail is searched", "EXAMPLE.ORG", ["Özdemir"]],
+    ["member number is searched", "100", ["Bäcker", "Müller"]],
+    ["several matches keep the order by last name", "er", ["Bäcker", "Müller", "Schulz"]],
+    ["a missing e-mail or number never matches", "null", []],
+    ["the text is not trimmed", " anna", []],
+    ["nothing matches", "zzz", []],
+  ])("%s", (_case, text, expected) => {
+    expect(names(searchMembers(register, text))).toEqual(expected);
+  });
+});
