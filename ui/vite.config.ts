@@ -3,12 +3,18 @@ import react from "@vitejs/plugin-react";
 import { policyPlugin } from "./build/policy-plugin";
 import { postcodeTablePlugin } from "./build/postcode-table-plugin";
 import { DEFAULT_BACKEND_URL } from "./build/defaults";
+import { reportFontsPlugin } from "./build/report-fonts-plugin";
 
 export default defineConfig(({ mode }) => {
   const env = loadEnv(mode, process.cwd(), "VITE_");
   const backendUrl = env.VITE_BACKEND_URL || DEFAULT_BACKEND_URL;
   return {
-    plugins: [react(), policyPlugin({ backendUrl, reportFontCssUrl: env.VITE_REPORT_FONT_CSS }), postcodeTablePlugin()],
+    plugins: [
+      react(),
+      policyPlugin({ backendUrl, reportFontCssUrl: env.VITE_REPORT_FONT_CSS, reportFontFilesUrl: env.VITE_REPORT_FONT_FILES }),
+      postcodeTablePlugin(),
+      reportFontsPlugin(__dirname),
+    ],
     build: { outDir: process.env.TESSARO_UI_OUT_DIR || "dist", emptyOutDir: true },
     test: {
       environment: "jsdom",

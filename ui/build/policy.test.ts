@@ -21,7 +21,7 @@ describe("content security policy", () => {
   it("allows only the backend besides the document's own origin", () => {
     expect(contentSecurityPolicy({ backendUrl: "https://x.example.co" })).toBe(
       "default-src 'self'; connect-src 'self' https://x.example.co wss://x.example.co; " +
-        "script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; font-src 'self'",
+        "script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' data:",
     );
   });
 
@@ -31,8 +31,18 @@ describe("content security policy", () => {
       reportFontCssUrl: "https://fonts.example.com/css2?family=Inter",
     });
     expect(csp).toContain("style-src 'self' 'unsafe-inline' https://fonts.example.com;");
-    expect(csp).toMatch(/font-src 'self' https:\/\/fonts\.example\.com$/);
+    expect(csp).toContain("font-src 'self' https://fonts.example.com;");
     expect(csp).toContain("connect-src 'self' http://127.0.0.1:54321 ws://127.0.0.1:54321;");
+  });
+
+  it("allows a font service's separate file host for fonts only", () => {
+    const csp = contentSecurityPolicy({
+      backendUrl: "http://127.0.0.1:54321",
+      reportFontCssUrl: "https://css.fonts.example.com/css2?family=Syne",
+      reportFontFilesUrl: "https://files.fonts.example.com",
+    });
+    expect(csp).toContain("style-src 'self' 'unsafe-inline' https://css.fonts.example.com;");
+    expect(csp).toContain("font-src 'self' https://css.fonts.example.com https://files.fonts.example.com;");
   });
 
   it.each([undefined, "", "/fonts/report.css", "fonts/report.css"])("keeps a local font stylesheet (%j) on self", (url) => {

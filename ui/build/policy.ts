@@ -3,6 +3,8 @@
 export interface PolicyInputs {
   backendUrl: string;
   reportFontCssUrl?: string;
+  /** Where a remote font service keeps its font files, when not beside its stylesheet. */
+  reportFontFilesUrl?: string;
 }
 
 export interface HostPolicy {
@@ -35,16 +37,20 @@ export function fontOrigin(reportFontCssUrl: string | undefined): string | null 
   return originOf(reportFontCssUrl, "VITE_REPORT_FONT_CSS").origin;
 }
 
-export function contentSecurityPolicy({ backendUrl, reportFontCssUrl }: PolicyInputs): string {
+export function contentSecurityPolicy({ backendUrl, reportFontCssUrl, reportFontFilesUrl }: PolicyInputs): string {
   const [http, ws] = backendOrigins(backendUrl);
   const font = fontOrigin(reportFontCssUrl);
   const extra = font ? ` ${font}` : "";
+  const files = fontOrigin(reportFontFilesUrl);
+  const fileExtra = files && files !== font ? ` ${files}` : "";
   return [
     "default-src 'self'",
     `connect-src 'self' ${http} ${ws}`,
     "script-src 'self' 'unsafe-inline'",
     `style-src 'self' 'unsafe-inline'${extra}`,
-    `font-src 'self'${extra}`,
+    `font-src 'self'${extra}${fileExtra}`,
+    // the printed report carries its wordmark as an inline picture
+    "img-src 'self' data:",
   ].join("; ");
 }
 
