@@ -203,7 +203,7 @@ TEST_F(CardCommands, ListenerWithoutACardKeepsCyclingWithoutEvents) {
     EXPECT_TRUE(events.wait_for(1));
 }
 
-TEST_F(CardCommands, WriteWhileTheListenerReadsWaitsForItsSharedConnection) {
+TEST_F(CardCommands, WriteSucceedsWhileTheListenerWaitsForTheCardToLeave) {
     call("start_nfc_listener");
     ASSERT_TRUE(events.wait_for(1));
     EXPECT_TRUE(call("nfc_write", {{"memberNumber", "3003"}})["success"].get<bool>());
