@@ -18,6 +18,9 @@ describe("report fonts", () => {
     const faces = [...css.matchAll(/font-family: '([^']+)';[\s\S]*?font-weight: (\d+);/g)].map((m) => `${m[1]} ${m[2]}`);
     expect(new Set(faces)).toEqual(new Set(["Syne 700", "Syne 800", "DM Sans 300", "DM Sans 400", "DM Sans 500"]));
     expect(files).toHaveLength(10);
+    // Latin and Latin Extended share a family and weight: only their ranges keep them apart.
+    expect(css.match(/unicode-range:/g)).toHaveLength(10);
+    expect(css).not.toMatch(/greek|cyrillic|vietnamese/);
     expect(files.every((f) => f.name.endsWith(".woff2"))).toBe(true);
   });
 });

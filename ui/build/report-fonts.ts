@@ -37,19 +37,25 @@ export function rewriteFontCss(css: string, fileDir: string): { css: string; fil
   return { css: rewritten, files };
 }
 
+/** The faces of one Fontsource weight stylesheet whose file belongs to a wanted subset. */
+export function pickSubsets(css: string, subsets: readonly string[]): string {
+  const blocks = css.match(/(?:\/\*[^*]*\*\/\s*)?@font-face\s*\{[^}]*\}/g) ?? [];
+  return blocks
+    .filter((block) => subsets.some((subset) => new RegExp(`-${subset}-\\d+-normal\\.woff2`).test(block)))
+    .join("\n\n");
+}
+
 export function collectReportFonts(root: string): ReportFontBundle {
   const require = createRequire(path.join(root, "package.json"));
   const parts: string[] = [];
   const files: FontFile[] = [];
   for (const [pkg, weights] of FACES) {
     const dir = path.dirname(require.resolve(`${pkg}/package.json`));
-    for (const subset of SUBSETS) {
-      for (const weight of weights) {
-        const sheet = readFileSync(path.join(dir, `${subset}-${weight}.css`), "utf8");
-        const result = rewriteFontCss(sheet, path.join(dir, "files"));
-        parts.push(result.css.trim());
-        files.push(...result.files);
-      }
+    for (const weight of weights) {
+      const sheet = pickSubsets(readFileSync(path.join(dir, `${weight}.css`), "utf8"), SUBSETS);
+      const result = rewriteFontCss(sheet, path.join(dir, "files"));
+      parts.push(result.css.trim());
+      files.push(...result.files);
     }
   }
   return { css: parts.join("\n\n") + "\n", files };
