@@ -41,6 +41,24 @@ gateway_pid() {
 }
 
 # Plain HTTP probe without extra tools: true when /auth/v1/health answers 200.
+# The cluster lives in DATADIR/db. As root the server runs as `postgres`, which cannot
+# enter folders such as /root/.local/share; the cluster then lives below /var/lib/tessaro
+# and DATADIR/db-path remembers where.
+cluster_dir() {
+  local dir="$1"
+  if [ -f "$dir/db-path" ]; then cat "$dir/db-path"; return; fi
+  if [ -f "$dir/db/cluster.env" ] || [ "$(id -u)" -ne 0 ] || runuser -u postgres -- test -x "$dir" 2>/dev/null; then
+    echo "$dir/db"
+    return
+  fi
+  local base=/var/lib/tessaro/clusters
+  mkdir -p "$base"
+  chmod 0711 /var/lib/tessaro "$base"
+  local db; db="$base/$(printf '%s' "$dir" | sha256sum | cut -c1-16)"
+  echo "$db" >"$dir/db-path"
+  echo "$db"
+}
+
 probe() {
   local port="$1" key="$2" status=""
   exec 3<>"/dev/tcp/127.0.0.1/$port" 2>/dev/null || return 1
@@ -71,15 +89,15 @@ cmd_up() {
   [ -x "$gateway_bin" ] || die "$gateway_bin fehlt; zuerst scripts/build.sh ausführen."
   [ -x "$cluster" ] || die "$cluster fehlt."
 
-  if [ ! -f "$dir/db/cluster.env" ]; then
-    echo "Lege die lokale Datenbank in $dir/db an ..."
-    if [ "$(id -u)" -eq 0 ]; then chmod 0711 "$dir"; fi
-    "$cluster" init "$dir/db" "${ephemeral[@]}" >/dev/null
+  local db; db="$(cluster_dir "$dir")"
+  if [ ! -f "$db/cluster.env" ]; then
+    echo "Lege die lokale Datenbank in $db an ..."
+    "$cluster" init "$db" "${ephemeral[@]}" >/dev/null
   fi
-  "$cluster" start "$dir/db"
-  "$cluster" migrate "$dir/db" >/dev/null
+  "$cluster" start "$db"
+  "$cluster" migrate "$db" >/dev/null
   if [ "$seed" -eq 1 ]; then
-    "$cluster" seed-demo "$dir/db" || echo "local-backend: Demo-Daten konnten nicht angelegt werden." >&2
+    "$cluster" seed-demo "$db" || echo "local-backend: Demo-Daten konnten nicht angelegt werden." >&2
   fi
 
   local pid
@@ -93,7 +111,7 @@ cmd_up() {
     [ -z "$expiry" ] || args+=(--jwt-expiry "$expiry")
     (
       # The password travels in the environment, never on the command line.
-      set -a; . "$dir/db/cluster.env"; set +a
+      set -a; . "$db/cluster.env"; set +a
       export PGUSER="${TESSARO_AUTHENTICATOR_USER:-authenticator}" PGPASSWORD="$TESSARO_AUTHENTICATOR_PASSWORD"
       unset TESSARO_ADMIN_PASSWORD TESSARO_ADMIN_USER
       exec setsid "$gateway_bin" "${args[@]}" </dev/null >>"$dir/gateway.log" 2>&1
@@ -112,13 +130,14 @@ cmd_up() {
   probe "$port" "$key" || { tail -n 20 "$dir/gateway.log" >&2 || true; die "tessaro-backend antwortet nicht."; }
 
   local pg_pid=""
-  [ -f "$dir/db/pgdata/postmaster.pid" ] && pg_pid="$(head -n 1 "$dir/db/pgdata/postmaster.pid")"
+  [ -f "$db/pgdata/postmaster.pid" ] && pg_pid="$(head -n 1 "$db/pgdata/postmaster.pid")"
   {
     echo "BACKEND_URL=http://127.0.0.1:$port"
     echo "PUBLISHABLE_KEY=$key"
     echo "GATEWAY_PID=$pid"
     echo "POSTGRES_PID=$pg_pid"
     echo "OUTBOX_DIR=$dir/gateway/outbox"
+    echo "DB_DIR=$db"
   } >"$dir/backend.env.tmp"
   mv "$dir/backend.env.tmp" "$dir/backend.env"
   echo "Lokales Backend läuft: http://127.0.0.1:$port"
@@ -133,7 +152,8 @@ cmd_down() {
     if pid_alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
   fi
   rm -f "$dir/gateway.pid" "$dir/backend.env"
-  if [ -f "$dir/db/cluster.env" ]; then "$cluster" stop "$dir/db"; fi
+  local db; db="$(cluster_dir "$dir")"
+  if [ -f "$db/cluster.env" ]; then "$cluster" stop "$db"; fi
   echo "Lokales Backend beendet."
 }
 
@@ -141,7 +161,8 @@ cmd_status() {
   local dir; dir="$(abs_dir "${1:-}")"
   local pid
   if pid="$(gateway_pid "$dir")"; then echo "tessaro-backend läuft (PID $pid)."; else echo "tessaro-backend läuft nicht."; fi
-  [ -f "$dir/db/cluster.env" ] && "$cluster" status "$dir/db" >/dev/null 2>&1 && echo "Datenbank läuft." || echo "Datenbank läuft nicht."
+  local db; db="$(cluster_dir "$dir")"
+  if [ -f "$db/cluster.env" ] && "$cluster" status "$db" >/dev/null 2>&1; then echo "Datenbank läuft."; else echo "Datenbank läuft nicht."; fi
   [ -n "${pid:-}" ]
 }
 

@@ -106,7 +106,7 @@ async function freePort() {
 
 function clusterEnv() {
   const env = {};
-  for (const line of readFileSync(`${DATA_DIR}/db/cluster.env`, 'utf8').split('\n')) {
+  for (const line of readFileSync(`${process.env.GATEWAY_DB_DIR ?? DATA_DIR + "/db"}/cluster.env`, "utf8").split('\n')) {
     const m = line.match(/^([A-Z_]+)=(.*)$/);
     if (m) env[m[1]] = m[2];
   }

@@ -33,6 +33,6 @@ fi
 set -a
 . "$work/data/backend.env"
 set +a
-export GATEWAY_DATA_DIR="$work/data"
+export GATEWAY_DATA_DIR="$work/data" GATEWAY_DB_DIR="$DB_DIR"
 export TESSARO_BACKEND_BIN="$TESSARO_BUILD/backend/gateway/tessaro-backend"
 node --test --test-concurrency=1 --test-reporter=spec ./*.test.js
