@@ -2,6 +2,7 @@
 // users with an organization; `office` puts it into the office layout with the sidebar.
 import type { ReactNode } from "react";
 import { LoginPage } from "./LoginPage";
+import { OnboardingPage } from "./onboarding/OnboardingPage";
 import { Placeholder } from "./Placeholder";
 import { StartPage } from "./StartPage";
 
@@ -15,7 +16,7 @@ export interface AppRoute {
 export const ROUTES: readonly AppRoute[] = [
   { path: "/", element: <StartPage /> },
   { path: "/login", element: <LoginPage /> },
-  { path: "/onboarding", element: <div className="screen-placeholder"><Placeholder title="Organisation anlegen" /></div>, guarded: true },
+  { path: "/onboarding", element: <OnboardingPage />, guarded: true },
   { path: "/dashboard", element: <Placeholder title="Dashboard" />, guarded: true, office: true },
   { path: "/events", element: <Placeholder title="Veranstaltungen" />, guarded: true, office: true },
   { path: "/members", element: <Placeholder title="Mitglieder" />, guarded: true, office: true },

@@ -1,0 +1,185 @@
+import { useCallback, type FormEvent } from "react";
+import { FEDERAL_STATES, ORGANIZATION_TYPES, OTHER_PARTY, PARTY_NAMES, slugify } from "../../shared/organization-values";
+import {
+  isPolitical,
+  namePreview,
+  withIndustry,
+  withParty,
+  withStateLevel,
+  type OnboardingEntries,
+} from "./onboarding-rules";
+import { usePostcodeField } from "./usePostcodeField";
+
+interface Props {
+  entries: OnboardingEntries;
+  onChange(update: (current: OnboardingEntries) => OnboardingEntries): void;
+  postcodeNotFound: boolean;
+  onPostcodeNotFound(notFound: boolean): void;
+  onSubmit(event: FormEvent): void;
+}
+
+export function OnboardingOrganizationStep({ entries, onChange, postcodeNotFound, onPostcodeNotFound, onSubmit }: Props) {
+  const political = isPolitical(entries);
+  const preview = namePreview(entries);
+
+  const postcode = usePostcodeField(
+    useCallback(
+      (code: string) => {
+        onChange((current) => ({ ...current, postcode: code, districtPlace: "" }));
+        onPostcodeNotFound(false);
+      },
+      [onChange, onPostcodeNotFound],
+    ),
+    useCallback(
+      (place: string | null) => {
+        if (place) onChange((current) => ({ ...current, districtPlace: place }));
+        else onPostcodeNotFound(true);
+      },
+      [onChange, onPostcodeNotFound],
+    ),
+  );
+
+  return (
+    <form className="onboarding__form" onSubmit={onSubmit}>
+      {!political && (
+        <div className="field">
+          <label htmlFor="onboarding-name">Name der Organisation *</label>
+          <input
+            id="onboarding-name"
+            className="input"
+            placeholder="z.B. Sportverein Musterstadt e.V."
+            value={entries.name}
+            onChange={(e) => onChange((current) => ({ ...current, name: e.target.value }))}
+          />
+          {entries.name !== "" && (
+            <p className="onboarding__hint" data-testid="slug-line">
+              URL-Kennung: <strong>{slugify(entries.name)}</strong>
+            </p>
+          )}
+        </div>
+      )}
+      <div className="field">
+        <label htmlFor="onboarding-industry">Branche *</label>
+        <select
+          id="onboarding-industry"
+          className="input"
+          required
+          value={entries.industry}
+          onChange={(e) => onChange((current) => withIndustry(current, e.target.value))}
+        >
+          <option value="">Bitte wählen...</option>
+          {ORGANIZATION_TYPES.map((type) => (
+            <option key={type} value={type}>
+              {type}
+            </option>
+          ))}
+        </select>
+      </div>
+      {political && (
+        <>
+          <div className="field">
+            <label htmlFor="onboarding-party">Partei *</label>
+            <select
+              id="onboarding-party"
+              className="input"
+              required
+              value={entries.party}
+              onChange={(e) => onChange((current) => withParty(current, e.target.value))}
+            >
+              <option value="">Bitte wählen...</option>
+              {PARTY_NAMES.map((party) => (
+                <option key={party} value={party}>
+                  {party}
+                </option>
+              ))}
+            </select>
+          </div>
+          {entries.party === OTHER_PARTY && (
+            <div className="field">
+              <label htmlFor="onboarding-party-other">Name der Partei *</label>
+              <input
+                id="onboarding-party-other"
+                className="input"
+                placeholder="Name der Partei eingeben..."
+                value={entries.partyOther}
+                onChange={(e) => onChange((current) => ({ ...current, partyOther: e.target.value }))}
+              />
+            </div>
+          )}
+          {entries.party !== "" && (
+            <label className="onboarding__check">
+              <input
+                type="checkbox"
+                checked={entries.stateLevel}
+                onChange={(e) => onChange((current) => withStateLevel(current, e.target.checked))}
+              />
+              <span>
+                <span className="onboarding__check-label">Dies ist ein Landesverband</span>
+                <span className="onboarding__check-note">
+                  Aktivieren wenn diese Organisation ein Landesverband ist – kein Kreisverband
+                </span>
+              </span>
+            </label>
+          )}
+          {entries.party !== "" && entries.stateLevel && (
+            <div className="field">
+              <label htmlFor="onboarding-state">Bundesland *</label>
+              <select
+                id="onboarding-state"
+                className="input"
+                required
+                value={entries.federalState}
+                onChange={(e) => onChange((current) => ({ ...current, federalState: e.target.value }))}
+              >
+                <option value="">Bitte wählen...</option>
+                {FEDERAL_STATES.map((state) => (
+                  <option key={state} value={state}>
+                    {state}
+                  </option>
+                ))}
+              </select>
+            </div>
+          )}
+          {entries.party !== "" && !entries.stateLevel && (
+            <div className="onboarding__row">
+              <div className="field">
+                <label htmlFor="onboarding-district-postcode">PLZ *</label>
+                <input
+                  id="onboarding-district-postcode"
+                  className="input"
+                  inputMode="numeric"
+                  maxLength={5}
+                  placeholder="01067"
+                  value={entries.postcode}
+                  onFocus={postcode.prepare}
+                  onChange={(e) => postcode.type(e.target.value)}
+                />
+                {postcodeNotFound && <p className="onboarding__not-found">PLZ nicht gefunden. Bitte prüfen.</p>}
+              </div>
+              <div className="field">
+                <label htmlFor="onboarding-district-place">Stadt</label>
+                <input
+                  id="onboarding-district-place"
+                  className={entries.districtPlace ? "input onboarding__place onboarding__place--found" : "input onboarding__place"}
+                  readOnly
+                  tabIndex={-1}
+                  placeholder="Wird automatisch befüllt..."
+                  value={entries.districtPlace}
+                />
+              </div>
+            </div>
+          )}
+          {preview && (
+            <div className="onboarding__preview" data-testid="name-preview">
+              <span className="onboarding__preview-caption">Organisationsname wird:</span>
+              <span className="onboarding__preview-name">{preview}</span>
+            </div>
+          )}
+        </>
+      )}
+      <button type="submit" className="button button--primary onboarding__wide">
+        Weiter →
+      </button>
+    </form>
+  );
+}

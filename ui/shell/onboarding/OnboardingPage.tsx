@@ -1,0 +1,118 @@
+import { useCallback, useState, type FormEvent } from "react";
+import { useNavigate } from "react-router-dom";
+import { useBackend } from "../../backend/backend-context";
+import { useOrganization } from "../../backend/organization-state";
+import { useSession } from "../../backend/session-state";
+import { ErrorMessage } from "../FormMessages";
+import { OnboardingContactStep } from "./OnboardingContactStep";
+import { OnboardingOrganizationStep } from "./OnboardingOrganizationStep";
+import { insertOrganization, linkOrganizationAdmin, politicalDuplicateExists } from "./onboarding-api";
+import {
+  duplicateCheckOf,
+  duplicateMessage,
+  EMPTY_ENTRIES,
+  newOrganization,
+  stepOneProblem,
+  stepTwoProblem,
+  type OnboardingEntries,
+} from "./onboarding-rules";
+import "./onboarding.css";
+
+export function OnboardingPage() {
+  const client = useBackend();
+  const navigate = useNavigate();
+  const { user } = useSession();
+  const { loadOrganization } = useOrganization();
+  const [step, setStep] = useState<1 | 2>(1);
+  const [entries, setEntries] = useState<OnboardingEntries>(EMPTY_ENTRIES);
+  const [postcodeNotFound, setPostcodeNotFound] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  const change = useCallback((update: (current: OnboardingEntries) => OnboardingEntries) => setEntries(update), []);
+
+  const next = (event: FormEvent) => {
+    event.preventDefault();
+    setError(null);
+    const problem = stepOneProblem(entries);
+    if (problem) {
+      setError(problem);
+      return;
+    }
+    setStep(2);
+  };
+
+  const back = () => {
+    setError(null);
+    setStep(1);
+  };
+
+  const create = async (event: FormEvent) => {
+    event.preventDefault();
+    setError(null);
+    const problem = stepTwoProblem(entries);
+    if (problem) {
+      setError(problem);
+      return;
+    }
+    if (!user) return;
+    setBusy(true);
+    const check = duplicateCheckOf(entries);
+    if (check && (await politicalDuplicateExists(client, check))) {
+      setError(duplicateMessage(entries));
+      setBusy(false);
+      return;
+    }
+    const inserted = await insertOrganization(client, newOrganization(entries));
+    if (!inserted.ok) {
+      setError(`Fehler beim Anlegen der Organisation: ${inserted.message}`);
+      setBusy(false);
+      return;
+    }
+    const linked = await linkOrganizationAdmin(client, inserted.value, user.id);
+    if (!linked.ok) {
+      setError(`Fehler beim Zuweisen der Rolle: ${linked.message}`);
+      setBusy(false);
+      return;
+    }
+    await loadOrganization(user.id);
+    navigate("/dashboard");
+  };
+
+  return (
+    <div className="onboarding">
+      <div className="onboarding__card">
+        <header className="onboarding__header">
+          <h1 className="onboarding__title">Willkommen bei Tessaro!</h1>
+          <p className="onboarding__subtitle">
+            {step === 1 ? "Erzähl uns etwas über deine Organisation." : "Wer ist die Kontaktperson?"}
+          </p>
+        </header>
+        <div className="onboarding__steps" aria-label={`Schritt ${step} von 2`}>
+          <span className="onboarding__step onboarding__step--done" />
+          <span className={step === 2 ? "onboarding__step onboarding__step--done" : "onboarding__step"} />
+        </div>
+        <ErrorMessage text={error} />
+        {step === 1 ? (
+          <OnboardingOrganizationStep
+            entries={entries}
+            onChange={change}
+            postcodeNotFound={postcodeNotFound}
+            onPostcodeNotFound={setPostcodeNotFound}
+            onSubmit={next}
+          />
+        ) : (
+          <OnboardingContactStep
+            entries={entries}
+            onChange={change}
+            postcodeNotFound={postcodeNotFound}
+            onPostcodeNotFound={setPostcodeNotFound}
+            busy={busy}
+            onBack={back}
+            onSubmit={create}
+          />
+        )}
+      </div>
+    </div>
+  );
+}
