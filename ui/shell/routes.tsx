@@ -1,8 +1,11 @@
 // Every route of the window in one table. A screen marked `guarded` is kept for signed-in
 // users with an organization; `office` puts it into the office layout with the sidebar.
 import type { ReactNode } from "react";
+import { CheckinEntryPage } from "../checkin/CheckinEntryPage";
+import { CheckinSessionPage } from "../checkin/CheckinSessionPage";
 import { LoginPage } from "./LoginPage";
 import { OnboardingPage } from "./onboarding/OnboardingPage";
+import { SettingsPage } from "./settings/SettingsPage";
 import { Placeholder } from "./Placeholder";
 import { StartPage } from "./StartPage";
 
@@ -22,7 +25,7 @@ export const ROUTES: readonly AppRoute[] = [
   { path: "/members", element: <Placeholder title="Mitglieder" />, guarded: true, office: true },
   { path: "/members/pending", element: <Placeholder title="Ausstehende Mitglieder" />, guarded: true, office: true },
   { path: "/members/categories", element: <Placeholder title="Kategorien" />, guarded: true, office: true },
-  { path: "/settings", element: <Placeholder title="Einstellungen" />, guarded: true, office: true },
-  { path: "/checkin", element: <div className="screen-placeholder"><Placeholder title="Einlass-Terminal" /></div> },
-  { path: "/checkin/session/:eventId", element: <div className="screen-placeholder"><Placeholder title="Einlass" /></div> },
+  { path: "/settings", element: <SettingsPage />, guarded: true, office: true },
+  { path: "/checkin", element: <CheckinEntryPage /> },
+  { path: "/checkin/session/:eventId", element: <CheckinSessionPage /> },
 ];

@@ -1,0 +1,84 @@
+import { useState, type FormEvent } from "react";
+import { useNavigate } from "react-router-dom";
+import { findRunningEvent } from "./checkin-api";
+import { writeHandover } from "./handover";
+import { useKioskClientFactory } from "./kiosk-client";
+import "./kiosk.css";
+
+export const ENTRY_FAILURE = "Ungültige ID oder PIN, oder kein aktives Event gefunden.";
+
+/** The door of the kiosk: opens a running event by its check-in ID and PIN. */
+export function CheckinEntryPage() {
+  const navigate = useNavigate();
+  const kioskClient = useKioskClientFactory();
+  const [checkinId, setCheckinId] = useState("");
+  const [pin, setPin] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+
+  async function open(event: FormEvent) {
+    event.preventDefault();
+    if (busy || checkinId === "" || pin === "") return;
+    setBusy(true);
+    setError("");
+    const credentials = { checkinId, pin };
+    const { data } = await findRunningEvent(kioskClient(credentials), checkinId, pin).catch(() => ({ data: null }));
+    if (!data) {
+      setError(ENTRY_FAILURE);
+      setBusy(false);
+      return;
+    }
+    writeHandover(data, { eventId: data.id, ...credentials });
+    navigate(`/checkin/session/${data.id}`);
+  }
+
+  return (
+    <div className="kiosk-page kiosk-entry">
+      <form className="kiosk-entry__panel" onSubmit={open} noValidate={false}>
+        <button type="button" className="kiosk-link" onClick={() => navigate("/")}>
+          ← Zurück zur Startseite
+        </button>
+        <div className="kiosk-entry__brand">
+          <h1 className="kiosk-entry__title">Tessaro</h1>
+          <p className="kiosk-entry__subtitle">Einlass-Terminal</p>
+        </div>
+        {error !== "" && (
+          <div className="kiosk-entry__error" role="alert">
+            {error}
+          </div>
+        )}
+        <label className="kiosk-field">
+          <span className="kiosk-field__label">Einlass-ID</span>
+          <input
+            className="kiosk-field__input kiosk-field__input--code"
+            type="text"
+            required
+            maxLength={6}
+            placeholder="z.B. A1B2C3"
+            autoComplete="off"
+            spellCheck={false}
+            autoFocus
+            value={checkinId}
+            onChange={(e) => setCheckinId(e.target.value.toUpperCase())}
+          />
+        </label>
+        <label className="kiosk-field">
+          <span className="kiosk-field__label">PIN</span>
+          <input
+            className="kiosk-field__input kiosk-field__input--code"
+            type="password"
+            required
+            maxLength={4}
+            placeholder="••••"
+            autoComplete="off"
+            value={pin}
+            onChange={(e) => setPin(e.target.value.toUpperCase())}
+          />
+        </label>
+        <button type="submit" className="kiosk-button kiosk-button--primary kiosk-button--wide" disabled={busy}>
+          {busy ? "Prüfen..." : "Einlass öffnen"}
+        </button>
+      </form>
+    </div>
+  );
+}

@@ -1,0 +1,30 @@
+import type { QuorumFigures } from "../shared/quorum-progress";
+
+export function FiguresBar({ figures, total }: { figures: QuorumFigures; total: number }) {
+  const { present, required, reached, progress } = figures;
+  return (
+    <section className="kiosk-figures" aria-label="Quorum">
+      <div className="kiosk-figures__row">
+        <Figure label="Anwesend" value={present} testId="figure-present" />
+        <Figure label="Benötigt" value={required} testId="figure-required" reached={reached} />
+        <Figure label="Gesamt" value={total} testId="figure-total" />
+        {reached && <span className="kiosk-figures__badge">✅ Quorum erreicht!</span>}
+      </div>
+      <div className="kiosk-progress" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(progress)}>
+        <div className={`kiosk-progress__fill${reached ? " kiosk-progress__fill--reached" : ""}`} style={{ width: `${progress}%` }} />
+      </div>
+      {!reached && <p className="kiosk-figures__missing">Noch {required - present} Mitglieder bis zum Quorum</p>}
+    </section>
+  );
+}
+
+function Figure({ label, value, testId, reached }: { label: string; value: number; testId: string; reached?: boolean }) {
+  return (
+    <div className="kiosk-figure">
+      <span className="kiosk-figure__label">{label}</span>
+      <span className={`kiosk-figure__value${reached ? " kiosk-figure__value--reached" : ""}`} data-testid={testId}>
+        {value}
+      </span>
+    </div>
+  );
+}

@@ -1,0 +1,132 @@
+// The door kiosk's requests. Every one goes through a kiosk client, whose headers carry
+// the event's check-in ID and PIN that the access rules ask for.
+import type { BackendClient } from "../backend/client";
+import type { CategoryRow, CheckinEvent, CheckinRow, MemberEntry, ToggleResult } from "./types";
+
+export interface RequestError {
+  message: string;
+  code?: string;
+}
+
+export type Outcome<T> = { data: T; error: null } | { data: null; error: RequestError };
+
+function failure(error: { message?: string; code?: string } | null | undefined): RequestError {
+  return { message: error?.message || "Unbekannter Fehler", code: error?.code };
+}
+
+function outcome<T>(answer: { data: unknown; error: { message?: string; code?: string } | null }): Outcome<T> {
+  return answer.error ? { data: null, error: failure(answer.error) } : { data: answer.data as T, error: null };
+}
+
+/** The running event with this check-in ID and PIN; no row and several rows are both errors. */
+export async function findRunningEvent(client: BackendClient, checkinId: string, pin: string): Promise<Outcome<CheckinEvent>> {
+  const answer = await client
+    .from("events")
+    .select("id,name,member_count,quorum_percentage,quorum_plus_one")
+    .eq("checkin_id", checkinId)
+    .eq("checkin_pin", pin)
+    .eq("status", "running")
+    .single();
+  return outcome<CheckinEvent>(answer);
+}
+
+export async function findOrganizationId(client: BackendClient, eventId: string): Promise<string | null> {
+  const { data, error } = await client.from("events").select("organization_id").eq("id", eventId).single();
+  return error || !data ? null : ((data as { organization_id: string }).organization_id ?? null);
+}
+
+interface MemberRow {
+  id: string;
+  member_number: string | null;
+  first_name: string;
+  last_name: string;
+  category_id: string | null;
+  member_categories: { name: string; voting_right_type: string } | null;
+}
+
+function toEntry(row: MemberRow, provisional = false): MemberEntry {
+  return {
+    id: row.id,
+    memberNumber: row.member_number,
+    firstName: row.first_name,
+    lastName: row.last_name,
+    categoryId: row.category_id,
+    categoryName: row.member_categories?.name ?? null,
+    votingRightType: row.member_categories?.voting_right_type ?? null,
+    provisional,
+  };
+}
+
+/** The active members of the event's organization by last name; empty when anything fails. */
+export async function loadMembers(client: BackendClient, eventId: string): Promise<MemberEntry[]> {
+  const organizationId = await findOrganizationId(client, eventId);
+  if (!organizationId) return [];
+  const { data, error } = await client
+    .from("members")
+    .select("id,member_number,first_name,last_name,category_id,is_active,member_categories(name,voting_right_type)")
+    .eq("organization_id", organizationId)
+    .eq("is_active", true)
+    .order("last_name", { ascending: true });
+  return error || !Array.isArray(data) ? [] : (data as unknown as MemberRow[]).map((row) => toEntry(row));
+}
+
+export async function loadCategories(client: BackendClient, eventId: string): Promise<CategoryRow[]> {
+  const organizationId = await findOrganizationId(client, eventId);
+  if (!organizationId) return [];
+  const { data, error } = await client.from("member_categories").select("id,name,voting_right_type").eq("organization_id", organizationId);
+  return error || !Array.isArray(data) ? [] : (data as CategoryRow[]);
+}
+
+/** The event's check-in records, or null when the request failed. */
+export async function loadCheckins(client: BackendClient, eventId: string): Promise<CheckinRow[] | null> {
+  const { data, error } = await client.from("checkins").select("*").eq("event_id", eventId);
+  return error || !Array.isArray(data) ? null : (data as CheckinRow[]);
+}
+
+export async function toggleCheckin(client: BackendClient, eventId: string, memberNumber: string): Promise<Outcome<ToggleResult | null>> {
+  const answer = await client.rpc("toggle_checkin_by_member_number", { p_event_id: eventId, p_member_number: memberNumber });
+  return outcome<ToggleResult | null>(answer);
+}
+
+/** A fresh member number of the event's organization, or null. */
+export async function reserveMemberNumber(client: BackendClient, eventId: string): Promise<string | null> {
+  const organizationId = await findOrganizationId(client, eventId);
+  if (!organizationId) return null;
+  const { data, error } = await client.rpc("generate_member_number", { org_id: organizationId });
+  return error || typeof data !== "string" || data === "" ? null : data;
+}
+
+export interface ProvisionalMember {
+  firstName: string;
+  lastName: string;
+  category: CategoryRow;
+  memberNumber: string;
+  cardUid: string | null;
+}
+
+/** Inserts a member who waits for the office's confirmation; the new entry, or null. */
+export async function createProvisionalMember(client: BackendClient, eventId: string, member: ProvisionalMember): Promise<MemberEntry | null> {
+  const organizationId = await findOrganizationId(client, eventId);
+  if (!organizationId) return null;
+  const { data, error } = await client
+    .from("members")
+    .insert({
+      organization_id: organizationId,
+      first_name: member.firstName,
+      last_name: member.lastName,
+      category_id: member.category.id,
+      member_number: member.memberNumber,
+      nfc_uid: member.cardUid,
+      is_active: true,
+      is_confirmed: false,
+    })
+    .select("*")
+    .single();
+  if (error || !data) return null;
+  const row = data as Omit<MemberRow, "member_categories">;
+  return toEntry({ ...row, member_categories: { name: member.category.name, voting_right_type: member.category.voting_right_type } }, true);
+}
+
+export async function updateCardUid(client: BackendClient, memberId: string, uid: string | null): Promise<void> {
+  await client.from("members").update({ nfc_uid: uid }).eq("id", memberId);
+}
