@@ -1,0 +1,103 @@
+import { useRef, useState, type CSSProperties } from "react";
+import { useBackend } from "../../backend/backend-context";
+import { ErrorMessage, SuccessMessage } from "../FormMessages";
+import { saveThemeColor } from "./settings-api";
+import { isPresetColor, normalizeColor, sameColor, THEME_PRESETS } from "./settings-rules";
+import { useTransientText } from "./useTransientText";
+
+interface Props {
+  organizationId: string;
+  color: string;
+  /** The party whose colour is suggested, or null. */
+  suggestedFor: string | null;
+  onChoose(color: string): void;
+  onSaved(color: string): void;
+}
+
+const swatchBorder = (selected: boolean, color: string): CSSProperties => ({
+  borderColor: selected ? color : "transparent",
+});
+
+export function ColorSection({ organizationId, color, suggestedFor, onChoose, onSaved }: Props) {
+  const client = useBackend();
+  const picker = useRef<HTMLInputElement>(null);
+  const [saving, setSaving] = useState(false);
+  const [success, showSuccess] = useTransientText();
+  const [error, setError] = useState<string | null>(null);
+
+  const save = async () => {
+    setError(null);
+    showSuccess(null);
+    setSaving(true);
+    const chosen = color;
+    const saved = await saveThemeColor(client, organizationId, chosen);
+    if (saved.ok) {
+      onSaved(chosen);
+      showSuccess("Farbschema gespeichert!");
+    } else {
+      setError(`Fehler: ${saved.message}`);
+    }
+    setSaving(false);
+  };
+
+  const custom = !isPresetColor(color);
+  return (
+    <section className="settings-panel" aria-labelledby="settings-color-title">
+      <h2 id="settings-color-title" className="settings-panel__title">
+        Farbschema
+      </h2>
+      <SuccessMessage text={success} />
+      <ErrorMessage text={error} />
+      {suggestedFor && (
+        <p className="settings-hint">💡 Für {suggestedFor} wird automatisch die Parteifarbe vorgeschlagen.</p>
+      )}
+      <div className="color-choice" role="group" aria-label="Farbe wählen">
+        {THEME_PRESETS.map((preset) => {
+          const selected = sameColor(preset.color, color);
+          return (
+            <button
+              key={preset.color}
+              type="button"
+              className="color-choice__option"
+              aria-pressed={selected}
+              onClick={() => onChoose(preset.color)}
+            >
+              <span className="color-choice__swatch" style={swatchBorder(selected, preset.color)} data-testid="swatch">
+                <span className="color-choice__fill" style={{ background: preset.color }} />
+              </span>
+              <span className="color-choice__label">{preset.label}</span>
+            </button>
+          );
+        })}
+        <button type="button" className="color-choice__option" aria-pressed={custom} onClick={() => picker.current?.click()}>
+          <span className="color-choice__swatch" style={swatchBorder(custom, color)} data-testid="swatch">
+            <span className="color-choice__fill color-choice__fill--custom" style={{ background: color }} />
+          </span>
+          <span className="color-choice__label">Eigene</span>
+        </button>
+        <input
+          ref={picker}
+          type="color"
+          className="color-choice__picker"
+          aria-label="Eigene Farbe"
+          tabIndex={-1}
+          value={color.toLowerCase()}
+          onChange={(e) => onChoose(normalizeColor(e.target.value))}
+        />
+      </div>
+      <div className="color-preview">
+        <span className="color-preview__button" style={{ background: color }}>
+          Vorschau Button
+        </span>
+        <span className="color-preview__badge" style={{ color, background: `${color}20` }}>
+          Vorschau Badge
+        </span>
+      </div>
+      <div className="settings-panel__actions">
+        <button type="button" className="button button--primary" disabled={saving} onClick={() => void save()}>
+          {saving ? "Speichern..." : "Farbschema speichern"}
+        </button>
+      </div>
+    </section>
+  );
+}

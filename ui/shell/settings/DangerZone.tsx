@@ -1,0 +1,49 @@
+import { useState } from "react";
+import { useNavigate } from "react-router-dom";
+import { useBackend } from "../../backend/backend-context";
+import { useSession } from "../../backend/session-state";
+import { ConfirmDialog } from "../ConfirmDialog";
+import { deleteOrganization } from "./settings-api";
+import { deleteConfirmationMessage } from "./settings-rules";
+
+export function DangerZone({ organizationId, organizationName }: { organizationId: string; organizationName: string }) {
+  const client = useBackend();
+  const navigate = useNavigate();
+  const { signOut } = useSession();
+  const [asking, setAsking] = useState(false);
+
+  const remove = async () => {
+    setAsking(false);
+    // Whatever the delete answers, the user has asked to leave this organization.
+    await deleteOrganization(client, organizationId);
+    await signOut();
+    navigate("/", { replace: true });
+  };
+
+  return (
+    <section className="settings-panel settings-panel--danger" aria-labelledby="settings-danger-title">
+      <h2 id="settings-danger-title" className="settings-panel__title settings-panel__title--danger">
+        ⚠️ Gefahrenzone
+      </h2>
+      <p className="settings-text">
+        Das Löschen der Organisation entfernt alle Mitglieder, Events und Daten dauerhaft. Diese Aktion kann nicht
+        rückgängig gemacht werden.
+      </p>
+      <div className="settings-panel__actions">
+        <button type="button" className="button button--danger" onClick={() => setAsking(true)}>
+          Organisation löschen
+        </button>
+      </div>
+      {asking && (
+        <ConfirmDialog
+          title="Organisation löschen"
+          message={deleteConfirmationMessage(organizationName)}
+          confirmLabel="Ja, Organisation löschen"
+          danger
+          onConfirm={() => void remove()}
+          onCancel={() => setAsking(false)}
+        />
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,59 @@
+import { useState, type FormEvent } from "react";
+import { useBackend } from "../../backend/backend-context";
+import { ErrorMessage, SuccessMessage } from "../FormMessages";
+import { changeEmail } from "./settings-api";
+
+export function EmailSection({ currentEmail }: { currentEmail: string }) {
+  const client = useBackend();
+  const [email, setEmail] = useState("");
+  const [sending, setSending] = useState(false);
+  const [success, setSuccess] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+
+  const send = async (event: FormEvent) => {
+    event.preventDefault();
+    setError(null);
+    setSuccess(null);
+    if (email.trim() === "") {
+      setError("Bitte gib eine E-Mail-Adresse ein.");
+      return;
+    }
+    setSending(true);
+    const sent = await changeEmail(client, email);
+    if (sent.ok) setSuccess("Bestätigungs-E-Mail wurde gesendet. Bitte prüfe dein Postfach.");
+    else setError(`Fehler: ${sent.message}`);
+    setSending(false);
+  };
+
+  return (
+    <section className="settings-panel" aria-labelledby="settings-email-title">
+      <h2 id="settings-email-title" className="settings-panel__title">
+        E-Mail ändern
+      </h2>
+      <p className="settings-text">
+        Aktuelle E-Mail: <strong>{currentEmail}</strong>
+      </p>
+      <SuccessMessage text={success} />
+      <ErrorMessage text={error} />
+      <form className="settings-form" onSubmit={send}>
+        <div className="field">
+          <label htmlFor="settings-new-email">Neue E-Mail-Adresse</label>
+          <input
+            id="settings-new-email"
+            className="input"
+            type="email"
+            autoComplete="email"
+            placeholder="neue.adresse@verein.de"
+            value={email}
+            onChange={(e) => setEmail(e.target.value)}
+          />
+        </div>
+        <div className="settings-panel__actions">
+          <button type="submit" className="button button--primary" disabled={sending}>
+            {sending ? "Senden..." : "E-Mail ändern"}
+          </button>
+        </div>
+      </form>
+    </section>
+  );
+}

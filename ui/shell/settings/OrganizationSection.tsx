@@ -1,0 +1,191 @@
+import { useState, type FormEvent } from "react";
+import { useBackend } from "../../backend/backend-context";
+import { FEDERAL_STATES, ORGANIZATION_TYPES, OTHER_PARTY, PARTY_NAMES, POLITICS, SALUTATIONS } from "../../shared/organization-values";
+import { ErrorMessage, SuccessMessage } from "../FormMessages";
+import { saveOrganizationData } from "./settings-api";
+import { organizationUpdate, type OrganizationForm } from "./settings-rules";
+import { useTransientText } from "./useTransientText";
+
+interface Props {
+  organizationId: string;
+  form: OrganizationForm;
+  onChange(form: OrganizationForm): void;
+  /** Reads the organization again after a save; the fields are then filled from it. */
+  onSaved(): Promise<void>;
+}
+
+const listed = (list: readonly string[], value: string) => (list.includes(value) ? value : "");
+
+export function OrganizationSection({ organizationId, form, onChange, onSaved }: Props) {
+  const client = useBackend();
+  const [saving, setSaving] = useState(false);
+  const [success, showSuccess] = useTransientText();
+  const [error, setError] = useState<string | null>(null);
+  const set = (changes: Partial<OrganizationForm>) => onChange({ ...form, ...changes });
+
+  const save = async (event: FormEvent) => {
+    event.preventDefault();
+    setError(null);
+    showSuccess(null);
+    setSaving(true);
+    const saved = await saveOrganizationData(client, organizationId, organizationUpdate(form));
+    if (saved.ok) {
+      showSuccess("Organisationsdaten gespeichert!");
+      await onSaved();
+    } else {
+      setError(`Fehler: ${saved.message}`);
+    }
+    setSaving(false);
+  };
+
+  const political = form.industry === POLITICS;
+  const partyChosen = form.party !== "";
+  return (
+    <section className="settings-panel" aria-labelledby="settings-organization-title">
+      <h2 id="settings-organization-title" className="settings-panel__title">
+        Organisationsdaten
+      </h2>
+      <SuccessMessage text={success} />
+      <ErrorMessage text={error} />
+      <form className="settings-form" onSubmit={save}>
+        <div className="settings-grid">
+          <div className="field">
+            <label htmlFor="settings-name">Name der Organisation</label>
+            <input id="settings-name" className="input" value={form.name} onChange={(e) => set({ name: e.target.value })} />
+          </div>
+          <div className="field">
+            <label htmlFor="settings-industry">Branche</label>
+            <select
+              id="settings-industry"
+              className="input"
+              value={listed(ORGANIZATION_TYPES, form.industry)}
+              onChange={(e) => set({ industry: e.target.value })}
+            >
+              <option value="">Bitte wählen...</option>
+              {ORGANIZATION_TYPES.map((type) => (
+                <option key={type} value={type}>
+                  {type}
+                </option>
+              ))}
+            </select>
+          </div>
+          {political && (
+            <div className="field">
+              <label htmlFor="settings-party">Partei</label>
+              <select
+                id="settings-party"
+                className="input"
+                value={listed(PARTY_NAMES, form.party)}
+                onChange={(e) => set({ party: e.target.value })}
+              >
+                <option value="">Bitte wählen...</option>
+                {PARTY_NAMES.map((party) => (
+                  <option key={party} value={party}>
+                    {party}
+                  </option>
+                ))}
+              </select>
+            </div>
+          )}
+          {political && form.party === OTHER_PARTY && (
+            <div className="field">
+              <label htmlFor="settings-party-other">Parteiname</label>
+              <input
+                id="settings-party-other"
+                className="input"
+                value={form.partyOther}
+                onChange={(e) => set({ partyOther: e.target.value })}
+              />
+            </div>
+          )}
+          {political && partyChosen && (
+            <label className="settings-check">
+              <input
+                type="checkbox"
+                checked={form.isLandesverband}
+                onChange={(e) => set({ isLandesverband: e.target.checked })}
+              />
+              Landesverband
+            </label>
+          )}
+          {political && partyChosen && form.isLandesverband && (
+            <div className="field">
+              <label htmlFor="settings-state">Bundesland</label>
+              <select
+                id="settings-state"
+                className="input"
+                value={listed(FEDERAL_STATES, form.federalState)}
+                onChange={(e) => set({ federalState: e.target.value })}
+              >
+                <option value="">Bitte wählen...</option>
+                {FEDERAL_STATES.map((state) => (
+                  <option key={state} value={state}>
+                    {state}
+                  </option>
+                ))}
+              </select>
+            </div>
+          )}
+        </div>
+        <hr className="settings-separator" />
+        <p className="settings-caption">KONTAKTPERSON</p>
+        <div className="settings-grid">
+          <div className="field">
+            <label htmlFor="settings-salutation">Anrede</label>
+            <select
+              id="settings-salutation"
+              className="input"
+              value={listed(SALUTATIONS, form.salutation)}
+              onChange={(e) => set({ salutation: e.target.value })}
+            >
+              <option value="">Bitte wählen...</option>
+              {SALUTATIONS.map((salutation) => (
+                <option key={salutation} value={salutation}>
+                  {salutation}
+                </option>
+              ))}
+            </select>
+          </div>
+          <div className="field">
+            <label htmlFor="settings-last-name">Nachname</label>
+            <input
+              id="settings-last-name"
+              className="input"
+              value={form.lastName}
+              onChange={(e) => set({ lastName: e.target.value })}
+            />
+          </div>
+          <div className="field">
+            <label htmlFor="settings-email">E-Mail</label>
+            <input
+              id="settings-email"
+              className="input"
+              type="email"
+              value={form.email}
+              onChange={(e) => set({ email: e.target.value })}
+            />
+          </div>
+          <div className="field">
+            <label htmlFor="settings-postcode">PLZ</label>
+            <input
+              id="settings-postcode"
+              className="input"
+              maxLength={5}
+              value={form.postcode}
+              onChange={(e) => set({ postcode: e.target.value.slice(0, 5) })}
+            />
+          </div>
+          <div className="field">
+            <label htmlFor="settings-city">Stadt</label>
+            <input id="settings-city" className="input" value={form.city} onChange={(e) => set({ city: e.target.value })} />
+          </div>
+        </div>
+        <div className="settings-panel__actions">
+          <button type="submit" className="button button--primary" disabled={saving}>
+            {saving ? "Speichern..." : "Organisationsdaten speichern"}
+          </button>
+        </div>
+      </form>
+    </section>
+  );
+}

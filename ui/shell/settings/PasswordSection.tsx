@@ -1,0 +1,79 @@
+import { useState, type FormEvent } from "react";
+import { useBackend } from "../../backend/backend-context";
+import { ErrorMessage, SuccessMessage } from "../FormMessages";
+import { changePassword } from "./settings-api";
+import { passwordProblem } from "./settings-rules";
+import { useTransientText } from "./useTransientText";
+
+export function PasswordSection() {
+  const client = useBackend();
+  const [password, setPassword] = useState("");
+  const [confirmation, setConfirmation] = useState("");
+  const [saving, setSaving] = useState(false);
+  const [success, showSuccess] = useTransientText();
+  const [error, setError] = useState<string | null>(null);
+
+  const save = async (event: FormEvent) => {
+    event.preventDefault();
+    setError(null);
+    showSuccess(null);
+    const problem = passwordProblem(password, confirmation);
+    if (problem) {
+      setError(problem);
+      return;
+    }
+    setSaving(true);
+    const saved = await changePassword(client, password);
+    if (saved.ok) {
+      showSuccess("Passwort erfolgreich geändert!");
+      setPassword("");
+      setConfirmation("");
+    } else {
+      setError(`Fehler: ${saved.message}`);
+    }
+    setSaving(false);
+  };
+
+  return (
+    <section className="settings-panel" aria-labelledby="settings-password-title">
+      <h2 id="settings-password-title" className="settings-panel__title">
+        Passwort ändern
+      </h2>
+      <SuccessMessage text={success} />
+      <ErrorMessage text={error} />
+      <form className="settings-form" onSubmit={save}>
+        <div className="settings-grid">
+          <div className="field">
+            <label htmlFor="settings-new-password">Neues Passwort</label>
+            <input
+              id="settings-new-password"
+              className="input"
+              type="password"
+              autoComplete="new-password"
+              placeholder="••••••••"
+              value={password}
+              onChange={(e) => setPassword(e.target.value)}
+            />
+          </div>
+          <div className="field">
+            <label htmlFor="settings-password-confirmation">Passwort bestätigen</label>
+            <input
+              id="settings-password-confirmation"
+              className="input"
+              type="password"
+              autoComplete="new-password"
+              placeholder="••••••••"
+              value={confirmation}
+              onChange={(e) => setConfirmation(e.target.value)}
+            />
+          </div>
+        </div>
+        <div className="settings-panel__actions">
+          <button type="submit" className="button button--primary" disabled={saving}>
+            {saving ? "Speichern..." : "Passwort ändern"}
+          </button>
+        </div>
+      </form>
+    </section>
+  );
+}

@@ -1,0 +1,86 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { Organization } from "../../backend/organization";
+import { useOrganization } from "../../backend/organization-state";
+import { useSession } from "../../backend/session-state";
+import { AboutTessaro } from "./AboutTessaro";
+import { ColorSection } from "./ColorSection";
+import { DangerZone } from "./DangerZone";
+import { EmailSection } from "./EmailSection";
+import { OrganizationSection } from "./OrganizationSection";
+import { PasswordSection } from "./PasswordSection";
+import { formOf, initialColor, suggestedColor, type OrganizationForm } from "./settings-rules";
+import "./settings.css";
+
+/** True when `next` is `previous` with only the theme colour set to `color`, as a colour save leaves it. */
+function onlyColorChanged(previous: Organization | null, next: Organization, color: string | null): boolean {
+  if (previous === null || color === null || next.theme_color !== color) return false;
+  return JSON.stringify({ ...previous, theme_color: color }) === JSON.stringify(next);
+}
+
+export function SettingsPage() {
+  const { organization, loadOrganization, setThemeColor } = useOrganization();
+  const { user } = useSession();
+  const [form, setForm] = useState<OrganizationForm | null>(null);
+  const [color, setColor] = useState("#2563EB");
+  const filledFrom = useRef<Organization | null>(null);
+  const savedColor = useRef<string | null>(null);
+
+  // Fill every field whenever the organization is loaded anew, but not when only the
+  // colour this screen just saved was put into the organization state.
+  useEffect(() => {
+    if (!organization || organization === filledFrom.current) return;
+    const skip = onlyColorChanged(filledFrom.current, organization, savedColor.current);
+    filledFrom.current = organization;
+    savedColor.current = null;
+    if (skip) return;
+    const filled = formOf(organization);
+    setForm(filled);
+    setColor(initialColor(organization, filled));
+  }, [organization]);
+
+  const changeForm = useCallback(
+    (next: OrganizationForm) => {
+      if (form && (form.industry !== next.industry || form.party !== next.party)) {
+        const suggestion = suggestedColor(next);
+        if (suggestion) setColor(suggestion);
+      }
+      setForm(next);
+    },
+    [form],
+  );
+
+  const colorSaved = useCallback(
+    (saved: string) => {
+      savedColor.current = saved;
+      setThemeColor(saved);
+    },
+    [setThemeColor],
+  );
+
+  const reload = useCallback(async () => {
+    if (user) await loadOrganization(user.id);
+  }, [user, loadOrganization]);
+
+  if (!organization || !form) return null;
+  const suggestion = suggestedColor(form);
+  return (
+    <div className="settings">
+      <header className="settings__header">
+        <h1 className="settings__title">Einstellungen</h1>
+        <p className="settings__subtitle">{organization.name}</p>
+      </header>
+      <ColorSection
+        organizationId={organization.id}
+        color={color}
+        suggestedFor={suggestion ? form.party : null}
+        onChoose={setColor}
+        onSaved={colorSaved}
+      />
+      <OrganizationSection organizationId={organization.id} form={form} onChange={changeForm} onSaved={reload} />
+      <PasswordSection />
+      <EmailSection currentEmail={user?.email ?? ""} />
+      <DangerZone organizationId={organization.id} organizationName={organization.name} />
+      <AboutTessaro />
+    </div>
+  );
+}
