@@ -45,7 +45,7 @@ describe("registration and sign-in against the local backend", { skip }, () => {
     await page.getByLabel("Passwort", { exact: true }).fill(password);
     await page.getByRole("button", { name: "Anmelden", exact: true }).click();
     await page.waitForURL("**/onboarding");
-    await screenshot(page, "onboarding-placeholder");
+    await screenshot(page, "onboarding");
     assert.deepEqual(problems, []);
     await context.close();
   });
