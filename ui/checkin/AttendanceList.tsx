@@ -66,7 +66,7 @@ function MemberRow({ member, state, busy, onSelect }: { member: MemberEntry; sta
     >
       <span className="kiosk-row__text">
         <span className="kiosk-row__name">
-          {member.lastName}, {member.firstName}
+          <span data-testid="member-name">{`${member.lastName}, ${member.firstName}`}</span>
           {member.provisional && <span className="kiosk-badge">VORLÄUFIG</span>}
         </span>
         <span className="kiosk-row__details">
