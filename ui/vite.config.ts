@@ -15,7 +15,8 @@ export default defineConfig(({ mode }) => {
       postcodeTablePlugin(),
       reportFontsPlugin(__dirname),
     ],
-    build: { outDir: process.env.TESSARO_UI_OUT_DIR || "dist", emptyOutDir: true },
+    // Served from inside the program, never over a network: one bundle is fine.
+    build: { outDir: process.env.TESSARO_UI_OUT_DIR || "dist", emptyOutDir: true, chunkSizeWarningLimit: 2048 },
     test: {
       environment: "jsdom",
       globals: true,
