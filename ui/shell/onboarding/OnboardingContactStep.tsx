@@ -82,7 +82,6 @@ export function OnboardingContactStep({ entries, onChange, postcodeNotFound, onP
             id="onboarding-postcode"
             className="input"
             inputMode="numeric"
-            maxLength={5}
             placeholder="12345"
             value={entries.postcode}
             onFocus={postcode.prepare}

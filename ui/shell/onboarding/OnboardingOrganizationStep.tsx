@@ -148,7 +148,6 @@ export function OnboardingOrganizationStep({ entries, onChange, postcodeNotFound
                   id="onboarding-district-postcode"
                   className="input"
                   inputMode="numeric"
-                  maxLength={5}
                   placeholder="01067"
                   value={entries.postcode}
                   onFocus={postcode.prepare}
