@@ -131,6 +131,8 @@ HttpServer::HttpServer(const Config& config, const InstallationKeys& keys, PgPoo
   server_.set_write_timeout(10, 0);
   server_.set_keep_alive_max_count(10000);
   server_.set_keep_alive_timeout(5);
+  // Headers and body go out in separate writes; without this, Nagle + delayed ACK add ~40 ms.
+  server_.set_tcp_nodelay(true);
   install_routes();
 }
 

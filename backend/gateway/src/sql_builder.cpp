@@ -135,17 +135,24 @@ class Builder {
     return singular ? "coalesce((json_agg(_t) -> 0)::text, 'null')" : "coalesce(json_agg(_t), '[]'::json)::text";
   }
 
-  SqlQuery read(const ReadPlan& r, bool singular, bool count_exact) {
+  SqlQuery read(const ReadPlan& r, bool singular, bool count_exact, bool head) {
     const std::string a = alias();
     std::vector<std::string> inner;
-    const std::string columns = items_sql(r.items, a, inner);
+    std::string columns = items_sql(r.items, a, inner);
     const std::string where = where_sql(r.filters, a, inner);
-    std::string rows = "SELECT " + columns + " FROM " + qualified(r.table) + " AS " + a + where + order_sql(r.order, a);
+    // A HEAD request transfers no rows, so none are turned into JSON.
+    if (head) columns = "1";
+    std::string rows = "SELECT " + columns + " FROM " + qualified(r.table) + " AS " + a + where +
+                       (head ? "" : order_sql(r.order, a));
     if (r.limit) rows += " LIMIT " + bind(std::to_string(*r.limit));
     if (r.offset) rows += " OFFSET " + bind(std::to_string(*r.offset));
     std::string total = "NULL::bigint";
-    if (count_exact) total = "(SELECT count(*) FROM " + qualified(r.table) + " AS " + a + where + ")";
-    std::string text = "SELECT " + body_sql(singular) + ", count(*), " + total + " FROM (" + rows + ") AS _t";
+    if (count_exact) {
+      const bool whole_set = !r.limit && !r.offset;
+      total = whole_set ? "count(*)" : "(SELECT count(*) FROM " + qualified(r.table) + " AS " + a + where + ")";
+    }
+    const std::string body = head ? "NULL::text" : body_sql(singular);
+    std::string text = "SELECT " + body + ", count(*), " + total + " FROM (" + rows + ") AS _t";
     return {text, take_params()};
   }
 
@@ -209,7 +216,7 @@ class Builder {
 
 SqlQuery build_sql(const Plan& plan) {
   Builder b;
-  if (const auto* r = std::get_if<ReadPlan>(&plan.body)) return b.read(*r, plan.singular, plan.count_exact);
+  if (const auto* r = std::get_if<ReadPlan>(&plan.body)) return b.read(*r, plan.singular, plan.count_exact, plan.head);
   if (const auto* m = std::get_if<MutationPlan>(&plan.body)) return b.mutation(*m, plan.singular);
   return b.call(std::get<CallPlan>(plan.body), plan.singular);
 }

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Throughput of tessaro-backend against the same SQL sent directly with pgbench, on one
+# fresh local cluster: (a) the kiosk's member load with embedded category, 500 members;
+# (b) the toggle RPC; (c) an exact count. 8 connections each, BENCH_SECONDS (default 30)
+# per run. Prints requests/s, p50/p99 latency and the ratio gateway ÷ direct.
+#   bench/gateway/run.sh [SECONDS]
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+export TESSARO_BUILD="${TESSARO_BUILD:-$root/build}"
+secs="${1:-${BENCH_SECONDS:-30}}"
+connections=8
+for tool in wrk pgbench node; do command -v "$tool" >/dev/null || { echo "$tool fehlt (scripts/install-deps.sh)" >&2; exit 1; }; done
+
+work="$(mktemp -d /tmp/tessaro-bench.XXXXXX)"
+chmod 0711 "$work"
+cleanup() { "$root/backend/local-backend.sh" down "$work/data" >/dev/null 2>&1 || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+port=""
+for _ in $(seq 1 100); do
+  p=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
+  (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { port="$p"; break; }
+done
+"$root/backend/local-backend.sh" up "$work/data" --port "$port" --ephemeral >/dev/null
+set -a; . "$work/data/backend.env"; set +a
+
+# The office user of (c), signed up through the Auth API like any user.
+read -r user_id OFFICE_TOKEN < <(node --input-type=module -e '
+  const [url, key] = [process.env.BACKEND_URL, process.env.PUBLISHABLE_KEY];
+  const r = await fetch(url + "/auth/v1/signup", { method: "POST", headers: { apikey: key, "content-type": "application/json" },
+    body: JSON.stringify({ email: `bench-${Date.now()}@bench.example`, password: "bench-geheim" }) });
+  const j = await r.json();
+  console.log(j.user.id, j.access_token);')
+export OFFICE_TOKEN
+"$root/backend/cluster/tessaro-cluster" psql "$DB_DIR" -q -v bench_user="$user_id" -f "$here/fixture.sql" >/dev/null
+
+# The direct runs send what the gateway sends: the transaction, the request settings, the query.
+org="00000000-0000-4000-8000-00000000b001"
+kiosk_setup="SELECT set_config('role', 'anon', true), set_config('request.jwt.claims', '{\"role\":\"anon\"}', true), set_config('request.headers', '{\"x-checkin-id\":\"BENCH1\",\"x-checkin-pin\":\"B123\"}', true);"
+office_setup="SELECT set_config('role', 'authenticated', true), set_config('request.jwt.claims', '{\"role\":\"authenticated\",\"sub\":\"$user_id\"}', true), set_config('request.headers', '{}', true);"
+cat >"$work/members.sql" <<SQL
+BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY;
+$kiosk_setup
+SELECT coalesce(json_agg(_t), '[]'::json)::text, count(*), NULL::bigint FROM (SELECT t0.*, (SELECT row_to_json(_e) FROM (SELECT t1."name" AS "name", t1."voting_right_type" AS "voting_right_type" FROM "public"."member_categories" AS t1 WHERE t1."id" = t0."category_id" LIMIT 1) AS _e) AS "member_categories" FROM "public"."members" AS t0 WHERE t0."is_active" = 'true' AND t0."organization_id" = '$org' ORDER BY t0."last_name" ASC) AS _t;
+COMMIT;
+SQL
+cat >"$work/toggle.sql" <<SQL
+\set n random(1, 500)
+BEGIN ISOLATION LEVEL READ COMMITTED;
+$kiosk_setup
+SELECT to_json(_t.pgrst_result)::text, 1::bigint, NULL::bigint FROM (SELECT "public"."toggle_checkin_by_member_number"("p_event_id" := '00000000-0000-4000-8000-00000000e001', "p_member_number" := 'B' || lpad(:n::text, 4, '0')) AS pgrst_result) AS _t;
+COMMIT;
+SQL
+cat >"$work/count.sql" <<SQL
+BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY;
+$office_setup
+SELECT NULL::text, count(*), count(*) FROM (SELECT 1 FROM "public"."members" AS t0 WHERE t0."is_active" = 'true' AND t0."is_confirmed" = 'false' AND t0."organization_id" = '$org') AS _t;
+COMMIT;
+SQL
+
+to_ms() {  # wrk prints 812.00us, 1.23ms or 1.05s
+  awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n = n; else if (v ~ /s$/) n *= 1000; printf "%.2f", n }'
+}
+
+run_gateway() {  # script → "rps p50 p99 errors"
+  local out; out="$(wrk -t2 -c"$connections" -d"${secs}s" --latency -s "$here/$1" "$BACKEND_URL")"
+  local rps p50 p99 errors
+  rps="$(awk '/Requests\/sec/ { print $2 }' <<<"$out")"
+  p50="$(awk '$1 == "50%" { print $2 }' <<<"$out")"
+  p99="$(awk '$1 == "99%" { print $2 }' <<<"$out")"
+  errors="$(awk '/Non-2xx/ { print $NF }' <<<"$out")"
+  echo "$rps $(to_ms "$p50") $(to_ms "$p99") ${errors:-0}"
+}
+
+run_direct() {  # script → "tps p50 p99 failures"
+  ( set -a; . "$DB_DIR/cluster.env"; set +a
+    cd "$work"
+    rm -f pgb.*
+    PGUSER="$TESSARO_AUTHENTICATOR_USER" PGPASSWORD="$TESSARO_AUTHENTICATOR_PASSWORD" \
+      pgbench -n -M extended -c "$connections" -j 2 -T "$secs" -f "$1" -l --log-prefix=pgb "$PGDATABASE" >pgbench.out 2>&1 \
+      || { cat pgbench.out >&2; exit 1; }
+    local tps failed
+    tps="$(awk '/^tps = / { print $3 }' pgbench.out)"
+    failed="$(awk '/number of failed transactions/ { print $5 }' pgbench.out)"
+    # per-transaction log: the third field is the latency in microseconds
+    cat pgb.* | awk '{ print $3 }' | sort -n | awk -v f="${failed:-0}" -v t="$tps" '
+      { v[NR] = $1 } END { printf "%.2f %.2f %.2f %s\n", t, v[int(NR * 0.5) + 1] / 1000, v[int(NR * 0.99) + 1] / 1000, f }'
+  )
+}
+
+printf '\nGateway vs. direct SQL, %d connections, %d s per run (cluster without fsync, both sides alike)\n\n' "$connections" "$secs"
+printf '%-34s %12s %8s %8s %6s | %12s %8s %8s | %6s\n' "case" "gateway r/s" "p50 ms" "p99 ms" "non2xx" "direct tps" "p50 ms" "p99 ms" "ratio"
+for case in "a:(a) kiosk members + category (500):members" "b:(b) toggle RPC:toggle" "c:(c) exact count (HEAD):count"; do
+  IFS=: read -r _ label name <<<"$case"
+  read -r g_rps g_p50 g_p99 g_err < <(run_gateway "$name.lua")
+  read -r d_tps d_p50 d_p99 _ < <(run_direct "$name.sql")
+  ratio="$(awk -v g="$g_rps" -v d="$d_tps" 'BEGIN { printf "%.2f", (d > 0 ? g / d : 0) }')"
+  printf '%-34s %12s %8s %8s %6s | %12s %8s %8s | %6s\n' "$label" "$g_rps" "$g_p50" "$g_p99" "$g_err" "$d_tps" "$d_p50" "$d_p99" "$ratio"
+done
