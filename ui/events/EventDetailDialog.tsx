@@ -1,0 +1,310 @@
+import { useEffect, useId, useState, type FormEvent } from "react";
+import { useBackend } from "../backend/backend-context";
+import { formatMeetingDate } from "../shared/dates";
+import { quorumFigures } from "../shared/quorum-progress";
+import { ErrorMessage } from "../shell/FormMessages";
+import { EditorInput, PlusOneCheckbox, type SetField } from "./EditorInputs";
+import { editorFromEvent, editorProblem, memberCountProblem, numberOf, valuesFromEditor, type EditorFields } from "./event-editor";
+import { deletionLine, deletionMoment } from "./event-list";
+import type { EventRow, EventStatus } from "./event-row";
+import { countPresent, deleteEvent, finishEvent, saveRunningEvent, savePlannedEvent, setDeletion, type ApiResult } from "./events-api";
+
+export interface ConfirmRequest {
+  title: string;
+  message: string;
+  confirmLabel: string;
+  onConfirm(): void;
+}
+
+export interface EventDetailDialogProps {
+  event: EventRow;
+  fields: EditorFields;
+  setField: SetField;
+  setFields(fields: EditorFields): void;
+  onClose(): void;
+  /** The list must be loaded again. */
+  onChanged(): void;
+  confirm(request: ConfirmRequest): void;
+}
+
+const BADGES: Record<EventStatus, { text: string; className: string }> = {
+  running: { text: "🟢 Läuft", className: "status-badge status-badge--running" },
+  planned: { text: "🔵 Geplant", className: "status-badge status-badge--planned" },
+  finished: { text: "⚫ Beendet", className: "status-badge status-badge--finished" },
+};
+
+const FINISH_CONFIRM = {
+  title: "Event beenden",
+  message: "Möchtest du dieses Event wirklich beenden? Dies kann nicht rückgängig gemacht werden.",
+  confirmLabel: "Event beenden",
+};
+const DELETE_CONFIRM = {
+  title: "Event löschen",
+  message: "Möchtest du dieses geplante Event wirklich löschen? Diese Aktion kann nicht rückgängig gemacht werden.",
+  confirmLabel: "Löschen",
+};
+
+function Code({ value, shown }: { value: string; shown: boolean }) {
+  return <span className="code">{shown ? value : "•".repeat(value.length === 4 ? 4 : 6)}</span>;
+}
+
+export function EventDetailDialog({ event, fields, setField, setFields, onClose, onChanged, confirm }: EventDetailDialogProps) {
+  const client = useBackend();
+  const titleId = useId();
+  const [shownEvent, setShownEvent] = useState(event);
+  const [editing, setEditing] = useState(false);
+  const [showCodes, setShowCodes] = useState(false);
+  const [present, setPresent] = useState(0);
+  const [runningName, setRunningName] = useState("");
+  const [runningCount, setRunningCount] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  useEffect(() => {
+    let current = true;
+    void countPresent(client, event.id).then((answer) => {
+      if (current && answer.ok) setPresent(answer.data);
+    });
+    return () => {
+      current = false;
+    };
+  }, [client, event.id]);
+
+  const ev = shownEvent;
+  const figures = quorumFigures(ev, present);
+  const runningEdit = ev.status === "running" && editing;
+
+  // A failed change keeps the dialog open with the backend's message instead of
+  // closing as if it had worked; the list is loaded again either way.
+  async function act(request: Promise<ApiResult<unknown>>, onSuccess: () => void) {
+    setBusy(true);
+    setError(null);
+    const answer = await request;
+    setBusy(false);
+    onChanged();
+    if (answer.ok) onSuccess();
+    else setError(`Fehler: ${answer.message}`);
+  }
+
+  function startEditing() {
+    setRunningName(ev.name);
+    setRunningCount(String(ev.member_count));
+    setFields(editorFromEvent(ev));
+    setError(null);
+    setEditing(true);
+  }
+
+  function saveRunning() {
+    const problem = runningName.trim() === "" ? "Bitte gib einen Namen ein." : memberCountProblem(runningCount);
+    if (problem) return setError(problem);
+    const memberCount = numberOf(runningCount);
+    void act(saveRunningEvent(client, ev.id, runningName, memberCount), () => {
+      setEditing(false);
+      setShownEvent((shown) => ({ ...shown, name: runningName, member_count: memberCount }));
+    });
+  }
+
+  function savePlanned(e: FormEvent) {
+    e.preventDefault();
+    const problem = editorProblem(fields);
+    if (problem) return setError(problem);
+    void act(savePlannedEvent(client, ev.id, valuesFromEditor(fields)), onClose);
+  }
+
+  const finish = () => confirm({ ...FINISH_CONFIRM, onConfirm: () => void act(finishEvent(client, ev.id, new Date()), onClose) });
+  const remove = () => confirm({ ...DELETE_CONFIRM, onConfirm: () => void act(deleteEvent(client, ev.id), onClose) });
+  const scheduleDeletion = () => void act(setDeletion(client, ev.id, deletionMoment(new Date())), onClose);
+  const cancelDeletion = () =>
+    void act(setDeletion(client, ev.id, null), () => setShownEvent((shown) => ({ ...shown, delete_at: null })));
+
+  const badge = BADGES[ev.status];
+  return (
+    <div className="event-dialog__backdrop" data-testid="event-dialog-backdrop" onClick={onClose}>
+      <div className="event-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId} onClick={(e) => e.stopPropagation()}>
+        <div className="event-dialog__head">
+          {runningEdit ? (
+            <input id={titleId} className="input event-dialog__name-input" aria-label="Name" value={runningName} onChange={(e) => setRunningName(e.target.value)} />
+          ) : (
+            <h2 id={titleId} className="event-dialog__title">
+              {ev.name}
+            </h2>
+          )}
+          <span className={badge.className}>{badge.text}</span>
+          <button type="button" className="event-dialog__close" aria-label="Schließen" onClick={onClose}>
+            ✕
+          </button>
+        </div>
+
+        <dl className="event-dialog__facts">
+          <div>
+            <dt>Datum</dt>
+            <dd>{formatMeetingDate(ev.event_date)}</dd>
+          </div>
+          {ev.location && (
+            <div>
+              <dt>Ort</dt>
+              <dd>{ev.location}</dd>
+            </div>
+          )}
+          <div>
+            <dt>Stimmberechtigte</dt>
+            <dd>
+              {runningEdit ? (
+                <input className="input event-dialog__count-input" type="number" min={0} step={1} aria-label="Stimmberechtigte" value={runningCount} onChange={(e) => setRunningCount(e.target.value)} />
+              ) : (
+                ev.member_count
+              )}
+            </dd>
+          </div>
+          <div>
+            <dt>Quorum</dt>
+            <dd>
+              {ev.quorum_percentage}%{ev.quorum_plus_one ? " +1" : ""}
+            </dd>
+          </div>
+          <div>
+            <dt>Benötigt</dt>
+            <dd className="event-dialog__required">{figures.required}</dd>
+          </div>
+        </dl>
+
+        {ev.status === "running" && (
+          <section className="event-dialog__progress" aria-label="Quorum-Fortschritt">
+            <div className="event-dialog__progress-head">
+              <span>Quorum-Fortschritt</span>
+              <span>
+                {present} / {figures.required} anwesend
+              </span>
+            </div>
+            <div className="progress-track">
+              <div
+                className="progress-fill"
+                data-testid="quorum-bar"
+                style={{ width: `${figures.progress}%`, background: figures.progress === 100 ? "#16A34A" : "#2563EB" }}
+              />
+            </div>
+            {figures.progress === 100 ? (
+              <p className="event-dialog__quorum event-dialog__quorum--reached">✅ Quorum erreicht!</p>
+            ) : (
+              <p className="event-dialog__quorum">Noch {figures.required - present} Mitglieder bis zum Quorum</p>
+            )}
+          </section>
+        )}
+
+        <section className="codes" aria-label="Zugangscodes">
+          <div className="codes__head">
+            <h3>Zugangscodes</h3>
+            <button type="button" className="codes__toggle" onClick={() => setShowCodes((s) => !s)}>
+              {showCodes ? "🙈 Ausblenden" : "👁 Einblenden"}
+            </button>
+          </div>
+          <div className="codes__row">
+            <span className="codes__label">Event-ID</span>
+            <Code value={ev.event_code} shown={showCodes} />
+          </div>
+          <div className="codes__block codes__block--board">
+            <span className="codes__block-label">VORSTAND</span>
+            <div className="codes__pair">
+              <span>ID</span> <Code value={ev.board_id} shown={showCodes} />
+              <span>PIN</span> <Code value={ev.board_pin} shown={showCodes} />
+            </div>
+          </div>
+          <div className="codes__block codes__block--door">
+            <span className="codes__block-label">EINLASS</span>
+            <div className="codes__pair">
+              <span>ID</span> <Code value={ev.checkin_id} shown={showCodes} />
+              <span>PIN</span> <Code value={ev.checkin_pin} shown={showCodes} />
+            </div>
+          </div>
+        </section>
+
+        {ev.status === "finished" && ev.delete_at && (
+          <div className="deletion-box">
+            <span>{deletionLine(ev.delete_at, new Date())}</span>
+            <button type="button" className="deletion-box__cancel" disabled={busy} onClick={cancelDeletion}>
+              Löschen abbrechen
+            </button>
+          </div>
+        )}
+
+        <ErrorMessage text={error} />
+
+        {ev.status === "planned" && editing ? (
+          <PlannedEditForm fields={fields} setField={setField} busy={busy} onSubmit={savePlanned} onCancel={() => setEditing(false)} />
+        ) : (
+          <div className="event-dialog__actions">
+            {ev.status === "running" && !editing && (
+              <>
+                <button type="button" className="button button--secondary" onClick={startEditing}>
+                  ✏️ Bearbeiten
+                </button>
+                <button type="button" className="button button--danger" disabled={busy} onClick={finish}>
+                  ⏹ Event beenden
+                </button>
+              </>
+            )}
+            {runningEdit && (
+              <>
+                <button type="button" className="button button--primary" disabled={busy} onClick={saveRunning}>
+                  {busy ? "Speichern..." : "💾 Speichern"}
+                </button>
+                <button type="button" className="button button--secondary" onClick={() => setEditing(false)}>
+                  Abbrechen
+                </button>
+              </>
+            )}
+            {ev.status === "planned" && (
+              <>
+                <button type="button" className="button button--secondary" onClick={startEditing}>
+                  ✏️ Bearbeiten
+                </button>
+                <button type="button" className="button button--danger" disabled={busy} onClick={remove}>
+                  🗑 Löschen
+                </button>
+              </>
+            )}
+            {ev.status === "finished" && !ev.delete_at && (
+              <button type="button" className="button button--danger-soft" disabled={busy} onClick={scheduleDeletion}>
+                🗑 Löschen (90 Tage Countdown)
+              </button>
+            )}
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}
+
+interface PlannedEditFormProps {
+  fields: EditorFields;
+  setField: SetField;
+  busy: boolean;
+  onSubmit(e: FormEvent): void;
+  onCancel(): void;
+}
+
+function PlannedEditForm({ fields, setField, busy, onSubmit, onCancel }: PlannedEditFormProps) {
+  const input = { fields, setField };
+  return (
+    <form className="event-form event-form--dialog" onSubmit={onSubmit} noValidate aria-label="Event bearbeiten">
+      <div className="event-form__grid">
+        <EditorInput {...input} field="name" label="Name" required className="event-form__wide" />
+        <EditorInput {...input} field="location" label="Ort" className="event-form__wide" />
+        <EditorInput {...input} field="date" label="Datum" type="date" required />
+        <EditorInput {...input} field="time" label="Uhrzeit" type="time" />
+        <EditorInput {...input} field="quorumPercentage" label="Quorum (%)" type="number" min={1} max={100} />
+        <EditorInput {...input} field="memberCount" label="Stimmberechtigte" type="number" min={0} />
+      </div>
+      <PlusOneCheckbox {...input} />
+      <EditorInput {...input} field="description" label="Beschreibung" lines={2} />
+      <div className="event-form__actions">
+        <button type="submit" className="button button--primary" disabled={busy}>
+          {busy ? "Speichern..." : "💾 Speichern"}
+        </button>
+        <button type="button" className="button button--secondary" onClick={onCancel}>
+          Abbrechen
+        </button>
+      </div>
+    </form>
+  );
+}

@@ -1,0 +1,163 @@
+import { useCallback, useState } from "react";
+import { useBackend } from "../backend/backend-context";
+import { useOrganization } from "../backend/organization-state";
+import { ConfirmDialog } from "../shell/ConfirmDialog";
+import { CreateEventForm } from "./CreateEventForm";
+import { EventCard } from "./EventCard";
+import { EventDetailDialog, type ConfirmRequest } from "./EventDetailDialog";
+import { EMPTY_EDITOR, editorProblem, valuesFromEditor, type EditorFields } from "./event-editor";
+import { groupEvents, retentionNotice, STATUS_COLORS } from "./event-list";
+import type { EventRow, EventStatus } from "./event-row";
+import { createEvent, drawEventCodes } from "./events-api";
+import { runExport, type ExportKind } from "./export/run-export";
+import type { SetField } from "./EditorInputs";
+import { useEventList } from "./useEventList";
+import "./events.css";
+
+const GROUP_TITLES: Record<EventStatus, string> = { running: "Läuft", planned: "Geplant", finished: "Beendet" };
+
+export function EventsPage() {
+  const client = useBackend();
+  const { organization } = useOrganization();
+  const organizationId = organization?.id ?? null;
+  const { events, loading, reload } = useEventList(client, organizationId);
+
+  const [showCreate, setShowCreate] = useState(false);
+  const [createError, setCreateError] = useState<string | null>(null);
+  const [createBusy, setCreateBusy] = useState(false);
+  const [fields, setFields] = useState<EditorFields>(EMPTY_EDITOR);
+  const [selected, setSelected] = useState<EventRow | null>(null);
+  const [pending, setPending] = useState<ConfirmRequest | null>(null);
+  const [exporting, setExporting] = useState<Set<string>>(new Set());
+  const [menuFor, setMenuFor] = useState<string | null>(null);
+
+  const setField: SetField = useCallback((key, value) => setFields((f) => ({ ...f, [key]: value })), []);
+  const closeMenu = useCallback(() => setMenuFor(null), []);
+
+  async function create() {
+    if (!organizationId) return;
+    const problem = editorProblem(fields);
+    if (problem) return setCreateError(problem);
+    setCreateBusy(true);
+    setCreateError(null);
+    const codes = await drawEventCodes(client);
+    const saved = codes.ok ? await createEvent(client, organizationId, valuesFromEditor(fields), codes.data) : codes;
+    setCreateBusy(false);
+    if (!saved.ok) return setCreateError(`Fehler: ${saved.message}`);
+    setFields(EMPTY_EDITOR);
+    setShowCreate(false);
+    void reload();
+  }
+
+  function startExport(event: EventRow, kind: ExportKind) {
+    setMenuFor(null);
+    setExporting((s) => new Set(s).add(event.id));
+    void runExport(client, event, kind, () =>
+      setExporting((s) => {
+        const next = new Set(s);
+        next.delete(event.id);
+        return next;
+      }),
+    );
+  }
+
+  const groups = groupEvents(events);
+  const notice = retentionNotice(groups.finished.length);
+  const now = new Date();
+
+  const renderGroup = (status: EventStatus, list: EventRow[]) => (
+    <section className="event-group" key={status} aria-label={GROUP_TITLES[status]}>
+      <h2 className="event-group__title">
+        <span className="event-group__dot" style={{ background: STATUS_COLORS[status] }} />
+        {GROUP_TITLES[status]} <span className="event-group__count">({list.length})</span>
+      </h2>
+      {list.length === 0 && status === "planned" && <div className="event-card event-card--empty">Keine geplanten Veranstaltungen.</div>}
+      {list.map((event) => (
+        <EventCard
+          key={event.id}
+          event={event}
+          now={now}
+          onOpen={setSelected}
+          exportControl={
+            status === "finished"
+              ? {
+                  menuOpen: menuFor === event.id,
+                  exporting: exporting.has(event.id),
+                  onToggleMenu: () => setMenuFor((open) => (open === event.id ? null : event.id)),
+                  onCloseMenu: closeMenu,
+                  onExport: (kind) => startExport(event, kind),
+                }
+              : undefined
+          }
+        />
+      ))}
+    </section>
+  );
+
+  return (
+    <div className="events-page">
+      <header className="events-page__header">
+        <div>
+          <h1 className="events-page__title">Veranstaltungen</h1>
+          <p className="events-page__subtitle">{events.length} Veranstaltungen gesamt</p>
+        </div>
+        <button type="button" className="button button--primary" onClick={() => setShowCreate((s) => !s)}>
+          + Neue Veranstaltung
+        </button>
+      </header>
+
+      {notice && (
+        <div className={`retention-notice retention-notice--${notice.level}`} role="status">
+          {notice.text}
+        </div>
+      )}
+
+      {showCreate && (
+        <CreateEventForm
+          fields={fields}
+          setField={setField}
+          error={createError}
+          busy={createBusy}
+          onSave={() => void create()}
+          onCancel={() => {
+            setShowCreate(false);
+            setCreateError(null);
+          }}
+        />
+      )}
+
+      {groups.running.length > 0 && renderGroup("running", groups.running)}
+      {renderGroup("planned", groups.planned)}
+      {groups.finished.length > 0 && renderGroup("finished", groups.finished)}
+
+      {loading && <p className="events-page__loading">Laden...</p>}
+
+      {selected && (
+        <EventDetailDialog
+          key={selected.id}
+          event={selected}
+          fields={fields}
+          setField={setField}
+          setFields={setFields}
+          onClose={() => setSelected(null)}
+          onChanged={() => void reload()}
+          confirm={setPending}
+        />
+      )}
+      {pending && (
+        <ConfirmDialog
+          title={pending.title}
+          message={pending.message}
+          confirmLabel={pending.confirmLabel}
+          cancelLabel="Abbrechen"
+          danger
+          onCancel={() => setPending(null)}
+          onConfirm={() => {
+            setPending(null);
+            pending.onConfirm();
+          }}
+        />
+      )}
+    </div>
+  );
+}

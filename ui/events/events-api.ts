@@ -1,0 +1,105 @@
+// Requests of the events screen and its detail dialog. Each returns its data or the
+// backend's message; none throws.
+import type { BackendClient } from "../backend/client";
+import type { EventCodes, EventRow, EventValues, MaintenanceRow } from "./event-row";
+
+export type ApiResult<T> = { ok: true; data: T } | { ok: false; message: string };
+
+type Answer = { data: unknown; error: { message: string } | null; count?: number | null };
+
+async function settle<T>(request: PromiseLike<Answer>, pick: (answer: Answer) => T): Promise<ApiResult<T>> {
+  try {
+    const answer = await request;
+    if (answer.error) return { ok: false, message: answer.error.message };
+    return { ok: true, data: pick(answer) };
+  } catch (thrown) {
+    return { ok: false, message: thrown instanceof Error ? thrown.message : String(thrown) };
+  }
+}
+
+const rows = <T>(answer: Answer) => (answer.data ?? []) as T[];
+const nothing = () => undefined;
+
+export function loadEvents(client: BackendClient, organizationId: string) {
+  return settle(
+    client.from("events").select("*").eq("organization_id", organizationId).order("event_date", { ascending: false }),
+    rows<EventRow>,
+  );
+}
+
+export function readMaintenanceRows(client: BackendClient, organizationId: string) {
+  return settle(
+    client.from("events").select("id, status, event_date, finished_at, delete_at").eq("organization_id", organizationId),
+    rows<MaintenanceRow>,
+  );
+}
+
+export function startEvent(client: BackendClient, id: string) {
+  return settle(client.from("events").update({ status: "running", is_active: true }).eq("id", id), nothing);
+}
+
+export function deleteEvent(client: BackendClient, id: string) {
+  return settle(client.from("events").delete().eq("id", id), nothing);
+}
+
+export function generateEventCode(client: BackendClient, length: 4 | 6) {
+  return settle(client.rpc("generate_event_code", { length }), (answer) => String(answer.data ?? ""));
+}
+
+/** Five fresh codes, drawn one after the other in the order the backend issues them. */
+export async function drawEventCodes(client: BackendClient): Promise<ApiResult<EventCodes>> {
+  const order: ReadonlyArray<readonly [keyof EventCodes, 4 | 6]> = [
+    ["event_code", 6],
+    ["board_id", 6],
+    ["board_pin", 4],
+    ["checkin_id", 6],
+    ["checkin_pin", 4],
+  ];
+  const codes: Partial<EventCodes> = {};
+  for (const [column, length] of order) {
+    const drawn = await generateEventCode(client, length);
+    if (!drawn.ok) return drawn;
+    codes[column] = drawn.data;
+  }
+  return { ok: true, data: codes as EventCodes };
+}
+
+export function createEvent(client: BackendClient, organizationId: string, values: EventValues, codes: EventCodes) {
+  return settle(
+    client.from("events").insert({
+      organization_id: organizationId,
+      ...values,
+      is_active: false,
+      status: "planned",
+      ...codes,
+    }),
+    nothing,
+  );
+}
+
+export function countPresent(client: BackendClient, eventId: string) {
+  return settle(
+    client.from("checkins").select("is_present").eq("event_id", eventId).eq("is_present", true),
+    (answer) => rows(answer).length,
+  );
+}
+
+export function finishEvent(client: BackendClient, id: string, now: Date) {
+  return settle(
+    client.from("events").update({ status: "finished", is_active: false, finished_at: now.toISOString() }).eq("id", id),
+    nothing,
+  );
+}
+
+/** Schedules the deletion for the given moment, or cancels it with null. */
+export function setDeletion(client: BackendClient, id: string, deleteAt: string | null) {
+  return settle(client.from("events").update({ delete_at: deleteAt }).eq("id", id), nothing);
+}
+
+export function saveRunningEvent(client: BackendClient, id: string, name: string, memberCount: number) {
+  return settle(client.from("events").update({ name, member_count: memberCount }).eq("id", id), nothing);
+}
+
+export function savePlannedEvent(client: BackendClient, id: string, values: EventValues) {
+  return settle(client.from("events").update(values).eq("id", id), nothing);
+}
