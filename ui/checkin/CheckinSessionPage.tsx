@@ -44,6 +44,12 @@ interface ManualStrip {
   name: string;
 }
 
+// Each feedback line stays for its full time: a timer removes only the line it was set
+// for, so a quick second card cannot cut the warning about the first one short.
+function clearIfShown<T>(set: (update: (current: T | null) => T | null) => void, shown: T) {
+  set((current) => (current === shown ? null : current));
+}
+
 const errorText = (error: unknown) => (error instanceof Error && error.message) || "Unbekannter Fehler";
 
 function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAccess }) {
@@ -117,7 +123,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
       const banner = bannerForToggle(memberNumber, outcome);
       setCardBanner(banner);
       if (banner.action !== "failure") await reloadCheckins();
-      later(() => setCardBanner(null), BANNER_MS);
+      later(() => clearIfShown(setCardBanner, banner), BANNER_MS);
     },
     [client, event.id, later, reloadCheckins],
   );
@@ -173,9 +179,10 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
       if (member.memberNumber === null || member.memberNumber === "") return;
       const { data, error } = await toggleCheckin(client, event.id, member.memberNumber);
       if (error || data?.success !== true) return;
-      setManualStrip({ action: data.action === "out" ? "out" : "in", name: personName(data) });
+      const strip: ManualStrip = { action: data.action === "out" ? "out" : "in", name: personName(data) };
+      setManualStrip(strip);
       await reloadCheckins();
-      later(() => setManualStrip(null), BANNER_MS);
+      later(() => clearIfShown(setManualStrip, strip), BANNER_MS);
     } finally {
       busyMember.current = null;
       setBusyMemberId(null);
@@ -261,7 +268,8 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     }
     setMembers((list) => [...list, entry]);
     setManualStrip(null);
-    setCardBanner({ action: "info", name: `${first} ${last} angelegt – noch NICHT eingecheckt!` });
+    const created: CardBanner = { action: "info", name: `${first} ${last} angelegt – noch NICHT eingecheckt!` };
+    setCardBanner(created);
     setFirstName("");
     setLastName("");
     setCategoryId(categories[0]?.id ?? "");
@@ -269,7 +277,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     resetNewCard();
     setCreating(false);
     await listener.resume();
-    later(() => setCardBanner(null), CREATED_BANNER_MS);
+    later(() => clearIfShown(setCardBanner, created), CREATED_BANNER_MS);
   }
 
   function cancelForm() {
