@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatWeight, isPaletteColor, isValidWeight, weightToWrite, type VotingRight } from "./category-rules";
+import { formatWeight, invalidCategoryFields, isPaletteColor, isValidWeight, weightToWrite, type VotingRight } from "./category-rules";
 
 describe("weight validation", () => {
   it.each([
@@ -43,5 +43,19 @@ describe("colours and weights on screen", () => {
     ["2.0", "2"],
   ])("shows weight %s as %s", (stored, shown) => {
     expect(formatWeight(stored)).toBe(shown);
+  });
+});
+
+describe("new-category form check", () => {
+  it.each<[string, string, VotingRight, string, boolean, string[]]>([
+    ["valid with weighting", "Vorstand", "full", "1.5", true, []],
+    ["blanks count as a name", "  ", "full", "1", false, []],
+    ["empty name", "", "full", "1", false, ["name"]],
+    ["weight 0.75 refused while shown", "Vorstand", "partial", "0.75", true, ["weight"]],
+    ["empty weight refused while shown", "Vorstand", "full", "", true, ["weight"]],
+    ["weight ignored with the switch off", "Vorstand", "full", "0", false, []],
+    ["weight ignored without voting right", "Gast", "none", "0", true, []],
+  ])("%s", (_case, name, right, weight, on, expected) => {
+    expect([...invalidCategoryFields({ name, voting_right_type: right, weight }, on)]).toEqual(expected);
   });
 });

@@ -62,3 +62,16 @@ export function formatWeight(weight: number | string): string {
   const value = Number(weight);
   return Number.isFinite(value) ? String(value) : String(weight);
 }
+
+/** Fields that keep the new-category form from being sent; blanks count as a name. */
+export function invalidCategoryFields(
+  draft: { name: string; voting_right_type: VotingRight; weight: string },
+  weightingOn: boolean,
+): Set<"name" | "weight"> {
+  const invalid = new Set<"name" | "weight">();
+  if (draft.name === "") invalid.add("name");
+  if (showsWeight(weightingOn, draft.voting_right_type) && (draft.weight.trim() === "" || !isValidWeight(Number(draft.weight)))) {
+    invalid.add("weight");
+  }
+  return invalid;
+}

@@ -1,0 +1,170 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useNavigate } from "react-router-dom";
+import { useBackend } from "../backend/backend-context";
+import { useOrganization } from "../backend/organization-state";
+import { useBackendError } from "../backend/use-backend-error";
+import { pendingBannerText } from "../shared/pending-text";
+import { ErrorBanner } from "../shell/ErrorBanner";
+import { loadFigures, loadRankingRows, type DashboardFigures, type RunningEventFigures } from "./dashboard-api";
+import { attendanceBarColor, attendancePercent } from "./figures";
+import { barPercent, buildRanking, type RankingEntry } from "./ranking";
+import "./dashboard.css";
+
+const FIGURES_FALLBACK = "Fehler beim Laden der Statistiken.";
+
+const PLACE_BADGES = [
+  { text: "🥇", background: "#FEF3C7" },
+  { text: "🥈", background: "#F1F5F9" },
+  { text: "🥉", background: "#FEF3C7" },
+];
+const BAR_COLORS = ["#D97706", "#64748B", "#B45309"];
+const OTHER_BAR_COLOR = "#2563EB";
+
+function RunningEventCard({ event, onOpen }: { event: RunningEventFigures; onOpen(): void }) {
+  const percent = attendancePercent(event.present, event.required);
+  return (
+    <button type="button" className="running-card" onClick={onOpen}>
+      <div className="running-card__top">
+        <div>
+          <div className="running-card__label">🟢 LÄUFT GERADE</div>
+          <div className="running-card__name">{event.name}</div>
+        </div>
+        <div className="running-card__figures">
+          <div className="running-card__caption">Anwesend</div>
+          <div className="running-card__count" data-testid="running-count">
+            {event.present} / {event.required}
+          </div>
+        </div>
+      </div>
+      <div className="running-card__track">
+        <div
+          className="running-card__bar"
+          data-testid="running-bar"
+          style={{ width: `${percent}%`, background: attendanceBarColor(event.present, event.required) }}
+        />
+      </div>
+    </button>
+  );
+}
+
+function Tile({ caption, value, icon, color, onOpen }: { caption: string; value: number | undefined; icon: string; color: string; onOpen(): void }) {
+  return (
+    <button type="button" className="tile" onClick={onOpen}>
+      <div>
+        <div className="tile__caption">{caption}</div>
+        <div className="tile__value" style={{ color }}>
+          {value ?? "–"}
+        </div>
+      </div>
+      <div className="tile__icon" aria-hidden="true">
+        {icon}
+      </div>
+    </button>
+  );
+}
+
+function Ranking({ entries }: { entries: RankingEntry[] }) {
+  const leader = entries[0]?.attendance_count ?? 0;
+  return (
+    <section className="ranking" aria-label="Anwesenheits-Ranking">
+      <h2 className="ranking__title">🏆 Anwesenheits-Ranking</h2>
+      {entries.length === 0 ? (
+        <p className="ranking__empty">Noch keine Check-In Daten vorhanden.</p>
+      ) : (
+        <ol className="ranking__list">
+          {entries.map((entry, index) => {
+            const badge = PLACE_BADGES[index];
+            return (
+              <li key={entry.id} className="ranking__line">
+                <span
+                  className={badge ? "ranking__badge" : "ranking__badge ranking__badge--plain"}
+                  style={{ background: badge?.background ?? "#F8FAFC" }}
+                >
+                  {badge?.text ?? index + 1}
+                </span>
+                <span className="ranking__who">
+                  <span className="ranking__name">
+                    {entry.first_name} {entry.last_name}
+                  </span>
+                  <span className="ranking__category">{entry.category_name}</span>
+                </span>
+                <span className="ranking__track">
+                  <span
+                    className="ranking__bar"
+                    style={{ width: `${barPercent(entry.attendance_count, leader)}%`, background: BAR_COLORS[index] ?? OTHER_BAR_COLOR }}
+                  />
+                </span>
+                <span className="ranking__count">{entry.attendance_count}</span>
+              </li>
+            );
+          })}
+        </ol>
+      )}
+    </section>
+  );
+}
+
+export function DashboardScreen() {
+  const client = useBackend();
+  const navigate = useNavigate();
+  const { organization } = useOrganization();
+  const organizationId = organization?.id ?? null;
+  const { error, clearError, handleError } = useBackendError();
+
+  const [figures, setFigures] = useState<DashboardFigures | null>(null);
+  const [ranking, setRanking] = useState<RankingEntry[]>([]);
+  const [loading, setLoading] = useState(true);
+  const generation = useRef(0);
+
+  const loadAll = useCallback(() => {
+    if (!organizationId) return;
+    // Answers for an organization the window has left behind are dropped.
+    const ticket = ++generation.current;
+    clearError();
+    void loadFigures(client, organizationId).then((answer) => {
+      if (ticket !== generation.current) return;
+      if (answer.ok) setFigures(answer.value);
+      else handleError(answer.error, FIGURES_FALLBACK);
+      setLoading(false);
+    });
+    void loadRankingRows(client, organizationId).then((rows) => {
+      if (ticket !== generation.current || !rows) return;
+      setRanking(buildRanking(rows.members, rows.checkins));
+    });
+  }, [client, organizationId, clearError, handleError]);
+
+  useEffect(loadAll, [loadAll]);
+
+  const banner = figures ? pendingBannerText(figures.pendingCount) : null;
+
+  return (
+    <section className="dashboard">
+      <header className="dashboard__header">
+        <h1 className="dashboard__title">Dashboard</h1>
+        <p className="dashboard__organization">{organization?.name}</p>
+      </header>
+
+      <ErrorBanner message={error} onRetry={loadAll} />
+
+      {loading ? (
+        <div className="dashboard__loading">Laden...</div>
+      ) : (
+        <>
+          {banner && (
+            <button type="button" className="pending-banner" onClick={() => navigate("/members/pending")}>
+              <span>{banner}</span>
+              <span className="pending-banner__action">→ Jetzt prüfen</span>
+            </button>
+          )}
+          {figures?.runningEvent && <RunningEventCard event={figures.runningEvent} onOpen={() => navigate("/events")} />}
+          <div className="tiles">
+            <Tile caption="Bestätigte Mitglieder" value={figures?.memberCount} icon="👥" color="#2563EB" onOpen={() => navigate("/members")} />
+            <Tile caption="Veranstaltungen gesamt" value={figures?.eventCount} icon="📅" color="#16A34A" onOpen={() => navigate("/events")} />
+            <Tile caption="Beendete Events" value={figures?.finishedEventCount} icon="✅" color="#64748B" onOpen={() => navigate("/events")} />
+          </div>
+          <Ranking entries={ranking} />
+        </>
+      )}
+    </section>
+  );
+}

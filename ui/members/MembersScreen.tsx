@@ -1,0 +1,224 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useBackend } from "../backend/backend-context";
+import { useOrganization } from "../backend/organization-state";
+import { host, type CardResult } from "../host";
+import { announcePendingMembersChanged } from "../shared/pending-signal";
+import { ConfirmDialog } from "../shell/ConfirmDialog";
+import { CARD_WAITING_TEXT, CardWriteOverlay, type CardWriteState } from "./CardWriteOverlay";
+import { EditMemberDialog } from "./EditMemberDialog";
+import { invalidNewMemberFields } from "./member-form-rules";
+import { createMemberSearch } from "./member-search";
+import type { CategoryChoice, MemberFields, MemberRow } from "./member-types";
+import { EMPTY_MEMBER_FIELDS, type MemberField } from "./MemberFieldsEditor";
+import { MemberTable } from "./MemberTable";
+import { createMember, deleteMember, loadCategoryChoices, loadMembers, nextMemberNumber, storeCardUid, updateMember } from "./members-api";
+import { NewMemberForm } from "./NewMemberForm";
+import "./members.css";
+
+const CARD_SUCCESS_CLOSE_MS = 3000;
+const UNKNOWN_CARD_ERROR = "Unbekannter Fehler";
+
+function failureText(failure: unknown): string {
+  const message = failure instanceof Error ? failure.message : typeof failure === "string" ? failure : "";
+  return message || UNKNOWN_CARD_ERROR;
+}
+
+function isCardResult(value: unknown): value is CardResult {
+  return typeof value === "object" && value !== null && typeof (value as CardResult).success === "boolean";
+}
+
+export function MembersScreen() {
+  const client = useBackend();
+  const { organization } = useOrganization();
+  const organizationId = organization?.id ?? null;
+
+  const [members, setMembers] = useState<MemberRow[]>([]);
+  const [categories, setCategories] = useState<CategoryChoice[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [search, setSearch] = useState("");
+
+  const [formOpen, setFormOpen] = useState(false);
+  const [draft, setDraft] = useState<MemberFields>(EMPTY_MEMBER_FIELDS);
+  const [invalid, setInvalid] = useState<ReadonlySet<MemberField>>(new Set());
+  const [saving, setSaving] = useState(false);
+  const [formError, setFormError] = useState<string | null>(null);
+
+  const [editing, setEditing] = useState<MemberRow | null>(null);
+  const [deleting, setDeleting] = useState<MemberRow | null>(null);
+  const [card, setCard] = useState<CardWriteState | null>(null);
+  const closeTimer = useRef<number | undefined>(undefined);
+  const latestLoad = useRef(0);
+
+  const reloadMembers = useCallback(async () => {
+    if (!organizationId) return;
+    const ticket = ++latestLoad.current;
+    const rows = await loadMembers(client, organizationId);
+    // A load started later has the fresher answer.
+    if (ticket !== latestLoad.current) return;
+    setMembers(rows);
+    setLoading(false);
+  }, [client, organizationId]);
+
+  useEffect(() => {
+    if (!organizationId) return;
+    let current = true;
+    void reloadMembers();
+    void loadCategoryChoices(client, organizationId).then((rows) => current && setCategories(rows));
+    return () => {
+      current = false;
+    };
+  }, [client, organizationId, reloadMembers]);
+
+  useEffect(() => () => window.clearTimeout(closeTimer.current), []);
+
+  const search_ = useMemo(() => createMemberSearch(members), [members]);
+  const shown = useMemo(() => search_(search), [search_, search]);
+  const confirmedCount = useMemo(() => members.filter((m) => m.is_confirmed).length, [members]);
+
+  const saveNewMember = async () => {
+    if (!organizationId) return;
+    const wrong = invalidNewMemberFields(draft);
+    setInvalid(wrong);
+    if (wrong.size > 0) return;
+    setFormError(null);
+    setSaving(true);
+    const number = await nextMemberNumber(client, organizationId);
+    const { error } = await createMember(client, organizationId, number, draft);
+    if (error !== null) {
+      setFormError(`Fehler: ${error}`);
+      setSaving(false);
+      return;
+    }
+    setDraft(EMPTY_MEMBER_FIELDS);
+    setFormOpen(false);
+    setSaving(false);
+    void reloadMembers();
+  };
+
+  const saveEdit = async (member: MemberRow, fields: MemberFields) => {
+    await updateMember(client, member.id, fields);
+    setEditing(null);
+    void reloadMembers();
+  };
+
+  const confirmDelete = async (member: MemberRow) => {
+    setDeleting(null);
+    await deleteMember(client, member.id);
+    await reloadMembers();
+    if (!member.is_confirmed) announcePendingMembersChanged();
+  };
+
+  const closeCard = useCallback(() => {
+    window.clearTimeout(closeTimer.current);
+    setCard(null);
+  }, []);
+
+  const writeCard = useCallback(
+    async (member: MemberRow) => {
+      const memberNumber = member.member_number;
+      if (!memberNumber) return;
+      const base = { firstName: member.first_name, lastName: member.last_name, memberNumber };
+      setCard({ ...base, phase: "waiting", status: CARD_WAITING_TEXT });
+      let result: unknown;
+      try {
+        result = await host.writeCard(memberNumber);
+      } catch (failure) {
+        setCard({ ...base, phase: "error", status: failureText(failure) });
+        return;
+      }
+      if (!isCardResult(result)) {
+        setCard({ ...base, phase: "error", status: UNKNOWN_CARD_ERROR });
+        return;
+      }
+      if (!result.success) {
+        setCard({ ...base, phase: "error", status: result.message });
+        return;
+      }
+      if (result.uid) {
+        await storeCardUid(client, member.id, result.uid);
+        void reloadMembers();
+      }
+      setCard({ ...base, phase: "success", status: result.message });
+      window.clearTimeout(closeTimer.current);
+      closeTimer.current = window.setTimeout(() => setCard(null), CARD_SUCCESS_CLOSE_MS);
+    },
+    [client, reloadMembers],
+  );
+
+  const onEdit = useCallback((member: MemberRow) => setEditing(member), []);
+  const onDelete = useCallback((member: MemberRow) => setDeleting(member), []);
+  const onWriteCard = useCallback((member: MemberRow) => void writeCard(member), [writeCard]);
+
+  return (
+    <section className="members-screen">
+      <header className="page-header">
+        <div>
+          <h1 className="page-header__title">Mitglieder</h1>
+          <p className="page-header__subtitle">{confirmedCount} bestätigte Mitglieder</p>
+        </div>
+        <div className="page-header__actions">
+          <button type="button" className="button button--primary" onClick={() => setFormOpen((open) => !open)}>
+            + Neues Mitglied
+          </button>
+        </div>
+      </header>
+
+      {formOpen && (
+        <NewMemberForm
+          fields={draft}
+          categories={categories}
+          invalid={invalid}
+          saving={saving}
+          error={formError}
+          onChange={setDraft}
+          onSave={() => void saveNewMember()}
+          onCancel={() => {
+            setFormOpen(false);
+            setFormError(null);
+          }}
+        />
+      )}
+
+      <div className="search">
+        <input
+          className="input"
+          type="search"
+          aria-label="Mitglieder durchsuchen"
+          placeholder="Suche nach Name, E-Mail oder Mitgliedsnummer..."
+          value={search}
+          onChange={(event) => setSearch(event.target.value)}
+        />
+      </div>
+
+      {loading ? (
+        <div className="empty-state">Laden...</div>
+      ) : shown.length === 0 ? (
+        <div className="empty-state">{search !== "" ? "Keine Mitglieder gefunden." : "Noch keine Mitglieder angelegt."}</div>
+      ) : (
+        <MemberTable members={shown} onEdit={onEdit} onWriteCard={onWriteCard} onDelete={onDelete} />
+      )}
+
+      {editing && (
+        <EditMemberDialog
+          member={editing}
+          categories={categories}
+          onSave={(fields) => saveEdit(editing, fields)}
+          onClose={() => setEditing(null)}
+        />
+      )}
+
+      {deleting && (
+        <ConfirmDialog
+          title="Mitglied löschen"
+          message={`Möchtest du "${deleting.first_name} ${deleting.last_name}" wirklich löschen? Diese Aktion kann nicht rückgängig gemacht werden.`}
+          confirmLabel="Löschen"
+          danger
+          onConfirm={() => void confirmDelete(deleting)}
+          onCancel={() => setDeleting(null)}
+        />
+      )}
+
+      {card && <CardWriteOverlay state={card} onClose={closeCard} />}
+    </section>
+  );
+}

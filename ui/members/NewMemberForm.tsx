@@ -1,0 +1,37 @@
+import type { FormEvent } from "react";
+import { ErrorMessage } from "../shell/FormMessages";
+import type { CategoryChoice, MemberFields } from "./member-types";
+import { MemberFieldsEditor, type MemberField } from "./MemberFieldsEditor";
+
+interface Props {
+  fields: MemberFields;
+  categories: readonly CategoryChoice[];
+  invalid: ReadonlySet<MemberField>;
+  saving: boolean;
+  error: string | null;
+  onChange(fields: MemberFields): void;
+  onSave(): void;
+  onCancel(): void;
+}
+
+export function NewMemberForm({ fields, categories, invalid, saving, error, onChange, onSave, onCancel }: Props) {
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    onSave();
+  };
+  return (
+    <form className="panel" noValidate onSubmit={submit} aria-label="Neues Mitglied">
+      <h2 className="panel__title">Neues Mitglied</h2>
+      <ErrorMessage text={error} />
+      <MemberFieldsEditor idPrefix="new-member" fields={fields} categories={categories} invalid={invalid} namePlaceholders onChange={onChange} />
+      <div className="form-actions">
+        <button type="submit" className="button button--primary" disabled={saving}>
+          {saving ? "Speichern..." : "Speichern"}
+        </button>
+        <button type="button" className="button button--secondary" onClick={onCancel}>
+          Abbrechen
+        </button>
+      </div>
+    </form>
+  );
+}
