@@ -7,8 +7,11 @@ import { LoginPage } from "./LoginPage";
 import { OnboardingPage } from "./onboarding/OnboardingPage";
 import { SettingsPage } from "./settings/SettingsPage";
 import { EventsPage } from "../events/EventsPage";
-import { Placeholder } from "./Placeholder";
 import { StartPage } from "./StartPage";
+import { DashboardScreen } from "../dashboard/DashboardScreen";
+import { CategoriesScreen } from "../members/CategoriesScreen";
+import { MembersScreen } from "../members/MembersScreen";
+import { PendingMembersScreen } from "../members/PendingMembersScreen";
 
 export interface AppRoute {
   path: string;
@@ -21,11 +24,11 @@ export const ROUTES: readonly AppRoute[] = [
   { path: "/", element: <StartPage /> },
   { path: "/login", element: <LoginPage /> },
   { path: "/onboarding", element: <OnboardingPage />, guarded: true },
-  { path: "/dashboard", element: <Placeholder title="Dashboard" />, guarded: true, office: true },
+  { path: "/dashboard", element: <DashboardScreen />, guarded: true, office: true },
   { path: "/events", element: <EventsPage />, guarded: true, office: true },
-  { path: "/members", element: <Placeholder title="Mitglieder" />, guarded: true, office: true },
-  { path: "/members/pending", element: <Placeholder title="Ausstehende Mitglieder" />, guarded: true, office: true },
-  { path: "/members/categories", element: <Placeholder title="Kategorien" />, guarded: true, office: true },
+  { path: "/members", element: <MembersScreen />, guarded: true, office: true },
+  { path: "/members/pending", element: <PendingMembersScreen />, guarded: true, office: true },
+  { path: "/members/categories", element: <CategoriesScreen />, guarded: true, office: true },
   { path: "/settings", element: <SettingsPage />, guarded: true, office: true },
   { path: "/checkin", element: <CheckinEntryPage /> },
   { path: "/checkin/session/:eventId", element: <CheckinSessionPage /> },
