@@ -1,0 +1,85 @@
+import { describe, expect, it, vi } from "vitest";
+import { act, render } from "@testing-library/react";
+import { FakeHostBridge, setFallbackHostBridge } from "../host";
+import { useCardListener } from "./use-card-listener";
+
+function Screen({ onCard, onTick = () => {} }: { onCard(n: string): void; onTick?(): void }) {
+  const listener = useCardListener({ enabled: true, onCard, onTick, tickMs: 10_000 });
+  return (
+    <div>
+      <span data-testid="active">{String(listener.active)}</span>
+      <button onClick={() => void listener.pause()}>pause</button>
+      <button onClick={() => void listener.resume()}>resume</button>
+    </div>
+  );
+}
+
+/** A bridge whose listener starts wait until the test lets them finish. */
+function slowStartBridge() {
+  const starts: Array<() => void> = [];
+  const bridge = new FakeHostBridge((name) =>
+    name === "start_nfc_listener" ? new Promise<null>((resolve) => starts.push(() => resolve(null))) : null,
+  );
+  setFallbackHostBridge(bridge);
+  return { bridge, finishStart: (i: number) => act(async () => starts[i]()) };
+}
+
+const commands = (bridge: FakeHostBridge) => bridge.calls.map((call) => call.name);
+
+describe("card listener of the session screen", () => {
+  it("starts, hands over cards, pauses, resumes and stops with the screen", async () => {
+    const bridge = new FakeHostBridge();
+    setFallbackHostBridge(bridge);
+    const onCard = vi.fn();
+    const screen = render(<Screen onCard={onCard} />);
+    await act(async () => {});
+    expect(bridge.listenerCount("nfc-card-read")).toBe(1);
+    expect(screen.getByTestId("active")).toHaveTextContent("true");
+    act(() => bridge.emit("nfc-card-read", { member_number: "1001" }));
+    expect(onCard).toHaveBeenCalledWith("1001");
+
+    await act(async () => screen.getByText("pause").click());
+    expect(screen.getByTestId("active")).toHaveTextContent("false");
+    act(() => bridge.emit("nfc-card-read", { member_number: "1002" }));
+    expect(onCard).toHaveBeenCalledTimes(1);
+    await act(async () => screen.getByText("resume").click());
+    expect(screen.getByTestId("active")).toHaveTextContent("true");
+    act(() => bridge.emit("nfc-card-read", { member_number: "1003" }));
+    expect(onCard).toHaveBeenLastCalledWith("1003");
+
+    screen.unmount();
+    expect(bridge.listenerCount("nfc-card-read")).toBe(0);
+    expect(commands(bridge)).toEqual(["start_nfc_listener", "stop_nfc_listener", "start_nfc_listener", "stop_nfc_listener"]);
+  });
+
+  it("undoes a start that completes after the screen was left: no subscription, no timer, listener stopped", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const { bridge, finishStart } = slowStartBridge();
+      const onTick = vi.fn();
+      const screen = render(<Screen onCard={() => {}} onTick={onTick} />);
+      screen.unmount();
+      await finishStart(0);
+      expect(bridge.listenerCount("nfc-card-read")).toBe(0);
+      expect(commands(bridge)).toEqual(["start_nfc_listener", "stop_nfc_listener", "stop_nfc_listener"]);
+      await act(async () => vi.advanceTimersByTime(30_000));
+      expect(onTick).not.toHaveBeenCalled();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("does not stop the listener of a screen opened after the one that was left during its start", async () => {
+    const { bridge, finishStart } = slowStartBridge();
+    const first = render(<Screen onCard={() => {}} />);
+    first.unmount();
+    const onCard = vi.fn();
+    render(<Screen onCard={onCard} />);
+    await finishStart(1);
+    await finishStart(0);
+    expect(commands(bridge)).toEqual(["start_nfc_listener", "stop_nfc_listener", "start_nfc_listener"]);
+    expect(bridge.listenerCount("nfc-card-read")).toBe(1);
+    act(() => bridge.emit("nfc-card-read", { member_number: "2001" }));
+    expect(onCard).toHaveBeenCalledWith("2001");
+  });
+});
