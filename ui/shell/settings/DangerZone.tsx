@@ -16,8 +16,10 @@ export function DangerZone({ organizationId, organizationName }: { organizationI
     setAsking(false);
     // Whatever the delete answers, the user has asked to leave this organization.
     await deleteOrganization(client, organizationId);
-    await signOut();
+    // Leave the guarded route first: signed out on it, the guard would send the window to
+    // the sign-in screen instead of the start page.
     navigate("/", { replace: true });
+    await signOut();
   };
 
   return (
