@@ -112,7 +112,13 @@ export function CategoriesScreen() {
         <form className="panel categories-form" noValidate onSubmit={(event) => void saveNew(event)} aria-label="Neue Kategorie">
           <h2 className="panel__title">Neue Kategorie</h2>
           <ErrorMessage text={formError} />
-          <CategoryFieldsEditor idPrefix="new-category" draft={draft} weightingOn={weightingOn} invalid={invalid} creating onChange={setDraft} />
+          <CategoryFieldsEditor idPrefix="new-category" draft={draft} weightingOn={weightingOn} invalid={invalid}
+            creating
+            onChange={(next) => {
+              setInvalid((marked) => new Set([...marked].filter((field) => next[field] === draft[field])));
+              setDraft(next);
+            }}
+          />
           <div className="form-actions">
             <button type="submit" className="button button--primary" disabled={saving}>
               {saving ? "Speichern..." : "Speichern"}

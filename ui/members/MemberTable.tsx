@@ -66,12 +66,12 @@ export function MemberTable({ members, ...actions }: { members: readonly MemberR
     <div className="data-table-frame">
       <table className="data-table members-table" aria-rowcount={members.length + 1}>
         <colgroup>
-          <col style={{ width: "22%" }} />
-          <col style={{ width: "15%" }} />
+          <col style={{ width: "30%" }} />
           <col style={{ width: "20%" }} />
-          <col style={{ width: "8%" }} />
-          <col style={{ width: "9%" }} />
-          <col style={{ width: "26%" }} />
+          <col style={{ width: "28%" }} />
+          <col style={{ width: "76px" }} />
+          <col style={{ width: "92px" }} />
+          <col style={{ width: "318px" }} />
         </colgroup>
         <thead>
           <tr>

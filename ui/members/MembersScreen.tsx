@@ -170,7 +170,10 @@ export function MembersScreen() {
           invalid={invalid}
           saving={saving}
           error={formError}
-          onChange={setDraft}
+          onChange={(next) => {
+            setInvalid((marked) => new Set([...marked].filter((field) => next[field] === draft[field])));
+            setDraft(next);
+          }}
           onSave={() => void saveNewMember()}
           onCancel={() => {
             setFormOpen(false);
