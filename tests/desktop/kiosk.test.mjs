@@ -1,0 +1,75 @@
+// The door kiosk in the real window: entry with the demo event's codes, then the
+// virtual member card laid on the virtual reader checks a member in and out.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { WebDriverSession } from './webdriver.mjs';
+import { cardControl } from './virtual-card.mjs';
+
+const artifacts = join(process.env.TESSARO_ARTIFACTS ?? '/tmp', 'desktop');
+const ELEMENT = 'element-6066-11e4-a52f-4323efd5b96d';
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let session;
+
+async function type(selector, text) {
+  const found = await session.cmd('POST', 'element', { using: 'css selector', value: selector });
+  const id = found[ELEMENT] ?? Object.values(found)[0];
+  if (!id) throw new Error(`no element ${selector}: ${JSON.stringify(found)}`);
+  await session.cmd('POST', `element/${id}/value`, { text });
+}
+
+const bannerText = () =>
+  session.run(`return document.querySelector('[data-testid="card-banner"]')?.innerText ?? ''`);
+
+async function waitForBanner(prefix) {
+  const text = await session.waitFor(
+    `const t = document.querySelector('[data-testid="card-banner"]')?.innerText ?? '';
+     return t.startsWith(${JSON.stringify(prefix)}) ? t : false;`,
+    `the banner "${prefix}…"`,
+  );
+  return text.slice(prefix.length).trim();
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  await cardControl('remove');
+  session = await WebDriverSession.start(process.env.WEBDRIVER_URL, process.env.TESSARO_BIN, ['--automation']);
+  await session.waitFor(`return document.readyState === 'complete'`, 'the UI');
+});
+
+after(async () => {
+  await session?.close();
+});
+
+test('a member card on the reader checks its member in, and laid again out', { skip: !process.env.TESSARO_DEMO_CHECKIN_ID && 'no demo event' }, async () => {
+  await session.cmd('POST', 'url', { url: 'tessaro://app/checkin' });
+  await session.waitFor(`return !!document.querySelector('input[placeholder="z.B. A1B2C3"]')`, 'the kiosk entry');
+  await type('input[placeholder="z.B. A1B2C3"]', process.env.TESSARO_DEMO_CHECKIN_ID.toLowerCase());
+  await type('input[type=password]', `${process.env.TESSARO_DEMO_CHECKIN_PIN}\uE007`);
+  await session.waitFor(`return document.body.innerText.includes('📡 NFC aktiv')`, 'the check-in session with its listener');
+
+  const rowName = await session.run(`
+    const row = [...document.querySelectorAll('[data-testid="member-row"]')].find((r) => r.innerText.includes('#1003'));
+    const [last, first] = row.querySelector('[data-testid="member-name"]').innerText.split(', ');
+    return first + ' ' + last;`);
+
+  await cardControl('number 1003');
+  await cardControl('place');
+  assert.equal(await waitForBanner('📡 ✅ Eingecheckt: '), rowName);
+  await session.waitFor(`return document.querySelector('[data-testid="figure-present"]').innerText === '1'`, 'one present');
+  const png = await session.cmd('GET', 'screenshot');
+  writeFileSync(join(artifacts, 'kiosk-card-checked-in.png'), Buffer.from(png, 'base64'));
+
+  // The card stays on the reader: no second toggle.
+  await sleep(1500);
+  assert.equal(await session.run(`return document.querySelector('[data-testid="figure-present"]').innerText`), '1');
+
+  await cardControl('remove');
+  await sleep(1200);
+  await cardControl('place');
+  assert.equal(await waitForBanner('📡 ↩️ Ausgecheckt: '), rowName);
+  await session.waitFor(`return document.querySelector('[data-testid="figure-present"]').innerText === '0'`, 'nobody present');
+  assert.match(await bannerText(), /Ausgecheckt/);
+  await cardControl('remove');
+});
