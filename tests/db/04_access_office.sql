@@ -96,8 +96,8 @@ update organizations set industry = 'Politik', industry_party = 'SPD', contact_p
   is_landesverband = false where id = tests.id('b_org');
 
 select tests.as_user(tests.id('new_user'));
-select is(tests.count_rows($$select id from organizations where industry = 'Politik' and industry_party = 'SPD' and contact_plz = '07743' and is_landesverband = false$$),
-  1::bigint, 'a user without organization finds a political organization of the same party and place');
+select is(political_organization_exists('SPD', false, null, '07743'),
+  true, 'a user without organization finds a political organization of the same party and place');
 select is(tests.count_rows('select id from organizations where industry <> ''Politik'''), 0::bigint,
   'a user without organization sees no other organization');
 select is(tests.count_rows('select id from organization_members'), 0::bigint,

@@ -9,18 +9,20 @@ const failure = (thrown: unknown): { ok: false; message: string } => ({
   message: thrown instanceof Error ? thrown.message : String(thrown),
 });
 
-/** Whether a political organization of that party already exists there; a failed read counts as none. */
+/**
+ * Whether a political organization of that party already exists in the state or at the
+ * postcode; a failed check counts as none. The backend answers only yes or no, so a new
+ * account never reads other organizations' contact data.
+ */
 export async function politicalDuplicateExists(client: BackendClient, check: DuplicateCheck): Promise<boolean> {
   try {
-    let query = client
-      .from("organizations")
-      .select("id")
-      .eq("industry", "Politik")
-      .eq("industry_party", check.party)
-      .eq("is_landesverband", check.stateLevel);
-    query = check.stateLevel ? query.eq("contact_bundesland", check.federalState) : query.eq("contact_plz", check.postcode);
-    const { data, error } = await query.limit(1);
-    return !error && Array.isArray(data) && data.length > 0;
+    const { data, error } = await client.rpc("political_organization_exists", {
+      p_party: check.party,
+      p_is_landesverband: check.stateLevel,
+      p_bundesland: check.stateLevel ? check.federalState : null,
+      p_plz: check.stateLevel ? null : check.postcode,
+    });
+    return !error && data === true;
   } catch {
     return false;
   }
