@@ -17,10 +17,12 @@ const MemberLine = memo(function MemberLine({ member, onEdit, onWriteCard, onDel
   return (
     <tr>
       <td title={`${member.last_name}, ${member.first_name}`}>
-        <span className="member-name">
-          {member.last_name}, {member.first_name}
+        <span className="name-cell">
+          <span className="member-name">
+            {member.last_name}, {member.first_name}
+          </span>
+          {!member.is_confirmed && <span className="badge-provisional">VORLÄUFIG</span>}
         </span>
-        {!member.is_confirmed && <span className="badge-provisional">VORLÄUFIG</span>}
       </td>
       <td>
         {category ? (
@@ -66,12 +68,12 @@ export function MemberTable({ members, ...actions }: { members: readonly MemberR
     <div className="data-table-frame">
       <table className="data-table members-table" aria-rowcount={members.length + 1}>
         <colgroup>
-          <col style={{ width: "30%" }} />
-          <col style={{ width: "20%" }} />
-          <col style={{ width: "28%" }} />
-          <col style={{ width: "76px" }} />
-          <col style={{ width: "92px" }} />
-          <col style={{ width: "318px" }} />
+          <col style={{ width: "34%" }} />
+          <col style={{ width: "26%" }} />
+          <col style={{ width: "40%" }} />
+          <col style={{ width: "72px" }} />
+          <col style={{ width: "88px" }} />
+          <col style={{ width: "368px" }} />
         </colgroup>
         <thead>
           <tr>

@@ -30,6 +30,8 @@ describe("member search", () => {
     ["a missing e-mail or number never matches", "null", []],
     ["the text is not trimmed", " anna", []],
     ["nothing matches", "zzz", []],
+    ["no match across two fields", "jürgen\njuergen", []],
+    ["the end of one field and the start of the next do not join", "annamüller", []],
   ])("%s", (_case, text, expected) => {
     expect(names(searchMembers(register, text))).toEqual(expected);
   });

@@ -1,6 +1,7 @@
 // Local search of the member register: a member matches when the lower-cased search text
-// is part of one of its fields. Fields are lower-cased once per load, not per keystroke,
-// so a keystroke stays cheap with ten thousand members.
+// is part of one of its fields. Fields are lower-cased and joined once per load, not per
+// keystroke, so a keystroke stays cheap with ten thousand members. They are joined by a
+// line break, which a one-line search field cannot hold, so no match spans two fields.
 
 export interface SearchableMember {
   first_name: string;
@@ -9,9 +10,14 @@ export interface SearchableMember {
   member_number: string | null;
 }
 
-function haystackOf(member: SearchableMember): string[] {
+const FIELD_BREAK = "\n";
+
+function haystackOf(member: SearchableMember): string {
   const fields = [member.first_name, member.last_name, member.email, member.member_number];
-  return fields.filter((field): field is string => typeof field === "string").map((field) => field.toLowerCase());
+  return fields
+    .filter((field): field is string => typeof field === "string")
+    .map((field) => field.toLowerCase())
+    .join(FIELD_BREAK);
 }
 
 /** A search over a fixed list; the result keeps the list's order. */
@@ -20,7 +26,12 @@ export function createMemberSearch<T extends SearchableMember>(members: readonly
   return (text) => {
     if (text === "") return members;
     const needle = text.toLowerCase();
-    return members.filter((_, index) => haystacks[index].some((field) => field.includes(needle)));
+    if (needle.includes(FIELD_BREAK)) return [];
+    const found: T[] = [];
+    for (let i = 0; i < members.length; i++) {
+      if (haystacks[i].includes(needle)) found.push(members[i]);
+    }
+    return found;
   };
 }
 
