@@ -43,7 +43,7 @@ const STYLE = `
   .letterhead{position:relative;overflow:hidden;padding:32px 48px 28px;
     background:linear-gradient(135deg,#080C10 0%,#0F1620 100%);
     -webkit-print-color-adjust:exact;print-color-adjust:exact;display:flex;justify-content:space-between;align-items:flex-end}
-  .letterhead::before{content:"";position:absolute;inset:0;pointer-events:none;
+  .letterhead::after{content:"";position:absolute;inset:0;z-index:1;pointer-events:none;
     background-image:linear-gradient(rgba(255,255,255,.04) 1px,transparent 1px),linear-gradient(90deg,rgba(255,255,255,.04) 1px,transparent 1px);
     background-size:32px 32px}
   .brand,.stamp{position:relative}

@@ -1,0 +1,90 @@
+import { render, screen, waitFor } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { BackendProvider } from "../backend/backend-context";
+import { createFakeBackend } from "../test/fake-backend";
+import { EventDetailDialog } from "./EventDetailDialog";
+import { EMPTY_EDITOR } from "./event-editor";
+import type { EventRow } from "./event-row";
+
+const EVENT: EventRow = {
+  id: "e1",
+  organization_id: "o1",
+  name: "JHV",
+  description: null,
+  location: "Vereinsheim",
+  event_date: "2026-03-22T19:00:00",
+  quorum_percentage: 50,
+  quorum_plus_one: true,
+  member_count: 40,
+  status: "running",
+  is_active: true,
+  event_code: "EVT123",
+  board_id: "BRD123",
+  board_pin: "B123",
+  checkin_id: "CHK123",
+  checkin_pin: "C123",
+  finished_at: null,
+  delete_at: null,
+};
+
+function renderDialog(event: EventRow, present = 0) {
+  const { client } = createFakeBackend(() => ({ data: Array.from({ length: present }, () => ({ is_present: true })) }));
+  render(
+    <BackendProvider client={client}>
+      <EventDetailDialog event={event} fields={EMPTY_EDITOR} setField={vi.fn()} setFields={vi.fn()} onClose={vi.fn()} onChanged={vi.fn()} confirm={vi.fn()} />
+    </BackendProvider>,
+  );
+}
+
+const actionLabels = () =>
+  screen
+    .getAllByRole("button")
+    .map((b) => b.textContent)
+    .filter((t) => !["✕", "👁 Einblenden", "🙈 Ausblenden", "Löschen abbrechen"].includes(t ?? ""));
+
+describe("event detail dialog", () => {
+  it.each<[string, Partial<EventRow>, string[]]>([
+    ["running", { status: "running" }, ["✏️ Bearbeiten", "⏹ Event beenden"]],
+    ["planned", { status: "planned" }, ["✏️ Bearbeiten", "🗑 Löschen"]],
+    ["finished", { status: "finished" }, ["🗑 Löschen (90 Tage Countdown)"]],
+    ["finished with a deletion scheduled", { status: "finished", delete_at: new Date(Date.now() + 5 * 86_400_000 - 1000).toISOString() }, []],
+  ])("actions of a %s event", (_case, change, actions) => {
+    renderDialog({ ...EVENT, ...change });
+    expect(actionLabels()).toEqual(actions);
+  });
+
+  it("shows the deletion countdown with its cancel button", () => {
+    renderDialog({ ...EVENT, status: "finished", delete_at: new Date(Date.now() + 5 * 86_400_000 - 1000).toISOString() });
+    expect(screen.getByText("🗑 Wird in 5 Tagen gelöscht")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Löschen abbrechen" })).toBeInTheDocument();
+  });
+
+  it("shows the quorum progress of a running event from the present count", async () => {
+    renderDialog(EVENT, 7);
+    await screen.findByText("7 / 21 anwesend");
+    expect(screen.getByText("Noch 14 Mitglieder bis zum Quorum")).toBeInTheDocument();
+    expect(screen.getByText("21")).toBeInTheDocument();
+  });
+
+  it("with nobody required the bar stays empty and nobody is missing", async () => {
+    renderDialog({ ...EVENT, member_count: 0, quorum_plus_one: false }, 0);
+    await waitFor(() => expect(screen.getByText("0 / 0 anwesend")).toBeInTheDocument());
+    expect(screen.getByTestId("quorum-bar").style.width).toBe("0%");
+    expect(screen.getByText("Noch 0 Mitglieder bis zum Quorum")).toBeInTheDocument();
+  });
+
+  it("says so when the quorum is reached", async () => {
+    renderDialog({ ...EVENT, member_count: 4, quorum_plus_one: false }, 3);
+    await screen.findByText("✅ Quorum erreicht!");
+    expect(screen.getByTestId("quorum-bar").style.width).toBe("100%");
+  });
+
+  it("masks the codes until they are shown", () => {
+    renderDialog(EVENT);
+    expect(screen.queryByText("CHK123")).toBeNull();
+    expect(screen.getAllByText("••••••")).toHaveLength(3);
+    expect(screen.getAllByText("••••")).toHaveLength(2);
+    screen.getByRole("button", { name: "👁 Einblenden" }).click();
+    return waitFor(() => expect(screen.getByText("CHK123")).toBeInTheDocument());
+  });
+});
