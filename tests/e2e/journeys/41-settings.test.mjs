@@ -61,6 +61,9 @@ describe("settings of a local SPD branch against the local backend", { skip }, (
     assert.equal(await colors.getByRole("button", { name: "Eigene" }).getAttribute("aria-pressed"), "true");
     assert.equal(await colors.getByRole("button", { name: "Lila" }).getAttribute("aria-pressed"), "false");
     await colors.getByText("✅ Farbschema gespeichert!").waitFor({ state: "detached", timeout: 5_000 });
+
+    await page.getByText("Über Tessaro").click();
+    await page.getByText("Postleitzahlen: © OpenStreetMap-Mitwirkende, ODbL").waitFor();
     assert.deepEqual(problems, []);
     await context.close();
   });
