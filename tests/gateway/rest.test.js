@@ -174,4 +174,12 @@ test('REST answers carry Content-Range', async () => {
   });
   assert.equal(r.status, 200);
   assert.equal(r.headers.get('content-range'), '0-2/3');
+  const head = await raw(`/rest/v1/members?select=*&organization_id=eq.${office.org.id}`, {
+    method: 'HEAD', headers: { Authorization: `Bearer ${(await office.client.auth.getSession()).data.session.access_token}`, Prefer: 'count=exact' },
+  });
+  assert.equal(head.status, 200);
+  assert.equal(head.headers.get('content-range'), '*/3');
+  assert.equal(head.text, '');
+  const none = await raw('/rest/v1/members?select=*&last_name=eq.Niemand', { method: 'HEAD', headers: { Prefer: 'count=exact' } });
+  assert.equal(none.headers.get('content-range'), '*/0');
 });

@@ -121,7 +121,8 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
   if (plan.singular) a.content_type = "application/vnd.pgrst.object+json; charset=utf-8";
   if (read) {
     const long long offset = read->offset.value_or(0);
-    a.headers.emplace_back("Content-Range", content_range(offset, rows, total));
+    // A HEAD answer transfers no rows, so it names only the total.
+    a.headers.emplace_back("Content-Range", plan.head ? content_range(0, 0, total) : content_range(offset, rows, total));
     a.status = (total && offset + rows < *total && !plan.singular) ? 206 : 200;
     a.body = plan.head ? "" : body;
   } else if (mutation) {
