@@ -63,8 +63,9 @@ export async function loadFigures(client: BackendClient, organizationId: string)
 }
 
 // Every id goes into the request's address; long lists are split so that the address
-// stays well below what HTTP servers accept (a few kilobytes).
+// stays well below what HTTP servers accept (a few kilobytes), a few parts at a time.
 export const MEMBER_IDS_PER_REQUEST = 100;
+const PARTS_AT_ONCE = 4;
 
 function chunks<T>(items: readonly T[], size: number): T[][] {
   const out: T[][] = [];
@@ -85,12 +86,17 @@ export async function loadRankingRows(
     .eq("is_confirmed", true);
   if (error || !data || data.length === 0) return null;
   const members = data as unknown as RankedMemberRow[];
-  const answers = await Promise.all(
-    chunks(
-      members.map((m) => m.id),
-      MEMBER_IDS_PER_REQUEST,
-    ).map((ids) => client.from("checkins").select("member_id, event_id").in("member_id", ids)),
+  const parts = chunks(
+    members.map((m) => m.id),
+    MEMBER_IDS_PER_REQUEST,
   );
-  if (answers.some((answer) => answer.error || !answer.data)) return null;
-  return { members, checkins: answers.flatMap((answer) => answer.data as CheckinRef[]) };
+  const checkins: CheckinRef[] = [];
+  for (let i = 0; i < parts.length; i += PARTS_AT_ONCE) {
+    const answers = await Promise.all(
+      parts.slice(i, i + PARTS_AT_ONCE).map((ids) => client.from("checkins").select("member_id, event_id").in("member_id", ids)),
+    );
+    if (answers.some((answer) => answer.error || !answer.data)) return null;
+    for (const answer of answers) checkins.push(...(answer.data as CheckinRef[]));
+  }
+  return { members, checkins };
 }
