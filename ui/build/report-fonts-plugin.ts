@@ -12,7 +12,7 @@ export function reportFontsPlugin(root: string): Plugin {
     generateBundle() {
       const bundle = collectReportFonts(root);
       this.emitFile({ type: "asset", fileName: REPORT_FONT_CSS_PATH, source: bundle.css });
-      for (const file of bundle.files) {
+      for (const file of [...bundle.files, ...bundle.licences]) {
         this.emitFile({ type: "asset", fileName: `${FONT_DIR}/${file.name}`, source: readFileSync(file.source) });
       }
     },

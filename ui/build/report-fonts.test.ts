@@ -14,7 +14,8 @@ describe("report fonts", () => {
   });
 
   it("bundles Syne 700/800 and DM Sans 300/400/500 with Latin and Latin Extended", () => {
-    const { css, files } = collectReportFonts(path.resolve(__dirname, ".."));
+    const { css, files, licences } = collectReportFonts(path.resolve(__dirname, ".."));
+    expect(licences.map((l) => l.name)).toEqual(["LICENSE-syne.txt", "LICENSE-dm-sans.txt"]);
     const faces = [...css.matchAll(/font-family: '([^']+)';[\s\S]*?font-weight: (\d+);/g)].map((m) => `${m[1]} ${m[2]}`);
     expect(new Set(faces)).toEqual(new Set(["Syne 700", "Syne 800", "DM Sans 300", "DM Sans 400", "DM Sans 500"]));
     expect(files).toHaveLength(10);

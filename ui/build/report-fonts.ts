@@ -20,6 +20,8 @@ export interface FontFile {
 export interface ReportFontBundle {
   css: string;
   files: FontFile[];
+  /** The fonts' licence texts, which travel with the font files. */
+  licences: FontFile[];
 }
 
 /**
@@ -49,8 +51,10 @@ export function collectReportFonts(root: string): ReportFontBundle {
   const require = createRequire(path.join(root, "package.json"));
   const parts: string[] = [];
   const files: FontFile[] = [];
+  const licences: FontFile[] = [];
   for (const [pkg, weights] of FACES) {
     const dir = path.dirname(require.resolve(`${pkg}/package.json`));
+    licences.push({ name: `LICENSE-${path.basename(pkg)}.txt`, source: path.join(dir, "LICENSE") });
     for (const weight of weights) {
       const sheet = pickSubsets(readFileSync(path.join(dir, `${weight}.css`), "utf8"), SUBSETS);
       const result = rewriteFontCss(sheet, path.join(dir, "files"));
@@ -58,5 +62,5 @@ export function collectReportFonts(root: string): ReportFontBundle {
       files.push(...result.files);
     }
   }
-  return { css: parts.join("\n\n") + "\n", files };
+  return { css: parts.join("\n\n") + "\n", files, licences };
 }
