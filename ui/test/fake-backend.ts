@@ -28,9 +28,11 @@ export function createFakeBackend(answer: (query: FakeQuery) => QueryAnswer | Pr
   const listeners = new Set<(event: string, session: Session | null) => void>();
   let signOutError: { message: string } | null = null;
 
+  // Any other request form the screens use (order, in, insert, ...) is accepted; the
+  // answer comes from the handler either way.
   const from = (table: string) => {
     const query: FakeQuery = { table, filters: {}, single: false };
-    const builder = {
+    const known: Record<string, (...args: any[]) => unknown> = {
       select(columns: string, options?: FakeQuery["options"]) {
         query.columns = columns;
         query.options = options;
@@ -40,17 +42,11 @@ export function createFakeBackend(answer: (query: FakeQuery) => QueryAnswer | Pr
         query.filters[column] = value;
         return builder;
       },
-      limit() {
-        return builder;
-      },
-      retry() {
-        return builder;
-      },
       single() {
         query.single = true;
         return builder;
       },
-      then<T>(resolve: (value: QueryAnswer) => T, reject?: (reason: unknown) => T) {
+      then(resolve: (value: QueryAnswer) => unknown, reject?: (reason: unknown) => unknown) {
         queries.push(query);
         return Promise.resolve()
           .then(() => answer(query))
@@ -58,6 +54,15 @@ export function createFakeBackend(answer: (query: FakeQuery) => QueryAnswer | Pr
           .then(resolve, reject);
       },
     };
+    const builder: any = new Proxy(
+      {},
+      {
+        get(_target, name: string) {
+          if (name in known) return known[name];
+          return () => builder;
+        },
+      },
+    );
     return builder;
   };
 
@@ -71,7 +76,7 @@ export function createFakeBackend(answer: (query: FakeQuery) => QueryAnswer | Pr
   };
 
   return {
-    client: { from, auth } as unknown as BackendClient,
+    client: { from, auth, rpc: () => from("rpc") } as unknown as BackendClient,
     queries,
     notify(event: string, next: Session | null) {
       for (const listener of listeners) listener(event, next);
