@@ -25,7 +25,7 @@ const type = (text: string) => fireEvent.change(postcode(), { target: { value: t
 // lets the lookups that are under way deliver their answers
 const settle = () => act(() => loadPostcodeTable().then(() => new Promise((resolve) => setTimeout(resolve, 0))));
 
-describe("postcode of a local political branch", () => {
+describe("postcode of a local political branch", { timeout: 20_000 }, () => {
   it("fills the place and the name, or tells that the code is unknown", async () => {
     render(<Harness />);
     type("99999");

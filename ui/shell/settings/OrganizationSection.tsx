@@ -1,6 +1,14 @@
 import { useState, type FormEvent } from "react";
 import { useBackend } from "../../backend/backend-context";
-import { FEDERAL_STATES, ORGANIZATION_TYPES, OTHER_PARTY, PARTY_NAMES, POLITICS, SALUTATIONS } from "../../shared/organization-values";
+import {
+  FEDERAL_STATES,
+  isListedParty,
+  ORGANIZATION_TYPES,
+  OTHER_PARTY,
+  PARTY_NAMES,
+  POLITICS,
+  SALUTATIONS,
+} from "../../shared/organization-values";
 import { ErrorMessage, SuccessMessage } from "../FormMessages";
 import { saveOrganizationData } from "./settings-api";
 import { organizationUpdate, type OrganizationForm } from "./settings-rules";
@@ -39,7 +47,9 @@ export function OrganizationSection({ organizationId, form, onChange, onSaved }:
   };
 
   const political = form.industry === POLITICS;
-  const partyChosen = form.party !== "";
+  // A stored party outside the list shows as "Bitte wählen..." and counts as no choice here,
+  // though its value and the state-level entries are written back unchanged.
+  const partyChosen = isListedParty(form.party);
   return (
     <section className="settings-panel" aria-labelledby="settings-organization-title">
       <h2 id="settings-organization-title" className="settings-panel__title">

@@ -1,0 +1,168 @@
+import { act, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { MemoryRouter } from "react-router-dom";
+import { describe, expect, it } from "vitest";
+import { BackendProvider } from "../../backend/backend-context";
+import type { BackendClient } from "../../backend/client";
+import type { Organization } from "../../backend/organization";
+import { OrganizationProvider, useOrganization } from "../../backend/organization-state";
+import { SessionProvider } from "../../backend/session-state";
+import { fakeSession } from "../../test/fake-backend";
+import { SettingsPage } from "./SettingsPage";
+
+const stored: Organization = {
+  id: "org-1",
+  name: "SPD – Leipzig",
+  slug: "spd-leipzig",
+  theme_color: "#16A34A",
+  industry: "Politik",
+  industry_party: "SPD",
+  industry_party_other: null,
+  is_landesverband: false,
+  contact_bundesland: null,
+  contact_salutation: "Herr",
+  contact_last_name: "Beispiel",
+  contact_email: "kontakt@spd.example",
+  contact_plz: "04109",
+  contact_city: "Leipzig",
+};
+
+interface Write {
+  table: string;
+  values: unknown;
+  filters: Record<string, unknown>;
+}
+
+/** The backend at the unit boundary: answers the organization read, records writes and user updates. */
+function fakeBackend(organization: Organization, failWrites: string | null = null) {
+  const writes: Write[] = [];
+  const userUpdates: unknown[] = [];
+  let reads = 0;
+  const from = (table: string) => {
+    const write: Write = { table, values: undefined, filters: {} };
+    const builder = {
+      select: () => builder,
+      limit: () => builder,
+      single: () => builder,
+      update(values: unknown) {
+        write.values = values;
+        return builder;
+      },
+      eq(column: string, value: unknown) {
+        write.filters[column] = value;
+        return builder;
+      },
+      then(resolve: (answer: unknown) => unknown) {
+        if (write.values === undefined) {
+          reads++;
+          return Promise.resolve({ data: { organizations: { ...organization } }, error: null }).then(resolve);
+        }
+        writes.push(write);
+        return Promise.resolve({ data: null, error: failWrites ? { message: failWrites } : null }).then(resolve);
+      },
+    };
+    return builder;
+  };
+  const session = fakeSession("u1", "vorstand@verein.example");
+  const auth = {
+    getSession: async () => ({ data: { session }, error: null }),
+    onAuthStateChange: () => ({ data: { subscription: { unsubscribe() {} } } }),
+    updateUser: async (attributes: unknown) => {
+      userUpdates.push(attributes);
+      return { data: {}, error: null };
+    },
+  };
+  return { client: { from, auth } as unknown as BackendClient, writes, userUpdates, reads: () => reads };
+}
+
+function Accent() {
+  return <div data-testid="accent">{useOrganization().accentColor}</div>;
+}
+
+function renderSettings(organization: Organization, failWrites: string | null = null) {
+  const fake = fakeBackend(organization, failWrites);
+  render(
+    <BackendProvider client={fake.client}>
+      <SessionProvider>
+        <OrganizationProvider>
+          <MemoryRouter>
+            <SettingsPage />
+            <Accent />
+          </MemoryRouter>
+        </OrganizationProvider>
+      </SessionProvider>
+    </BackendProvider>,
+  );
+  return fake;
+}
+
+const previewColor = () => screen.getByText("Vorschau Button").style.background;
+const pressed = (name: string) => screen.getByRole("button", { name }).getAttribute("aria-pressed");
+
+describe("settings screen", { timeout: 20_000 }, () => {
+  it("starts with the party colour, saves a preset and keeps it chosen", async () => {
+    const fake = renderSettings(stored);
+    await screen.findByText("💡 Für SPD wird automatisch die Parteifarbe vorgeschlagen.");
+    expect(previewColor()).toBe("rgb(227, 0, 15)");
+    expect(pressed("Eigene")).toBe("true");
+
+    await userEvent.click(screen.getByRole("button", { name: "Lila" }));
+    await userEvent.click(screen.getByRole("button", { name: "Farbschema speichern" }));
+    await screen.findByText("Farbschema gespeichert!", { exact: false });
+    expect(fake.writes).toEqual([{ table: "organizations", values: { theme_color: "#7C3AED" }, filters: { id: "org-1" } }]);
+    expect(screen.getByTestId("accent")).toHaveTextContent("#7C3AED");
+    expect(pressed("Lila")).toBe("true");
+    expect(fake.reads()).toBe(1);
+  });
+
+  it("shows a stored party outside the list as no choice and writes it back unchanged", async () => {
+    const fake = renderSettings({ ...stored, industry_party: "Piraten", industry_party_other: "Piraten", is_landesverband: true, contact_bundesland: "Sachsen" });
+    const party = (await screen.findByLabelText("Partei")) as HTMLSelectElement;
+    expect(party.value).toBe("");
+    expect(screen.queryByLabelText("Parteiname")).toBeNull();
+    expect(screen.queryByLabelText("Landesverband")).toBeNull();
+    expect(screen.queryByText(/Parteifarbe/)).toBeNull();
+
+    await userEvent.click(screen.getByRole("button", { name: "Organisationsdaten speichern" }));
+    await screen.findByText("Organisationsdaten gespeichert!", { exact: false });
+    expect(fake.writes[0].values).toMatchObject({
+      industry_party: "Piraten",
+      industry_party_other: null,
+      is_landesverband: true,
+      contact_bundesland: "Sachsen",
+    });
+    await waitFor(() => expect(fake.reads()).toBe(2));
+  });
+
+  it("suggests the party colour as soon as a party with one is chosen", async () => {
+    renderSettings({ ...stored, industry: "Sportverein", industry_party: null });
+    await screen.findByText("Farbschema");
+    expect(previewColor()).toBe("rgb(22, 163, 74)");
+    await userEvent.selectOptions(screen.getByLabelText("Branche"), "Politik");
+    await userEvent.selectOptions(screen.getByLabelText("Partei"), "Bündnis 90/Die Grünen");
+    expect(previewColor()).toBe("rgb(26, 160, 55)");
+    await userEvent.selectOptions(screen.getByLabelText("Partei"), "Andere");
+    expect(screen.getByLabelText("Parteiname")).toBeInTheDocument();
+    expect(previewColor()).toBe("rgb(26, 160, 55)");
+  });
+
+  it("shows the backend's message when a save fails, and sends no password that fails its checks", async () => {
+    const fake = renderSettings(stored, "permission denied for table organizations");
+    await userEvent.click(await screen.findByRole("button", { name: "Farbschema speichern" }));
+    await screen.findByText("Fehler: permission denied for table organizations", { exact: false });
+    expect(screen.getByTestId("accent")).toHaveTextContent("#16A34A");
+
+    await userEvent.click(screen.getByRole("button", { name: "Passwort ändern" }));
+    await screen.findByText("Passwort muss mindestens 6 Zeichen lang sein.", { exact: false });
+    await userEvent.click(screen.getByRole("button", { name: "E-Mail ändern" }));
+    await screen.findByText("Bitte gib eine E-Mail-Adresse ein.", { exact: false });
+    expect(fake.userUpdates).toEqual([]);
+
+    await userEvent.type(screen.getByLabelText("Neues Passwort"), "geheim-123");
+    await userEvent.type(screen.getByLabelText("Passwort bestätigen"), "geheim-123");
+    await act(() => userEvent.click(screen.getByRole("button", { name: "Passwort ändern" })));
+    await screen.findByText("Passwort erfolgreich geändert!", { exact: false });
+    expect(fake.userUpdates).toEqual([{ password: "geheim-123" }]);
+    expect((screen.getByLabelText("Neues Passwort") as HTMLInputElement).value).toBe("");
+  });
+});
