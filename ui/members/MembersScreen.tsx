@@ -1,9 +1,10 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useBackend } from "../backend/backend-context";
 import { useOrganization } from "../backend/organization-state";
-import { host, type CardResult } from "../host";
+import { host } from "../host";
 import { announcePendingMembersChanged } from "../shared/pending-signal";
 import { ConfirmDialog } from "../shell/ConfirmDialog";
+import { writeMemberCard } from "./card-writing";
 import { CARD_WAITING_TEXT, CardWriteOverlay, type CardWriteState } from "./CardWriteOverlay";
 import { EditMemberDialog } from "./EditMemberDialog";
 import { invalidNewMemberFields } from "./member-form-rules";
@@ -16,16 +17,6 @@ import { NewMemberForm } from "./NewMemberForm";
 import "./members.css";
 
 const CARD_SUCCESS_CLOSE_MS = 3000;
-const UNKNOWN_CARD_ERROR = "Unbekannter Fehler";
-
-function failureText(failure: unknown): string {
-  const message = failure instanceof Error ? failure.message : typeof failure === "string" ? failure : "";
-  return message || UNKNOWN_CARD_ERROR;
-}
-
-function isCardResult(value: unknown): value is CardResult {
-  return typeof value === "object" && value !== null && typeof (value as CardResult).success === "boolean";
-}
 
 export function MembersScreen() {
   const client = useBackend();
@@ -119,26 +110,12 @@ export function MembersScreen() {
       if (!memberNumber) return;
       const base = { firstName: member.first_name, lastName: member.last_name, memberNumber };
       setCard({ ...base, phase: "waiting", status: CARD_WAITING_TEXT });
-      let result: unknown;
-      try {
-        result = await host.writeCard(memberNumber);
-      } catch (failure) {
-        setCard({ ...base, phase: "error", status: failureText(failure) });
-        return;
-      }
-      if (!isCardResult(result)) {
-        setCard({ ...base, phase: "error", status: UNKNOWN_CARD_ERROR });
-        return;
-      }
-      if (!result.success) {
-        setCard({ ...base, phase: "error", status: result.message });
-        return;
-      }
-      if (result.uid) {
-        await storeCardUid(client, member.id, result.uid);
+      const outcome = await writeMemberCard(memberNumber, host.writeCard, async (uid) => {
+        await storeCardUid(client, member.id, uid);
         void reloadMembers();
-      }
-      setCard({ ...base, phase: "success", status: result.message });
+      });
+      setCard({ ...base, ...outcome });
+      if (outcome.phase === "error") return;
       window.clearTimeout(closeTimer.current);
       closeTimer.current = window.setTimeout(() => setCard(null), CARD_SUCCESS_CLOSE_MS);
     },
