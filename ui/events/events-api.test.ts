@@ -1,0 +1,119 @@
+import { describe, expect, it } from "vitest";
+import type { BackendClient } from "../backend/client";
+import { createEvent, drawEventCodes } from "./events-api";
+import { runMaintenancePass } from "./maintenance-pass";
+
+type Call = { target: string; steps: [string, ...unknown[]][] };
+type Answer = { data?: unknown; error?: { message: string } | null };
+
+/** Records each request as its chain of builder calls and answers it from `answer`. */
+function recordingClient(answer: (call: Call) => Answer | Promise<Answer>) {
+  const calls: Call[] = [];
+  const started: Call[] = [];
+  const chain = (call: Call): unknown =>
+    new Proxy(
+      {},
+      {
+        get(_t, name: string) {
+          if (name === "then") {
+            return (resolve: (a: unknown) => unknown, reject: (e: unknown) => unknown) => {
+              started.push(call);
+              return Promise.resolve()
+                .then(() => answer(call))
+                .then((a) => {
+                  calls.push(call);
+                  return { data: null, error: null, ...a };
+                })
+                .then(resolve, reject);
+            };
+          }
+          return (...args: unknown[]) => {
+            call.steps.push([name, ...args]);
+            return chain(call);
+          };
+        },
+      },
+    );
+  const client = {
+    from: (table: string) => chain({ target: table, steps: [] }),
+    rpc: (fn: string, args: unknown) => chain({ target: `rpc:${fn}`, steps: [["args", args]] }),
+  } as unknown as BackendClient;
+  return { client, calls, started };
+}
+
+describe("creating an event", () => {
+  it("draws five codes one after the other in the backend's order and inserts a planned event", async () => {
+    let n = 0;
+    const { client, calls } = recordingClient((call) => (call.target.startsWith("rpc:") ? { data: `CODE${++n}` } : {}));
+    const codes = await drawEventCodes(client);
+    expect(calls.map((c) => [c.target, c.steps[0][1]])).toEqual([
+      ["rpc:generate_event_code", { length: 6 }],
+      ["rpc:generate_event_code", { length: 6 }],
+      ["rpc:generate_event_code", { length: 4 }],
+      ["rpc:generate_event_code", { length: 6 }],
+      ["rpc:generate_event_code", { length: 4 }],
+    ]);
+    expect(codes).toEqual({
+      ok: true,
+      data: { event_code: "CODE1", board_id: "CODE2", board_pin: "CODE3", checkin_id: "CODE4", checkin_pin: "CODE5" },
+    });
+
+    const values = {
+      name: "JHV",
+      description: null,
+      location: null,
+      event_date: "2026-03-22T19:00:00+01:00",
+      quorum_percentage: 50,
+      quorum_plus_one: false,
+      member_count: 0,
+    };
+    await createEvent(client, "org1", values, codes.ok ? codes.data : (undefined as never));
+    expect(calls.at(-1)).toEqual({
+      target: "events",
+      steps: [["insert", { organization_id: "org1", ...values, is_active: false, status: "planned", event_code: "CODE1", board_id: "CODE2", board_pin: "CODE3", checkin_id: "CODE4", checkin_pin: "CODE5" }]],
+    });
+  });
+
+  it("stops at a failed code draw and says why", async () => {
+    let n = 0;
+    const { client, calls } = recordingClient(() => (++n === 2 ? { error: { message: "permission denied" } } : { data: "X" }));
+    expect(await drawEventCodes(client)).toEqual({ ok: false, message: "permission denied" });
+    expect(calls).toHaveLength(2);
+  });
+});
+
+describe("maintenance pass", () => {
+  const NOW = new Date("2026-01-15T12:00:00.000Z");
+
+  it("sends the start and the deletions together, for the organization's events only", async () => {
+    let release: () => void = () => {};
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const rows = [
+      { id: "due", status: "planned", event_date: "2026-01-15T10:00:00", finished_at: null, delete_at: null },
+      { id: "gone", status: "finished", event_date: "2025-12-01T19:00:00", finished_at: "2025-12-01T22:00:00Z", delete_at: "2026-01-01T00:00:00Z" },
+    ];
+    const { client, started } = recordingClient(async (call) => {
+      if (call.steps[0][0] === "select") return { data: rows };
+      await gate;
+      return {};
+    });
+    const pass = runMaintenancePass(client, "org1", NOW);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    // both writes are on their way before either is answered
+    expect(started.slice(1).map((c) => c.steps)).toEqual([
+      [["update", { status: "running", is_active: true }], ["eq", "id", "due"]],
+      [["delete"], ["eq", "id", "gone"]],
+    ]);
+    expect(started[0].steps).toEqual([["select", "id, status, event_date, finished_at, delete_at"], ["eq", "organization_id", "org1"]]);
+    release();
+    await pass;
+  });
+
+  it("sends nothing when the read fails or finds no events", async () => {
+    for (const answer of [{ error: { message: "Failed to fetch" } }, { data: [] }]) {
+      const { client, started } = recordingClient(() => answer);
+      await runMaintenancePass(client, "org1", NOW);
+      expect(started).toHaveLength(1);
+    }
+  });
+});
