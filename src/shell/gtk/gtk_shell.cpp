@@ -110,6 +110,7 @@ private:
         webkit_settings_set_enable_developer_extras(settings, FALSE);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
+        g_signal_connect(view_, "print", G_CALLBACK(&GtkShell::on_print), this);
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_widget_set_name(window_, options_.window.label.c_str());
@@ -258,6 +259,13 @@ private:
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (uri) open_externally(uri);
         webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    // window.print() of the page or of one of its frames: the system print dialog.
+    static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+        auto* self = static_cast<GtkShell*>(data);
+        webkit_print_operation_run_dialog(operation, GTK_WINDOW(self->window_));
         return TRUE;
     }
 
