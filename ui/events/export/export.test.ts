@@ -3,6 +3,7 @@ import { buildCsv, csvCell, csvFileName } from "./csv";
 import type { ExportCheckin, ExportMember } from "./export-api";
 import { buildExportData, type ExportEvent } from "./export-data";
 import { buildReportHtml, escapeHtml } from "./report-html";
+import { reportFontCssUrl } from "./run-export";
 
 const NOW = new Date("2026-03-23T09:00:00Z");
 const EVENT: ExportEvent = {
@@ -173,5 +174,15 @@ describe("printed report", () => {
     expect([...doc.querySelectorAll(".section .title")].map((t) => t.textContent)).toEqual(["Nicht erschienen"]);
     expect(doc.querySelector(".section .count")?.textContent).toBe("4");
     expect(doc.body.textContent).toContain("✗ Quorum nicht erreicht");
+  });
+});
+
+describe("report font stylesheet address", () => {
+  it.each([
+    ["/report-fonts/fonts.css", "tessaro://app/events", "tessaro://app/report-fonts/fonts.css"],
+    ["/report-fonts/fonts.css", "http://127.0.0.1:5173/events", "http://127.0.0.1:5173/report-fonts/fonts.css"],
+    ["https://fonts.example.com/css2?family=Syne:wght@700;800", "tessaro://app/events", "https://fonts.example.com/css2?family=Syne:wght@700;800"],
+  ])("%s from %s", (setting, base, url) => {
+    expect(reportFontCssUrl(setting, base)).toBe(url);
   });
 });
