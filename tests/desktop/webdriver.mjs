@@ -34,6 +34,23 @@ export class WebDriverSession {
     return out.value;
   }
 
+  /** The first element matching a CSS selector or an XPath ("//..."). */
+  async find(selector) {
+    const using = selector.startsWith('/') ? 'xpath' : 'css selector';
+    const found = await this.cmd('POST', 'element', { using, value: selector });
+    return Object.values(found)[0];
+  }
+
+  async click(selector) {
+    await this.cmd('POST', `element/${await this.find(selector)}/click`, {});
+  }
+
+  async type(selector, text) {
+    const id = await this.find(selector);
+    await this.cmd('POST', `element/${id}/clear`, {});
+    await this.cmd('POST', `element/${id}/value`, { text });
+  }
+
   async waitFor(body, what, timeoutMs = 15000) {
     const until = Date.now() + timeoutMs;
     for (;;) {
