@@ -68,12 +68,12 @@ export function MemberTable({ members, ...actions }: { members: readonly MemberR
     <div className="data-table-frame">
       <table className="data-table members-table" aria-rowcount={members.length + 1}>
         <colgroup>
-          <col style={{ width: "34%" }} />
-          <col style={{ width: "26%" }} />
-          <col style={{ width: "40%" }} />
+          <col style={{ width: "46%" }} />
+          <col style={{ width: "22%" }} />
+          <col style={{ width: "32%" }} />
           <col style={{ width: "72px" }} />
           <col style={{ width: "88px" }} />
-          <col style={{ width: "368px" }} />
+          <col style={{ width: "350px" }} />
         </colgroup>
         <thead>
           <tr>
