@@ -60,12 +60,14 @@ cluster_dir() {
 }
 
 probe() {
-  local port="$1" key="$2" status=""
-  exec 3<>"/dev/tcp/127.0.0.1/$port" 2>/dev/null || return 1
-  printf 'GET /auth/v1/health HTTP/1.0\r\nHost: 127.0.0.1\r\napikey: %s\r\n\r\n' "$key" >&3
-  IFS= read -r -t 5 status <&3 || true
-  exec 3>&- 3<&-
-  [[ "$status" == *" 200"* ]]
+  local port="$1" key="$2"
+  (
+    exec 3<>"/dev/tcp/127.0.0.1/$port" || exit 1
+    printf 'GET /auth/v1/health HTTP/1.0\r\nHost: 127.0.0.1\r\napikey: %s\r\n\r\n' "$key" >&3
+    status=""
+    IFS= read -r -t 5 status <&3 || true
+    [[ "$status" == *" 200"* ]]
+  ) 2>/dev/null
 }
 
 cmd_up() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Throughput of tessaro-backend against the same SQL sent directly with pgbench, on one
 # fresh local cluster: (a) the kiosk's member load with embedded category, 500 members;
-# (b) the toggle RPC; (c) an exact count. 8 connections each, BENCH_SECONDS (default 30)
-# per run. Prints requests/s, p50/p99 latency and the ratio gateway ÷ direct.
+# (b) the toggle RPC; (c) an exact count. 8 connections, BENCH_SECONDS (default 30) per
+# side and case, split into BENCH_ROUNDS (default 3) alternating slices. Prints requests/s,
+# p50/p99 latency and the ratio gateway ÷ direct.
 #   bench/gateway/run.sh [SECONDS]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -89,12 +90,22 @@ run_direct() {  # script → "tps p50 p99 failures"
   )
 }
 
-printf '\nGateway vs. direct SQL, %d connections, %d s per run (cluster without fsync, both sides alike)\n\n' "$connections" "$secs"
+rounds="${BENCH_ROUNDS:-3}"
+slice=$(( secs / rounds )); [ "$slice" -ge 1 ] || slice=1
+printf '\nGateway vs. direct SQL, %d connections, %d s per side and case in %d alternating rounds\n' "$connections" "$((slice * rounds))" "$rounds"
+printf '(the machine is shared: alternating slices let both sides meet the same background load)\n\n'
 printf '%-34s %12s %8s %8s %6s | %12s %8s %8s | %6s\n' "case" "gateway r/s" "p50 ms" "p99 ms" "non2xx" "direct tps" "p50 ms" "p99 ms" "ratio"
 for case in "a:(a) kiosk members + category (500):members" "b:(b) toggle RPC:toggle" "c:(c) exact count (HEAD):count"; do
   IFS=: read -r _ label name <<<"$case"
-  read -r g_rps g_p50 g_p99 g_err < <(run_gateway "$name.lua")
-  read -r d_tps d_p50 d_p99 _ < <(run_direct "$name.sql")
+  g_all=""; d_all=""
+  for _ in $(seq 1 "$rounds"); do
+    g_all+="$(secs="$slice" run_gateway "$name.lua")"$'\n'
+    d_all+="$(secs="$slice" run_direct "$name.sql")"$'\n'
+  done
+  # throughput and p50: mean over rounds of equal length; p99: the worst round
+  summary() { awk 'NF { n++; r += $1; p += $2; if ($3 > q) q = $3; e += $4 } END { printf "%.2f %.2f %.2f %d\n", r / n, p / n, q, e }'; }
+  read -r g_rps g_p50 g_p99 g_err < <(summary <<<"$g_all")
+  read -r d_tps d_p50 d_p99 _ < <(summary <<<"$d_all")
   ratio="$(awk -v g="$g_rps" -v d="$d_tps" 'BEGIN { printf "%.2f", (d > 0 ? g / d : 0) }')"
   printf '%-34s %12s %8s %8s %6s | %12s %8s %8s | %6s\n' "$label" "$g_rps" "$g_p50" "$g_p99" "$g_err" "$d_tps" "$d_p50" "$d_p99" "$ratio"
 done

@@ -36,6 +36,80 @@ PgOutcome pg_exec(PGconn* conn, const std::string& sql, const std::vector<std::o
   return out;
 }
 
+namespace {
+
+PgOutcome outcome_of(PGconn* conn, PGresult* result) {
+  PgOutcome out;
+  out.result.reset(result);
+  const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return out;
+  PgError e;
+  if (status == PGRES_PIPELINE_ABORTED) {
+    e.sqlstate = "25P02";
+    e.message = "skipped after an earlier error";
+  } else if (result) {
+    e.sqlstate = field(result, PG_DIAG_SQLSTATE).value_or("");
+    e.message = field(result, PG_DIAG_MESSAGE_PRIMARY).value_or("");
+    e.detail = field(result, PG_DIAG_MESSAGE_DETAIL);
+    e.hint = field(result, PG_DIAG_MESSAGE_HINT);
+  }
+  if (PQstatus(conn) != CONNECTION_OK || e.sqlstate.empty()) {
+    e.connection_lost = true;
+    if (e.sqlstate.empty()) e.sqlstate = "08006";
+    if (e.message.empty()) e.message = "connection to the database lost";
+  }
+  out.error = std::move(e);
+  return out;
+}
+
+std::vector<PgOutcome> all_lost(PGconn* conn, size_t n) {
+  std::vector<PgOutcome> out;
+  for (size_t i = 0; i < n; ++i) out.push_back(outcome_of(conn, nullptr));
+  return out;
+}
+
+}  // namespace
+
+std::vector<PgOutcome> pg_pipeline(PGconn* conn, const std::vector<PgStatement>& statements) {
+  if (PQenterPipelineMode(conn) != 1) return all_lost(conn, statements.size());
+  bool sent = true;
+  for (const auto& st : statements) {
+    std::vector<const char*> values;
+    for (const auto& p : st.params) values.push_back(p ? p->c_str() : nullptr);
+    if (PQsendQueryParams(conn, st.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                          nullptr, 0) != 1) {
+      sent = false;
+      break;
+    }
+  }
+  if (!sent || PQpipelineSync(conn) != 1) {
+    PQexitPipelineMode(conn);
+    PQreset(conn);
+    return all_lost(conn, statements.size());
+  }
+  std::vector<PgOutcome> out;
+  for (size_t i = 0; i < statements.size(); ++i) {
+    PGresult* r = PQgetResult(conn);
+    if (!r) {
+      // Connection gone: fill the rest.
+      while (out.size() < statements.size()) out.push_back(outcome_of(conn, nullptr));
+      PQreset(conn);
+      return out;
+    }
+    out.push_back(outcome_of(conn, r));
+    // Each statement's results end with a NULL.
+    while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
+  }
+  // The synchronisation point closes the batch.
+  while (PGresult* r = PQgetResult(conn)) {
+    const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+    PQclear(r);
+    if (sync) break;
+  }
+  PQexitPipelineMode(conn);
+  return out;
+}
+
 PgPool::PgPool(std::string conninfo, size_t size) : conninfo_(std::move(conninfo)), size_(size) {}
 
 PgPool::~PgPool() {

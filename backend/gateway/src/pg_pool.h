@@ -34,6 +34,15 @@ struct PgOutcome {
 // Runs one statement with text parameters (type inferred by the server).
 PgOutcome pg_exec(PGconn* conn, const std::string& sql, const std::vector<std::optional<std::string>>& params = {});
 
+struct PgStatement {
+  std::string sql;
+  std::vector<std::optional<std::string>> params;
+};
+
+// Sends all statements in one round trip (libpq pipeline mode) and returns one outcome
+// each; after a failure the server skips the rest, which come back as errors too.
+std::vector<PgOutcome> pg_pipeline(PGconn* conn, const std::vector<PgStatement>& statements);
+
 // A fixed set of connections as the `authenticator` role; a lease returns its
 // connection on destruction and reconnects broken ones.
 class PgPool {

@@ -9,7 +9,8 @@ namespace tessaro::gateway {
 HttpAnswer error_answer(const ApiError& error) {
   HttpAnswer a;
   a.status = error.status;
-  a.body = error.to_json().dump();
+  // Messages may quote request text, which need not be valid UTF-8.
+  a.body = error.to_json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return a;
 }
 
@@ -29,20 +30,13 @@ ApiError error_from_database(const PgError& e, bool authenticated) {
   return error;
 }
 
-std::optional<PgError> begin_request_transaction(PGconn* conn, const RequestIdentity& identity,
-                                                 const RequestSettings& settings, bool read_only) {
-  auto begin = pg_exec(conn, read_only ? "BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY"
-                                       : "BEGIN ISOLATION LEVEL READ COMMITTED");
-  if (!begin.ok()) return begin.error;
+PgStatement request_settings_statement(const RequestIdentity& identity, const RequestSettings& settings) {
   // set_config(..., true) is SET LOCAL; the role name comes from a fixed allow-list.
-  auto setup = pg_exec(conn,
-                       "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
-                       "set_config('request.headers', $3, true), set_config('request.method', $4, true), "
-                       "set_config('request.path', $5, true), set_config('statement_timeout', $6, true)",
-                       {identity.role, identity.claims_json, settings.headers_json, settings.method, settings.path,
-                        std::to_string(settings.statement_timeout_ms)});
-  if (!setup.ok()) return setup.error;
-  return std::nullopt;
+  return {"SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+          "set_config('request.headers', $3, true), set_config('request.method', $4, true), "
+          "set_config('request.path', $5, true), set_config('statement_timeout', $6, true)",
+          {identity.role, identity.claims_json, settings.headers_json, settings.method, settings.path,
+           std::to_string(settings.statement_timeout_ms)}};
 }
 
 namespace {
@@ -94,28 +88,38 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
   if (!lease) return error_answer(errors::service_unavailable());
   PGconn* conn = lease->get();
 
-  if (auto err = begin_request_transaction(conn, identity, settings, read != nullptr))
-    return error_answer(error_from_database(*err, identity.authenticated));
-
-  auto result = pg_exec(conn, query.text, query.params);
-  if (!result.ok()) {
-    pg_exec(conn, "ROLLBACK");
-    return error_answer(error_from_database(*result.error, identity.authenticated));
+  // One round trip: transaction, settings, statement, and the commit unless the row
+  // count must be seen first. A failed batch leaves an aborted transaction, which the
+  // pool rolls back when the connection returns.
+  const bool singular_applies = plan.singular && !(call && !call->returns_set);
+  std::vector<PgStatement> batch = {
+      {read ? "BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY" : "BEGIN ISOLATION LEVEL READ COMMITTED", {}},
+      request_settings_statement(identity, settings),
+      {query.text, query.params},
+  };
+  if (!singular_applies) batch.push_back({"COMMIT", {}});
+  auto results = pg_pipeline(conn, batch);
+  for (const auto& outcome : results) {
+    if (!outcome.ok() && outcome.error->sqlstate != "25P02")
+      return error_answer(error_from_database(*outcome.error, identity.authenticated));
   }
-  const PGresult* r = result.result.get();
+  for (const auto& outcome : results)
+    if (!outcome.ok()) return error_answer(error_from_database(*outcome.error, identity.authenticated));
+  const PGresult* r = results[2].result.get();
   const bool body_null = PQgetisnull(r, 0, 0);
   std::string body = body_null ? "" : PQgetvalue(r, 0, 0);
   const long long rows = std::stoll(PQgetvalue(r, 0, 1));
   std::optional<long long> total;
   if (!PQgetisnull(r, 0, 2)) total = std::stoll(PQgetvalue(r, 0, 2));
 
-  const bool singular_applies = plan.singular && !(call && !call->returns_set);
-  if (singular_applies && rows != 1) {
-    pg_exec(conn, "ROLLBACK");
-    return error_answer(errors::singular_mismatch(rows));
+  if (singular_applies) {
+    if (rows != 1) {
+      pg_exec(conn, "ROLLBACK");
+      return error_answer(errors::singular_mismatch(rows));
+    }
+    auto commit = pg_exec(conn, "COMMIT");
+    if (!commit.ok()) return error_answer(error_from_database(*commit.error, identity.authenticated));
   }
-  auto commit = pg_exec(conn, "COMMIT");
-  if (!commit.ok()) return error_answer(error_from_database(*commit.error, identity.authenticated));
 
   HttpAnswer a;
   if (plan.singular) a.content_type = "application/vnd.pgrst.object+json; charset=utf-8";

@@ -26,10 +26,9 @@ struct RequestSettings {
 HttpAnswer error_answer(const ApiError& error);
 ApiError error_from_database(const PgError& error, bool authenticated);
 
-// Opens the request's transaction on `conn`: role, claims, headers and timeout as
-// transaction-local settings. Returns the error when that fails.
-std::optional<PgError> begin_request_transaction(PGconn* conn, const RequestIdentity& identity,
-                                                 const RequestSettings& settings, bool read_only);
+// The statement that gives the request's transaction its role, claims, headers and
+// timeout as transaction-local settings (SET LOCAL).
+PgStatement request_settings_statement(const RequestIdentity& identity, const RequestSettings& settings);
 
 // Parser → planner → SQL builder → one transaction.
 HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest& raw, const RequestIdentity& identity,

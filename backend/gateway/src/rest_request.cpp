@@ -72,6 +72,7 @@ class SelectParser {
     }
     if (peek('(')) {
       ++pos_;
+      if (++depth_ > kMaxDepth) fail_select(text_, "embedding nested too deeply");
       item.kind = SelectItem::Kind::Embed;
       skip_space();
       if (peek(')')) {
@@ -82,6 +83,7 @@ class SelectParser {
       skip_space();
       if (!peek(')')) fail_select(text_, "expecting \")\" at position " + std::to_string(pos_));
       ++pos_;
+      --depth_;
       return item;
     }
     if (!item.hint.empty() || item.inner) fail_select(text_, "embedding hint without column list");
@@ -119,8 +121,10 @@ class SelectParser {
   }
   bool peek(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
 
+  static constexpr int kMaxDepth = 8;
   const std::string& text_;
   size_t pos_ = 0;
+  int depth_ = 0;
 };
 
 struct OpName {

@@ -53,6 +53,8 @@ TEST(ParseSelect, AcceptsTheListsTheScreensSendAndRejectsTheRest) {
       {",id", ""},
       {"id,", ""},
       {"\"unterminated", ""},
+      {"a(b(c(d(e(f(g(h(i(*)))))))))", ""},
+      {"a(b(c(d(e(f(g(h(*))))))))", "a[b[c[d[e[f[g[h[*]]]]]]]]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
