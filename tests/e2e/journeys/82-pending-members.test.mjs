@@ -86,14 +86,34 @@ describe("pending members created at the door", { skip }, () => {
     await context.close();
   });
 
-  it("shows the empty state once everyone is confirmed, and load failures in the error banner with retry", async () => {
+  it("keeps a refused member listed with the reason, shows load failures with retry, and the empty state once everyone is confirmed", async () => {
     const { page, context, problems } = await windows.open();
     await signIn(page, user);
     await page.waitForURL("**/dashboard");
+    await page.getByRole("navigation").getByRole("button", { name: /Ausstehend/ }).click();
+    const anna = cardOf(page, "Anna Albers");
+    await page.route("**/rest/v1/members?*", (route) =>
+      route.request().method() === "PATCH"
+        ? route.fulfill({
+            status: 403,
+            contentType: "application/json",
+            body: JSON.stringify({ code: "42501", message: 'permission denied for table members', details: null, hint: null }),
+          })
+        : route.fallback(),
+    );
+    await anna.getByRole("button", { name: "✓ Bestätigen" }).click();
+    const refused = page.getByRole("alert").filter({ hasText: "Keine Berechtigung für diese Aktion." });
+    await refused.waitFor();
+    await page.locator(".pending-screen").getByText("Laden...").waitFor({ state: "hidden" });
+    await page.getByText("⚠️ 3 vorläufige Mitglieder warten auf Bestätigung.").waitFor();
+    await anna.waitFor();
+    assert.equal(await refused.count(), 1, "the reason stays after the reload");
+    await page.unroute("**/rest/v1/members?*");
+
     await page.route("**/rest/v1/members?*is_confirmed=eq.false*", (route) =>
       route.request().method() === "GET" ? route.abort("internetdisconnected") : route.fallback(),
     );
-    await page.getByRole("navigation").getByRole("button", { name: /Ausstehend/ }).click();
+    await page.getByRole("button", { name: "🔄 Aktualisieren" }).click();
     const banner = page.getByRole("alert").filter({ hasText: "Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen." });
     await banner.waitFor();
     await page.unroute("**/rest/v1/members?*is_confirmed=eq.false*");
