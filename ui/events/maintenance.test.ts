@@ -58,7 +58,8 @@ describe("maintenance decisions", () => {
 describe.each(["UTC", "America/New_York", "Europe/Berlin"])("a due meeting on a machine in %s", (zone) => {
   const original = process.env.TZ;
   afterAll(() => {
-    process.env.TZ = original;
+    if (original === undefined) delete process.env.TZ;
+    else process.env.TZ = original;
   });
 
   it.each([
