@@ -1,29 +1,22 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Navigate, useNavigate, useParams } from "react-router-dom";
-import { host } from "../host";
 import { quorumFigures } from "../shared/quorum-progress";
 import { AttendanceList } from "./AttendanceList";
 import { FiguresBar } from "./FiguresBar";
 import { presentCount } from "./attendance";
 import { bannerForToggle, bannerText, personName, type CardBanner } from "./card-banner";
-import { CardWriteOverlay, type WriteState } from "./CardWriteOverlay";
-import {
-  createProvisionalMember,
-  loadCategories,
-  loadCheckins,
-  loadMembers,
-  reserveMemberNumber,
-  toggleCheckin,
-  updateCardUid,
-} from "./checkin-api";
+import { CardWriteOverlay } from "./CardWriteOverlay";
+import { loadCategories, loadMembers, toggleCheckin } from "./checkin-api";
 import { forgetHandover, readHandover } from "./handover";
 import { useKioskClientFactory } from "./kiosk-client";
 import { MemberDialog } from "./MemberDialog";
 import { ProvisionalMemberForm } from "./ProvisionalMemberForm";
-import { REPLACEMENT_IDLE, type ReplacementState } from "./ReplacementCard";
 import { acceptRead, type AcceptedRead } from "./repeat-filter";
-import type { CategoryRow, CheckinEvent, CheckinRow, KioskAccess, MemberEntry } from "./types";
+import type { CategoryRow, CheckinEvent, KioskAccess, MemberEntry } from "./types";
+import { useCheckins } from "./use-checkins";
 import { useCardListener } from "./use-card-listener";
+import { useProvisionalMember } from "./use-provisional-member";
+import { useReplacementCard } from "./use-replacement-card";
 import { useTimers } from "./use-timers";
 import "./kiosk.css";
 
@@ -50,8 +43,6 @@ function clearIfShown<T>(set: (update: (current: T | null) => T | null) => void,
   set((current) => (current === shown ? null : current));
 }
 
-const errorText = (error: unknown) => (error instanceof Error && error.message) || "Unbekannter Fehler";
-
 function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAccess }) {
   const navigate = useNavigate();
   const kioskClient = useKioskClientFactory();
@@ -61,7 +52,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
   const [loading, setLoading] = useState(true);
   const [members, setMembers] = useState<MemberEntry[]>([]);
   const [categories, setCategories] = useState<CategoryRow[]>([]);
-  const [checkins, setCheckins] = useState<CheckinRow[]>([]);
+  const { checkins, load: reloadCheckins } = useCheckins(client, event.id);
   const [cardBanner, setCardBanner] = useState<CardBanner | null>(null);
   const [manualStrip, setManualStrip] = useState<ManualStrip | null>(null);
   const [search, setSearch] = useState("");
@@ -70,52 +61,23 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
   const busyMember = useRef<string | null>(null);
   const lastRead = useRef<AcceptedRead | null>(null);
 
-  // Check-in loads overlap (card toggles, manual toggles, the 10 s reload). The newest
-  // request wins, so an older answer that arrives late cannot bring back a stale state.
-  const loadsStarted = useRef(0);
-  const loadShown = useRef(0);
-  const reloadCheckins = useCallback(async () => {
-    const load = ++loadsStarted.current;
-    const rows = await loadCheckins(client, event.id);
-    // A failed reload keeps the last known list rather than showing everyone absent.
-    if (rows === null || load < loadShown.current) return;
-    loadShown.current = load;
-    setCheckins(rows);
-  }, [client, event.id]);
-
-  // --- door card writing state (new provisional member) ---
-  const [formShown, setFormShown] = useState(false);
-  const [firstName, setFirstName] = useState("");
-  const [lastName, setLastName] = useState("");
-  const [categoryId, setCategoryId] = useState("");
-  const [reservedNumber, setReservedNumber] = useState<string | null>(null);
-  const [overlayOpen, setOverlayOpen] = useState(false);
-  const [writeState, setWriteState] = useState<WriteState>("waiting");
-  const [writeMessage, setWriteMessage] = useState("");
-  const [cardUid, setCardUid] = useState<string | null>(null);
-  const [creating, setCreating] = useState(false);
-  const [replacement, setReplacement] = useState<ReplacementState>(REPLACEMENT_IDLE);
-  const replacementRun = useRef(0);
-
   useEffect(() => {
     let left = false;
     void (async () => {
-      const [memberRows, checkinRows, categoryRows] = await Promise.all([
+      const [memberRows, , categoryRows] = await Promise.all([
         loadMembers(client, event.id),
-        loadCheckins(client, event.id),
+        reloadCheckins(),
         loadCategories(client, event.id),
       ]);
       if (left) return;
       setMembers(memberRows);
-      setCheckins(checkinRows ?? []);
       setCategories(categoryRows);
-      setCategoryId(categoryRows[0]?.id ?? "");
       setLoading(false);
     })();
     return () => {
       left = true;
     };
-  }, [client, event.id]);
+  }, [client, event.id, reloadCheckins]);
 
   const toggleByCard = useCallback(
     async (memberNumber: string) => {
@@ -158,15 +120,28 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     navigate("/checkin");
   }
 
+  const provisional = useProvisionalMember({
+    client,
+    eventId: event.id,
+    categories,
+    listener,
+    onCreated(member) {
+      setMembers((list) => [...list, member]);
+      setManualStrip(null);
+      const created: CardBanner = { action: "info", name: `${member.firstName} ${member.lastName} angelegt – noch NICHT eingecheckt!` };
+      setCardBanner(created);
+      later(() => clearIfShown(setCardBanner, created), CREATED_BANNER_MS);
+    },
+  });
+  const replacementCard = useReplacementCard(client, later);
+
   function openMember(member: MemberEntry) {
-    replacementRun.current++;
-    setReplacement(REPLACEMENT_IDLE);
+    replacementCard.reset();
     setSelected(member);
   }
 
   function closeMember() {
-    replacementRun.current++;
-    setReplacement(REPLACEMENT_IDLE);
+    replacementCard.reset();
     setSelected(null);
   }
 
@@ -187,110 +162,6 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
       busyMember.current = null;
       setBusyMemberId(null);
     }
-  }
-
-  async function replaceCard(member: MemberEntry) {
-    if (member.memberNumber === null || member.memberNumber === "") return;
-    const run = ++replacementRun.current;
-    const show = (next: ReplacementState) => {
-      if (replacementRun.current === run) setReplacement(next);
-    };
-    show({ state: "waiting", message: "Bitte neue NFC Karte auf den Leser legen..." });
-    try {
-      const result = await host.writeCard(member.memberNumber);
-      if (!result.success) {
-        show({ state: "error", message: result.message });
-        return;
-      }
-      // The card carries the number now, whether or not the dialog is still open.
-      await updateCardUid(client, member.id, result.uid);
-      show({ state: "success", message: "Neue Karte erfolgreich beschrieben!" });
-      later(() => show(REPLACEMENT_IDLE), BANNER_MS);
-    } catch (error) {
-      show({ state: "error", message: errorText(error) });
-    }
-  }
-
-  async function writeNewCard() {
-    await listener.pause();
-    try {
-      const memberNumber = await reserveMemberNumber(client, event.id);
-      if (memberNumber === null) {
-        await listener.resume();
-        return;
-      }
-      setReservedNumber(memberNumber);
-      setOverlayOpen(true);
-      setWriteState("waiting");
-      setWriteMessage("Bitte NFC Karte auf den Leser legen...");
-      setCardUid(null);
-      const result = await host.writeCard(memberNumber);
-      if (result.success) {
-        setWriteState("success");
-        setWriteMessage("Karte erfolgreich beschrieben!");
-        setCardUid(result.uid);
-      } else {
-        setWriteState("error");
-        setWriteMessage(result.message);
-      }
-    } catch (error) {
-      // Shown in the overlay, whose "Schließen" also brings the paused listener back.
-      setOverlayOpen(true);
-      setWriteState("error");
-      setWriteMessage(errorText(error));
-    }
-  }
-
-  function resetNewCard() {
-    setReservedNumber(null);
-    setOverlayOpen(false);
-    setWriteState("waiting");
-    setWriteMessage("");
-    setCardUid(null);
-  }
-
-  async function createMember() {
-    const category = categories.find((c) => c.id === categoryId);
-    const first = firstName.trim();
-    const last = lastName.trim();
-    if (first === "" || last === "" || !category || reservedNumber === null) return;
-    setCreating(true);
-    const entry = await createProvisionalMember(client, event.id, {
-      firstName: first,
-      lastName: last,
-      category,
-      memberNumber: reservedNumber,
-      cardUid,
-    });
-    if (!entry) {
-      setCreating(false);
-      return;
-    }
-    setMembers((list) => [...list, entry]);
-    setManualStrip(null);
-    const created: CardBanner = { action: "info", name: `${first} ${last} angelegt – noch NICHT eingecheckt!` };
-    setCardBanner(created);
-    setFirstName("");
-    setLastName("");
-    setCategoryId(categories[0]?.id ?? "");
-    setFormShown(false);
-    resetNewCard();
-    setCreating(false);
-    await listener.resume();
-    later(() => clearIfShown(setCardBanner, created), CREATED_BANNER_MS);
-  }
-
-  function cancelForm() {
-    setFormShown(false);
-    setFirstName("");
-    setLastName("");
-    resetNewCard();
-    void listener.resume();
-  }
-
-  function closeOverlay() {
-    setOverlayOpen(false);
-    void listener.resume();
   }
 
   if (loading) {
@@ -338,24 +209,24 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
             value={search}
             onChange={(e) => setSearch(e.target.value)}
           />
-          <button type="button" className="kiosk-button kiosk-button--new" onClick={() => setFormShown((shown) => !shown)}>
+          <button type="button" className="kiosk-button kiosk-button--new" onClick={provisional.toggleForm}>
             + Neues Mitglied
           </button>
         </div>
-        {formShown && (
+        {provisional.formShown && (
           <ProvisionalMemberForm
-            firstName={firstName}
-            lastName={lastName}
-            categoryId={categoryId}
+            firstName={provisional.firstName}
+            lastName={provisional.lastName}
+            categoryId={provisional.categoryId}
             categories={categories}
-            written={writeState === "success"}
-            creating={creating}
-            onFirstName={setFirstName}
-            onLastName={setLastName}
-            onCategory={setCategoryId}
-            onWriteCard={() => void writeNewCard()}
-            onCreate={() => void createMember()}
-            onCancel={cancelForm}
+            written={provisional.written}
+            creating={provisional.creating}
+            onFirstName={provisional.setFirstName}
+            onLastName={provisional.setLastName}
+            onCategory={provisional.setCategoryId}
+            onWriteCard={() => void provisional.writeCard()}
+            onCreate={() => void provisional.create()}
+            onCancel={provisional.cancel}
           />
         )}
         <AttendanceList members={members} checkins={checkins} search={search} busyMemberId={busyMemberId} onSelect={openMember} />
@@ -364,19 +235,19 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
         <MemberDialog
           member={selected}
           checkins={checkins}
-          replacement={replacement}
-          onReplaceCard={() => void replaceCard(selected)}
+          replacement={replacementCard.replacement}
+          onReplaceCard={() => void replacementCard.replace(selected)}
           onToggle={() => void toggleByHand(selected)}
           onClose={closeMember}
         />
       )}
-      {overlayOpen && (
+      {provisional.overlayOpen && (
         <CardWriteOverlay
-          memberNumber={reservedNumber ?? ""}
-          state={writeState}
-          message={writeMessage}
-          onClose={closeOverlay}
-          onRetry={() => void writeNewCard()}
+          memberNumber={provisional.reservedNumber ?? ""}
+          state={provisional.writeState}
+          message={provisional.writeMessage}
+          onClose={provisional.closeOverlay}
+          onRetry={() => void provisional.writeCard()}
         />
       )}
     </div>
