@@ -35,6 +35,7 @@ test('injection and malformed REST requests are refused and change nothing', asy
   const cases = [
     { name: 'system catalog embed', path: '/rest/v1/members?select=*,pg_catalog.pg_authid(*)', status: 400, code: 'PGRST100' },
     { name: 'semicolon in select', path: '/rest/v1/members?select=id;drop%20table%20members', status: 400, code: 'PGRST100' },
+    { name: 'embedding nested too deeply', path: '/rest/v1/members?select=' + 'a('.repeat(40) + '*' + ')'.repeat(40), status: 400, code: 'PGRST100' },
     { name: 'comment in select', path: "/rest/v1/members?select=id'--", status: 400, code: 'PGRST100' },
     { name: 'quote in filter column', path: "/rest/v1/members?last_name'=eq.x", status: 400, code: 'PGRST100' },
     { name: 'unknown filter column', path: '/rest/v1/members?password=eq.x', status: 400, code: '42703' },

@@ -82,18 +82,13 @@ std::vector<PgOutcome> pg_pipeline(PGconn* conn, const std::vector<PgStatement>&
       break;
     }
   }
-  if (!sent || PQpipelineSync(conn) != 1) {
-    PQexitPipelineMode(conn);
-    PQreset(conn);
-    return all_lost(conn, statements.size());
-  }
+  if (!sent || PQpipelineSync(conn) != 1) return all_lost(conn, statements.size());
   std::vector<PgOutcome> out;
   for (size_t i = 0; i < statements.size(); ++i) {
     PGresult* r = PQgetResult(conn);
     if (!r) {
       // Connection gone: fill the rest.
       while (out.size() < statements.size()) out.push_back(outcome_of(conn, nullptr));
-      PQreset(conn);
       return out;
     }
     out.push_back(outcome_of(conn, r));
@@ -160,13 +155,20 @@ std::optional<PgPool::Lease> PgPool::acquire(std::chrono::milliseconds timeout) 
 }
 
 void PgPool::release(PGconn* conn) {
-  // A connection left inside a transaction (e.g. after a lost client) is not reused as is.
-  if (PQtransactionStatus(conn) != PQTRANS_IDLE) {
+  // A connection left inside a transaction (e.g. after a failed batch) is rolled back;
+  // one that is broken or stuck in pipeline mode is replaced by a fresh one later.
+  bool usable = PQstatus(conn) == CONNECTION_OK && PQpipelineStatus(conn) == PQ_PIPELINE_OFF;
+  if (usable && PQtransactionStatus(conn) != PQTRANS_IDLE) {
     PgResult r(PQexec(conn, "ROLLBACK"));
-    if (PQtransactionStatus(conn) != PQTRANS_IDLE) PQreset(conn);
+    usable = PQtransactionStatus(conn) == PQTRANS_IDLE;
   }
   std::lock_guard lock(mutex_);
-  idle_.push_back(conn);
+  if (usable) {
+    idle_.push_back(conn);
+  } else {
+    PQfinish(conn);
+    --created_;
+  }
   available_.notify_one();
 }
 
