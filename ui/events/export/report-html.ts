@@ -39,7 +39,8 @@ const STYLE = `
   html,body{margin:0;padding:0}
   body{font-family:'DM Sans',Arial,sans-serif;font-size:12px;color:#0F172A;background:#fff;
     -webkit-print-color-adjust:exact;print-color-adjust:exact}
-  @page{margin:0}
+  @page{margin:12mm 0}
+  @page:first{margin-top:0}
   .letterhead{position:relative;overflow:hidden;padding:32px 48px 28px;
     background:linear-gradient(135deg,#080C10 0%,#0F1620 100%);
     -webkit-print-color-adjust:exact;print-color-adjust:exact;display:flex;justify-content:space-between;align-items:flex-end}
