@@ -14,7 +14,7 @@ for arg in "$@"; do
   esac
 done
 
-"$root/scripts/build.sh"
+TESSARO_NO_UI_BUILD=1 "$root/scripts/build.sh" tessaro tessaro-backend
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}/com.veska.tessaro"
 backend_dir="$data/backend"
