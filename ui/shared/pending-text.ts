@@ -12,6 +12,6 @@ export function pendingBannerText(count: number): string | null {
 
 /** Count box of the pending screen, or null for an empty list. */
 export function pendingListText(count: number): string | null {
-  if (count <= 0) return null;
-  return `${pendingPhrase(count)} warten auf Bestätigung.`;
+  const banner = pendingBannerText(count);
+  return banner && `${banner}.`;
 }
