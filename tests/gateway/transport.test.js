@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { client, raw, newOffice, kioskClient, startGateway, must, DATA_DIR, PUBLISHABLE_KEY } from './helpers.js';
 
 test('preflight and answers name the allowed origin, methods, headers and Content-Range', async () => {
@@ -68,5 +69,26 @@ test('the access log holds no tokens, passwords or PINs', async () => {
   assert.match(log, /"path":"\/rest\/v1\/events"/);
   for (const secret of [session.access_token, session.refresh_token, PUBLISHABLE_KEY, 'geheim-123', office.event.checkin_pin + '&', `eq.${office.event.checkin_pin}`]) {
     assert.ok(!log.includes(secret), `log must not contain ${secret.slice(0, 12)}…`);
+  }
+});
+
+test('a database outage answers 503 in the hosted shape, and the gateway recovers', async () => {
+  const tool = new URL('../../backend/cluster/tessaro-cluster', import.meta.url).pathname;
+  const db = process.env.GATEWAY_DB_DIR;
+  const c = client();
+  assert.equal((await c.from('events').select('id').limit(1)).error, null);
+  execFileSync(tool, ['stop', db]);
+  try {
+    const down = await raw('/rest/v1/events?select=id&limit=1');
+    assert.equal(down.status, 503);
+    assert.equal(down.json.code, 'PGRST001');
+    const signIn = await c.auth.signInWithPassword({ email: 'a@b.de', password: 'geheim-123' });
+    assert.ok(signIn.error);
+  } finally {
+    execFileSync(tool, ['start', db]);
+  }
+  for (let i = 0; i < 10; i++) {
+    const again = await c.from('events').select('id').limit(1).retry(false);
+    assert.equal(again.error, null, `request ${i} after the restart: ${again.error?.message}`);
   }
 });

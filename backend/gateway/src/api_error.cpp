@@ -82,6 +82,7 @@ int http_status_for_sqlstate(const std::string& s, bool authenticated) {
   if (s == "42P17") return 500;
   if (s == "P0001") return 400;
   if (s == "57014") return 504;
+  if (s == "57P01" || s == "57P02" || s == "57P03") return 503;
   if (cls == "08" || cls == "53") return 503;
   if (cls == "0L" || cls == "0P" || cls == "28") return 403;
   if (cls == "09" || cls == "25" || cls == "2D" || cls == "2F" || cls == "38" || cls == "39" || cls == "3B" ||

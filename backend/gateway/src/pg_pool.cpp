@@ -132,7 +132,9 @@ std::optional<PgPool::Lease> PgPool::acquire(std::chrono::milliseconds timeout) 
     PGconn* conn = idle_.back();
     idle_.pop_back();
     lock.unlock();
-    if (PQstatus(conn) != CONNECTION_OK) PQreset(conn);
+    // A server restart closes idle connections; reading what is pending shows that
+    // before a request is lost on them.
+    if (PQconsumeInput(conn) != 1 || PQstatus(conn) != CONNECTION_OK) PQreset(conn);
     if (PQstatus(conn) != CONNECTION_OK) {
       PQfinish(conn);
       std::lock_guard relock(mutex_);

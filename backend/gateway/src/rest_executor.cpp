@@ -15,7 +15,8 @@ HttpAnswer error_answer(const ApiError& error) {
 }
 
 ApiError error_from_database(const PgError& e, bool authenticated) {
-  if (e.connection_lost) return errors::service_unavailable();
+  // Lost connections and a shutting-down server read as "try again", as on the platform.
+  if (e.connection_lost || e.sqlstate.rfind("57P0", 0) == 0) return errors::service_unavailable();
   // Syntax and internal errors would describe our own SQL, which stays private.
   if (e.sqlstate == "42601" || e.sqlstate.rfind("XX", 0) == 0) {
     std::cerr << "tessaro-backend: database error " << e.sqlstate << ": " << e.message << std::endl;

@@ -15,7 +15,7 @@ TEST(HttpStatusForSqlstate, FollowsTheHostedEngine) {
       {"23505", true, 409}, {"23503", true, 409}, {"23502", true, 400}, {"23514", true, 400},
       {"42501", true, 403}, {"42501", false, 401}, {"42703", true, 400}, {"42P01", true, 404},
       {"42883", true, 404}, {"P0001", true, 400}, {"22P02", true, 400}, {"08006", true, 503},
-      {"53300", true, 503}, {"57014", true, 504}, {"XX000", true, 500}, {"25006", true, 405},
+      {"53300", true, 503}, {"57P01", true, 503}, {"57014", true, 504}, {"XX000", true, 500}, {"25006", true, 405},
       {"40001", true, 500}, {"", true, 500},
   };
   for (const auto& c : cases) {
