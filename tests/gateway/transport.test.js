@@ -13,7 +13,7 @@ test('preflight and answers name the allowed origin, methods, headers and Conten
       'Access-Control-Request-Headers': 'apikey,authorization,content-type,prefer,x-client-info,x-checkin-id,x-checkin-pin' } });
     assert.ok(pre.status === 204 || pre.status === 200, origin);
     assert.equal(pre.headers.get('access-control-allow-origin'), origin);
-    for (const h of ['apikey', 'authorization', 'content-type', 'prefer', 'accept-profile', 'content-profile', 'x-client-info', 'x-checkin-id', 'x-checkin-pin']) {
+    for (const h of ['apikey', 'authorization', 'content-type', 'prefer', 'accept-profile', 'content-profile', 'x-client-info', 'x-retry-count', 'x-checkin-id', 'x-checkin-pin']) {
       assert.ok(pre.headers.get('access-control-allow-headers').includes(h), `${origin} allows ${h}`);
     }
     assert.ok(pre.headers.get('access-control-allow-methods').includes('PATCH'));

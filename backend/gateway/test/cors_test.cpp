@@ -28,7 +28,7 @@ TEST(CorsPolicy, PreflightNamesTheClientAndKioskHeaders) {
   const CorsPolicy policy({});
   const std::string allowed = header(policy.preflight_headers("tessaro://app"), "Access-Control-Allow-Headers");
   for (const char* h : {"apikey", "authorization", "content-type", "prefer", "accept", "accept-profile",
-                        "content-profile", "x-client-info", "x-checkin-id", "x-checkin-pin"}) {
+                        "content-profile", "x-client-info", "x-retry-count", "x-checkin-id", "x-checkin-pin"}) {
     EXPECT_NE(allowed.find(h), std::string::npos) << h;
   }
   EXPECT_NE(header(policy.preflight_headers("tessaro://app"), "Access-Control-Allow-Methods").find("PATCH"), std::string::npos);
