@@ -183,3 +183,15 @@ test('REST answers carry Content-Range', async () => {
   const none = await raw('/rest/v1/members?select=*&last_name=eq.Niemand', { method: 'HEAD', headers: { Prefer: 'count=exact' } });
   assert.equal(none.headers.get('content-range'), '*/0');
 });
+
+test('values with umlauts, commas, plus signs and quotes survive filters and lists', async () => {
+  const { client, org } = office;
+  const names = ['Förder & Freunde, e.V. + Co', 'Jugend (U18)', 'Die "Alten"', "O'Brien-Gruppe"];
+  await must(client.from('member_categories').insert(names.map((name) => ({ organization_id: org.id, name, color: '#2563EB' }))));
+  for (const name of names) {
+    const rows = await must(client.from('member_categories').select('name').eq('organization_id', org.id).eq('name', name));
+    assert.deepEqual(rows, [{ name }], name);
+  }
+  const listed = await must(client.from('member_categories').select('name').eq('organization_id', org.id).in('name', names).order('name'));
+  assert.deepEqual(listed.map((r) => r.name).sort(), [...names].sort());
+});
