@@ -127,7 +127,7 @@ test('local storage survives a restart of the program', async () => {
 
 async function waitForFiles(count) {
   for (let i = 0; i < 50; i++) {
-    const files = safeList(downloads).filter((f) => !f.endsWith('.wkdownload'));
+    const files = safeList(downloads).filter((f) => f.startsWith('Anwesenheit') && !f.endsWith('.wkdownload'));
     if (files.length >= count) return files;
     await new Promise((r) => setTimeout(r, 200));
   }
