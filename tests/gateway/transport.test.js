@@ -92,3 +92,17 @@ test('a database outage answers 503 in the hosted shape, and the gateway recover
     assert.equal(again.error, null, `request ${i} after the restart: ${again.error?.message}`);
   }
 });
+
+test('the installation secret is private and the publishable key is an anon key signed with it', async () => {
+  const { statSync } = await import('node:fs');
+  const { createHmac } = await import('node:crypto');
+  const secretPath = `${DATA_DIR}/gateway/jwt-secret`;
+  assert.equal(statSync(secretPath).mode & 0o777, 0o600);
+  const secret = readFileSync(secretPath, 'utf8').trim();
+  assert.ok(secret.length >= 32);
+  const [header, payload, signature] = PUBLISHABLE_KEY.split('.');
+  assert.equal(createHmac('sha256', secret).update(`${header}.${payload}`).digest('base64url'), signature);
+  assert.equal(JSON.parse(Buffer.from(payload, 'base64url')).role, 'anon');
+  assert.equal(readFileSync(`${DATA_DIR}/gateway/publishable-key`, 'utf8').trim(), PUBLISHABLE_KEY);
+  assert.ok(!readFileSync(`${DATA_DIR}/gateway.log`, 'utf8').includes(secret), 'the secret never reaches the log');
+});
