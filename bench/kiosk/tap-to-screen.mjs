@@ -6,7 +6,6 @@ import { WebDriverSession } from '../../tests/desktop/webdriver.mjs';
 
 const placements = Number(process.argv[2] ?? 30);
 const memberNumber = process.env.BENCH_MEMBER_NUMBER ?? '1003';
-const ELEMENT = 'element-6066-11e4-a52f-4323efd5b96d';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const now = () => performance.timeOrigin + performance.now();
 
@@ -21,8 +20,7 @@ try {
     ['input[placeholder="z.B. A1B2C3"]', process.env.TESSARO_DEMO_CHECKIN_ID],
     ['input[type=password]', `${process.env.TESSARO_DEMO_CHECKIN_PIN}\uE007`],
   ]) {
-    const found = await session.cmd('POST', 'element', { using: 'css selector', value: selector });
-    await session.cmd('POST', `element/${found[ELEMENT] ?? Object.values(found)[0]}/value`, { text });
+    await session.type(selector, text);
   }
   await session.waitFor(`return document.body.innerText.includes('📡 NFC aktiv')`, 'the check-in session');
 

@@ -8,16 +8,8 @@ import { WebDriverSession } from './webdriver.mjs';
 import { cardControl } from './virtual-card.mjs';
 
 const artifacts = join(process.env.TESSARO_ARTIFACTS ?? '/tmp', 'desktop');
-const ELEMENT = 'element-6066-11e4-a52f-4323efd5b96d';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let session;
-
-async function type(selector, text) {
-  const found = await session.cmd('POST', 'element', { using: 'css selector', value: selector });
-  const id = found[ELEMENT] ?? Object.values(found)[0];
-  if (!id) throw new Error(`no element ${selector}: ${JSON.stringify(found)}`);
-  await session.cmd('POST', `element/${id}/value`, { text });
-}
 
 const bannerText = () =>
   session.run(`return document.querySelector('[data-testid="card-banner"]')?.innerText ?? ''`);
@@ -45,8 +37,8 @@ after(async () => {
 test('a member card on the reader checks its member in, and laid again out', { skip: !process.env.TESSARO_DEMO_CHECKIN_ID && 'no demo event' }, async () => {
   await session.cmd('POST', 'url', { url: 'tessaro://app/checkin' });
   await session.waitFor(`return !!document.querySelector('input[placeholder="z.B. A1B2C3"]')`, 'the kiosk entry');
-  await type('input[placeholder="z.B. A1B2C3"]', process.env.TESSARO_DEMO_CHECKIN_ID.toLowerCase());
-  await type('input[type=password]', `${process.env.TESSARO_DEMO_CHECKIN_PIN}\uE007`);
+  await session.type('input[placeholder="z.B. A1B2C3"]', process.env.TESSARO_DEMO_CHECKIN_ID.toLowerCase());
+  await session.type('input[type=password]', `${process.env.TESSARO_DEMO_CHECKIN_PIN}\uE007`);
   await session.waitFor(`return document.body.innerText.includes('📡 NFC aktiv')`, 'the check-in session with its listener');
 
   const rowName = await session.run(`
