@@ -4,33 +4,6 @@
 # virtual reader and member card.
 set -euo pipefail
 : "${TESSARO_ROOT:?}" "${TESSARO_BUILD:?}"
-artifacts="${TESSARO_ARTIFACTS:-$TESSARO_ROOT/test-artifacts}/desktop"
-mkdir -p "$artifacts"
-work="$(mktemp -d /tmp/tessaro-desktop.XXXXXX)"
-# The cluster runs as another user when we are root; it must reach its folder.
-chmod 755 "$work"
-backend="$work/backend"
-cleanup() {
-  [ -f "$backend/backend.env" ] && "$TESSARO_ROOT/backend/local-backend.sh" down "$backend" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() { node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})'; }
-
-"$TESSARO_ROOT/backend/local-backend.sh" up "$backend" --port "$(free_port)" --seed-demo --ephemeral \
-  >"$work/demo.txt" 2>"$artifacts/backend.log"
-set -a
-# shellcheck disable=SC1091
-source "$backend/backend.env"
-# shellcheck disable=SC1091
-source <(grep '^TESSARO_DEMO_' "$work/demo.txt")
-set +a
-
-# The window gets a UI built against this backend, as the run command does.
-(cd "$TESSARO_ROOT/ui" && VITE_BACKEND_URL="$BACKEND_URL" VITE_PUBLISHABLE_KEY="$PUBLISHABLE_KEY" \
-  node_modules/.bin/vite build --outDir "$work/ui" --emptyOutDir --logLevel warn)
-export TESSARO_UI_DIR="$work/ui" TESSARO_DESKTOP_WORK="$work"
-
-"$TESSARO_ROOT/tests/nfc/with-virtual-reader.sh" "$artifacts" \
-  bash "$TESSARO_ROOT/tests/desktop/in-display.sh" "$artifacts"
+export TESSARO_ARTIFACTS="${TESSARO_ARTIFACTS:-$TESSARO_ROOT/test-artifacts}"
+"$TESSARO_ROOT/tests/desktop/with-real-window.sh" "$TESSARO_ARTIFACTS/desktop" \
+  node --test --test-concurrency=1 --test-reporter=spec "$TESSARO_ROOT"/tests/desktop/*.test.mjs
