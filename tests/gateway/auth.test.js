@@ -203,3 +203,22 @@ test('settings and health answer for the client library', async () => {
   assert.equal(settings.json.mailer_autoconfirm, true);
   assert.equal((await raw('/auth/v1/health')).status, 200);
 });
+
+test('confirmation links redirect only into the app\'s own origins', async () => {
+  const c = client(strict.url);
+  const cases = [
+    { target: 'tessaro://app/login', status: 303 },
+    { target: 'https://evil.example/phish', status: 200 },
+  ];
+  for (const k of cases) {
+    const email = uniqueEmail('weiter');
+    const { error } = await c.auth.signUp({ email, password, options: { emailRedirectTo: k.target } });
+    assert.equal(error, null);
+    const link = linkFor(email);
+    assert.ok(link.includes('redirect_to='), k.target);
+    const res = await fetch(link, { redirect: 'manual' });
+    assert.equal(res.status, k.status, k.target);
+    if (k.status === 303) assert.equal(res.headers.get('location'), 'tessaro://app/login#type=signup');
+    else assert.equal(res.headers.get('location'), null);
+  }
+});

@@ -470,12 +470,7 @@ HttpAnswer AuthService::verify(const AuthRequest& request) {
       ok = true;
     }
   }
-  // Only our own origins may be redirected to, so the link cannot send users elsewhere.
-  const CorsPolicy origins(config_.cors_origins);
-  const size_t scheme_end = redirect.find("://");
-  const size_t path_start = scheme_end == std::string::npos ? std::string::npos : redirect.find('/', scheme_end + 3);
-  const std::string origin = path_start == std::string::npos ? redirect : redirect.substr(0, path_start);
-  if (!redirect.empty() && origins.allows(origin)) {
+  if (is_allowed_redirect(CorsPolicy(config_.cors_origins), redirect)) {
     HttpAnswer a;
     a.status = 303;
     a.content_type.clear();

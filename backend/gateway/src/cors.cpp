@@ -52,4 +52,15 @@ std::vector<std::string> split_origins(const std::string& text) {
   return out;
 }
 
+bool is_allowed_redirect(const CorsPolicy& policy, const std::string& url) {
+  if (url.empty()) return false;
+  for (unsigned char c : url)
+    if (c < 0x20 || c == 0x7F || c == ' ' || c == '\\') return false;
+  const size_t scheme_end = url.find("://");
+  if (scheme_end == std::string::npos) return false;
+  const size_t path_start = url.find('/', scheme_end + 3);
+  const std::string origin = path_start == std::string::npos ? url : url.substr(0, path_start);
+  return policy.allows(origin);
+}
+
 }  // namespace tessaro::gateway

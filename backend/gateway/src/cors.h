@@ -25,4 +25,8 @@ class CorsPolicy {
 
 std::vector<std::string> split_origins(const std::string& comma_separated);
 
+// A link target after confirming an address: only within an allowed origin, so a
+// confirmation link cannot send users elsewhere.
+bool is_allowed_redirect(const CorsPolicy& policy, const std::string& url);
+
 }  // namespace tessaro::gateway

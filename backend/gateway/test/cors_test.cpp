@@ -34,5 +34,27 @@ TEST(CorsPolicy, PreflightNamesTheClientAndKioskHeaders) {
   EXPECT_NE(header(policy.preflight_headers("tessaro://app"), "Access-Control-Allow-Methods").find("PATCH"), std::string::npos);
 }
 
+TEST(IsAllowedRedirect, StaysWithinAllowedOrigins) {
+  const CorsPolicy policy({"http://127.0.0.1:5173"});
+  const std::pair<std::string, bool> cases[] = {
+      {"tessaro://app", true},
+      {"tessaro://app/login", true},
+      {"http://127.0.0.1:5173/settings?x=1", true},
+      {"", false},
+      {"/login", false},
+      {"http://evil.example/", false},
+      {"http://127.0.0.1:5173@evil.example/", false},
+      {"http://127.0.0.1:5173.evil.example/", false},
+      {"http://127.0.0.1:5173?next=//evil", false},
+      {"tessaro://app/\r\nSet-Cookie: x=1", false},
+      {"tessaro://app/a b", false},
+      {"javascript:alert(1)", false},
+  };
+  for (const auto& [url, allowed] : cases) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(is_allowed_redirect(policy, url), allowed);
+  }
+}
+
 }  // namespace
 }  // namespace tessaro::gateway
