@@ -76,7 +76,7 @@ const STYLE = `
   .section-title .count{font-size:10px;color:${GREY}}
   table{width:100%;border-collapse:collapse;font-size:11px}
   th{background:#F1F5F9;color:${GREY};font-size:9px;font-weight:500;text-transform:uppercase;letter-spacing:.06em;text-align:left;padding:7px 8px}
-  td{padding:7px 8px;border-bottom:1px solid #F1F5F9}
+  td{padding:7px 8px;border-bottom:1px solid #F1F5F9;hyphens:auto;overflow-wrap:anywhere}
   tr{break-inside:avoid}
   tbody tr:nth-child(even){background:#f9fafb}
   .mono{font-family:monospace}
