@@ -1,6 +1,7 @@
 import { useCallback, type FormEvent } from "react";
 import { SALUTATIONS } from "../../shared/organization-values";
 import type { OnboardingEntries } from "./onboarding-rules";
+import { ChoiceField } from "../ChoiceField";
 import { usePostcodeField } from "./usePostcodeField";
 
 interface Props {
@@ -33,23 +34,14 @@ export function OnboardingContactStep({ entries, onChange, postcodeNotFound, onP
 
   return (
     <form className="onboarding__form" onSubmit={onSubmit}>
-      <div className="field">
-        <label htmlFor="onboarding-salutation">Anrede *</label>
-        <select
-          id="onboarding-salutation"
-          className="input"
-          required
-          value={entries.salutation}
-          onChange={(e) => onChange((current) => ({ ...current, salutation: e.target.value }))}
-        >
-          <option value="">Bitte wählen...</option>
-          {SALUTATIONS.map((salutation) => (
-            <option key={salutation} value={salutation}>
-              {salutation}
-            </option>
-          ))}
-        </select>
-      </div>
+      <ChoiceField
+        id="onboarding-salutation"
+        label="Anrede *"
+        options={SALUTATIONS}
+        required
+        value={entries.salutation}
+        onChange={(salutation) => onChange((current) => ({ ...current, salutation }))}
+      />
       <div className="field">
         <label htmlFor="onboarding-last-name">Nachname *</label>
         <input

@@ -8,6 +8,7 @@ import {
   withStateLevel,
   type OnboardingEntries,
 } from "./onboarding-rules";
+import { ChoiceField } from "../ChoiceField";
 import { usePostcodeField } from "./usePostcodeField";
 
 interface Props {
@@ -58,42 +59,24 @@ export function OnboardingOrganizationStep({ entries, onChange, postcodeNotFound
           )}
         </div>
       )}
-      <div className="field">
-        <label htmlFor="onboarding-industry">Branche *</label>
-        <select
-          id="onboarding-industry"
-          className="input"
-          required
-          value={entries.industry}
-          onChange={(e) => onChange((current) => withIndustry(current, e.target.value))}
-        >
-          <option value="">Bitte wählen...</option>
-          {ORGANIZATION_TYPES.map((type) => (
-            <option key={type} value={type}>
-              {type}
-            </option>
-          ))}
-        </select>
-      </div>
+      <ChoiceField
+        id="onboarding-industry"
+        label="Branche *"
+        options={ORGANIZATION_TYPES}
+        required
+        value={entries.industry}
+        onChange={(industry) => onChange((current) => withIndustry(current, industry))}
+      />
       {political && (
         <>
-          <div className="field">
-            <label htmlFor="onboarding-party">Partei *</label>
-            <select
-              id="onboarding-party"
-              className="input"
-              required
-              value={entries.party}
-              onChange={(e) => onChange((current) => withParty(current, e.target.value))}
-            >
-              <option value="">Bitte wählen...</option>
-              {PARTY_NAMES.map((party) => (
-                <option key={party} value={party}>
-                  {party}
-                </option>
-              ))}
-            </select>
-          </div>
+          <ChoiceField
+            id="onboarding-party"
+            label="Partei *"
+            options={PARTY_NAMES}
+            required
+            value={entries.party}
+            onChange={(party) => onChange((current) => withParty(current, party))}
+          />
           {entries.party === OTHER_PARTY && (
             <div className="field">
               <label htmlFor="onboarding-party-other">Name der Partei *</label>
@@ -122,23 +105,14 @@ export function OnboardingOrganizationStep({ entries, onChange, postcodeNotFound
             </label>
           )}
           {entries.party !== "" && entries.stateLevel && (
-            <div className="field">
-              <label htmlFor="onboarding-state">Bundesland *</label>
-              <select
-                id="onboarding-state"
-                className="input"
-                required
-                value={entries.federalState}
-                onChange={(e) => onChange((current) => ({ ...current, federalState: e.target.value }))}
-              >
-                <option value="">Bitte wählen...</option>
-                {FEDERAL_STATES.map((state) => (
-                  <option key={state} value={state}>
-                    {state}
-                  </option>
-                ))}
-              </select>
-            </div>
+            <ChoiceField
+              id="onboarding-state"
+              label="Bundesland *"
+              options={FEDERAL_STATES}
+              required
+              value={entries.federalState}
+              onChange={(federalState) => onChange((current) => ({ ...current, federalState }))}
+            />
           )}
           {entries.party !== "" && !entries.stateLevel && (
             <div className="onboarding__row">

@@ -9,6 +9,7 @@ import {
   POLITICS,
   SALUTATIONS,
 } from "../../shared/organization-values";
+import { ChoiceField } from "../ChoiceField";
 import { ErrorMessage, SuccessMessage } from "../FormMessages";
 import { saveOrganizationData } from "./settings-api";
 import { organizationUpdate, type OrganizationForm } from "./settings-rules";
@@ -63,39 +64,21 @@ export function OrganizationSection({ organizationId, form, onChange, onSaved }:
             <label htmlFor="settings-name">Name der Organisation</label>
             <input id="settings-name" className="input" value={form.name} onChange={(e) => set({ name: e.target.value })} />
           </div>
-          <div className="field">
-            <label htmlFor="settings-industry">Branche</label>
-            <select
-              id="settings-industry"
-              className="input"
-              value={listed(ORGANIZATION_TYPES, form.industry)}
-              onChange={(e) => set({ industry: e.target.value })}
-            >
-              <option value="">Bitte wählen...</option>
-              {ORGANIZATION_TYPES.map((type) => (
-                <option key={type} value={type}>
-                  {type}
-                </option>
-              ))}
-            </select>
-          </div>
+          <ChoiceField
+            id="settings-industry"
+            label="Branche"
+            options={ORGANIZATION_TYPES}
+            value={listed(ORGANIZATION_TYPES, form.industry)}
+            onChange={(industry) => set({ industry })}
+          />
           {political && (
-            <div className="field">
-              <label htmlFor="settings-party">Partei</label>
-              <select
-                id="settings-party"
-                className="input"
-                value={listed(PARTY_NAMES, form.party)}
-                onChange={(e) => set({ party: e.target.value })}
-              >
-                <option value="">Bitte wählen...</option>
-                {PARTY_NAMES.map((party) => (
-                  <option key={party} value={party}>
-                    {party}
-                  </option>
-                ))}
-              </select>
-            </div>
+            <ChoiceField
+              id="settings-party"
+              label="Partei"
+              options={PARTY_NAMES}
+              value={listed(PARTY_NAMES, form.party)}
+              onChange={(party) => set({ party })}
+            />
           )}
           {political && form.party === OTHER_PARTY && (
             <div className="field">
@@ -119,43 +102,25 @@ export function OrganizationSection({ organizationId, form, onChange, onSaved }:
             </label>
           )}
           {political && partyChosen && form.isLandesverband && (
-            <div className="field">
-              <label htmlFor="settings-state">Bundesland</label>
-              <select
-                id="settings-state"
-                className="input"
-                value={listed(FEDERAL_STATES, form.federalState)}
-                onChange={(e) => set({ federalState: e.target.value })}
-              >
-                <option value="">Bitte wählen...</option>
-                {FEDERAL_STATES.map((state) => (
-                  <option key={state} value={state}>
-                    {state}
-                  </option>
-                ))}
-              </select>
-            </div>
+            <ChoiceField
+              id="settings-state"
+              label="Bundesland"
+              options={FEDERAL_STATES}
+              value={listed(FEDERAL_STATES, form.federalState)}
+              onChange={(federalState) => set({ federalState })}
+            />
           )}
         </div>
         <hr className="settings-separator" />
         <p className="settings-caption">KONTAKTPERSON</p>
         <div className="settings-grid">
-          <div className="field">
-            <label htmlFor="settings-salutation">Anrede</label>
-            <select
-              id="settings-salutation"
-              className="input"
-              value={listed(SALUTATIONS, form.salutation)}
-              onChange={(e) => set({ salutation: e.target.value })}
-            >
-              <option value="">Bitte wählen...</option>
-              {SALUTATIONS.map((salutation) => (
-                <option key={salutation} value={salutation}>
-                  {salutation}
-                </option>
-              ))}
-            </select>
-          </div>
+          <ChoiceField
+            id="settings-salutation"
+            label="Anrede"
+            options={SALUTATIONS}
+            value={listed(SALUTATIONS, form.salutation)}
+            onChange={(salutation) => set({ salutation })}
+          />
           <div className="field">
             <label htmlFor="settings-last-name">Nachname</label>
             <input
