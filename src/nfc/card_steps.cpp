@@ -48,6 +48,24 @@ StepOutcome<CardConnection> waiting_connect(PcscApi& api, Clock& clock, SCARDCON
     }
 }
 
+StepOutcome<ReaderSession> open_first_reader(PcscApi& api) {
+    LONG rv = SCARD_S_SUCCESS;
+    auto context = PcscContext::open(api, rv);
+    if (!context) return service_unavailable(rv);
+    auto reader = first_reader(api, context->handle());
+    if (failed(reader)) return std::get<CardResult>(std::move(reader));
+    return ReaderSession{std::move(*context), std::get<std::string>(std::move(reader))};
+}
+
+StepOutcome<CardSession> wait_for_card(PcscApi& api, Clock& clock) {
+    auto opened = open_first_reader(api);
+    if (failed(opened)) return std::get<CardResult>(std::move(opened));
+    auto& session = std::get<ReaderSession>(opened);
+    auto connection = waiting_connect(api, clock, session.context.handle(), session.reader);
+    if (failed(connection)) return std::get<CardResult>(std::move(connection));
+    return CardSession{std::move(session), std::get<CardConnection>(std::move(connection))};
+}
+
 StepOutcome<Bytes> repeated_transmit(CardConnection& connection, Clock& clock, const Bytes& command,
                                      const std::string& label) {
     std::string lost;

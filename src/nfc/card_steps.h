@@ -40,6 +40,25 @@ StepOutcome<std::string> first_reader(PcscApi& api, SCARDCONTEXT context);
 StepOutcome<CardConnection> waiting_connect(PcscApi& api, Clock& clock, SCARDCONTEXT context,
                                             const std::string& reader);
 
+// An operation's own context and the reader it works on; the context is released last.
+struct ReaderSession {
+    PcscContext context;
+    std::string reader;
+};
+
+// A fresh context and the first reader.
+StepOutcome<ReaderSession> open_first_reader(PcscApi& api);
+
+// The card in the first reader, held exclusively. Members close in reverse
+// order: the card is disconnected before the context is released.
+struct CardSession {
+    ReaderSession session;
+    CardConnection card;
+};
+
+// open_first_reader, then waiting_connect.
+StepOutcome<CardSession> wait_for_card(PcscApi& api, Clock& clock);
+
 // Up to three attempts while the card reports itself lost or reset.
 StepOutcome<Bytes> repeated_transmit(CardConnection& connection, Clock& clock, const Bytes& command,
                                      const std::string& label);

@@ -6,23 +6,15 @@
 namespace tessaro::nfc {
 
 CardResult PcscCardService::check_reader() {
-    LONG rv = SCARD_S_SUCCESS;
-    auto context = PcscContext::open(api_, rv);
-    if (!context) return service_unavailable(rv);
-    auto reader = first_reader(api_, context->handle());
-    if (failed(reader)) return std::get<CardResult>(std::move(reader));
-    return CardResult::ok("Kartenleser gefunden: " + decode_utf8_lossy(std::get<std::string>(reader)));
+    auto session = open_first_reader(api_);
+    if (failed(session)) return std::get<CardResult>(std::move(session));
+    return CardResult::ok("Kartenleser gefunden: " + decode_utf8_lossy(std::get<ReaderSession>(session).reader));
 }
 
 CardResult PcscCardService::scan() {
-    LONG rv = SCARD_S_SUCCESS;
-    auto context = PcscContext::open(api_, rv);
-    if (!context) return service_unavailable(rv);
-    auto reader = first_reader(api_, context->handle());
-    if (failed(reader)) return std::get<CardResult>(std::move(reader));
-    auto connection = waiting_connect(api_, clock_, context->handle(), std::get<std::string>(reader));
-    if (failed(connection)) return std::get<CardResult>(std::move(connection));
-    auto& card = std::get<CardConnection>(connection);
+    auto session = wait_for_card(api_, clock_);
+    if (failed(session)) return std::get<CardResult>(std::move(session));
+    auto& card = std::get<CardSession>(session).card;
 
     auto response = repeated_transmit(card, clock_, read_area_command(), "Karte konnte nicht gelesen werden");
     if (failed(response)) return std::get<CardResult>(std::move(response));
@@ -35,12 +27,10 @@ CardResult PcscCardService::scan() {
 }
 
 CardResult PcscCardService::scan_once() {
-    LONG rv = SCARD_S_SUCCESS;
-    auto context = PcscContext::open(api_, rv);
-    if (!context) return service_unavailable(rv);
-    auto reader = first_reader(api_, context->handle());
-    if (failed(reader)) return std::get<CardResult>(std::move(reader));
-    return single_read(api_, context->handle(), std::get<std::string>(reader));
+    auto session = open_first_reader(api_);
+    if (failed(session)) return std::get<CardResult>(std::move(session));
+    const auto& [context, reader] = std::get<ReaderSession>(session);
+    return single_read(api_, context.handle(), reader);
 }
 
 CardResult PcscCardService::write_member_number(const std::string& member_number) {
@@ -48,14 +38,9 @@ CardResult PcscCardService::write_member_number(const std::string& member_number
     if (member_number.size() > kAreaSize)
         return CardResult::failure("Mitgliedsnummer ist zu lang. Maximal 16 Zeichen sind erlaubt.");
 
-    LONG rv = SCARD_S_SUCCESS;
-    auto context = PcscContext::open(api_, rv);
-    if (!context) return service_unavailable(rv);
-    auto reader = first_reader(api_, context->handle());
-    if (failed(reader)) return std::get<CardResult>(std::move(reader));
-    auto connection = waiting_connect(api_, clock_, context->handle(), std::get<std::string>(reader));
-    if (failed(connection)) return std::get<CardResult>(std::move(connection));
-    auto& card = std::get<CardConnection>(connection);
+    auto session = wait_for_card(api_, clock_);
+    if (failed(session)) return std::get<CardResult>(std::move(session));
+    auto& card = std::get<CardSession>(session).card;
 
     auto uid_response = repeated_transmit(card, clock_, get_uid_command(), "UID konnte nicht gelesen werden");
     if (failed(uid_response)) return std::get<CardResult>(std::move(uid_response));
