@@ -1,3 +1,4 @@
+import { TextField } from "../shell/TextField";
 import { CATEGORY_PALETTE, isPaletteColor, showsWeight, VOTING_RIGHT_ORDER, VOTING_RIGHTS, type VotingRight } from "./category-rules";
 
 export interface CategoryDraft {
@@ -91,36 +92,32 @@ export function CategoryFieldsEditor({ idPrefix, draft, weightingOn, invalid, cr
   const previewName = creating && draft.name === "" ? "Kategoriename" : draft.name;
   return (
     <div className="form-stack">
-      <div className="field">
-        <label htmlFor={id("name")}>Name *</label>
-        <input
-          id={id("name")}
-          className="input"
-          value={draft.name}
-          placeholder={creating ? "z.B. Ordentliches Mitglied" : undefined}
-          aria-invalid={invalid?.has("name") ? true : undefined}
-          onChange={(event) => onChange({ ...draft, name: event.target.value })}
-        />
-      </div>
+      <TextField
+        id={id("name")}
+        label="Name *"
+        value={draft.name}
+        placeholder={creating ? "z.B. Ordentliches Mitglied" : undefined}
+        aria-invalid={invalid?.has("name") ? true : undefined}
+        onChange={(name) => onChange({ ...draft, name })}
+      />
       <div className="field">
         <span className="field__label">Stimmrecht</span>
         <VotingRightChoice value={draft.voting_right_type} onChange={(voting_right_type) => onChange({ ...draft, voting_right_type })} />
       </div>
       {showsWeight(weightingOn, draft.voting_right_type) && (
-        <div className="field">
-          <label htmlFor={id("weight")}>Stimmgewicht</label>
-          <input
-            id={id("weight")}
-            className="input input--narrow"
-            type="number"
-            min={1}
-            step={0.5}
-            value={draft.weight}
-            aria-invalid={invalid?.has("weight") ? true : undefined}
-            onChange={(event) => onChange({ ...draft, weight: event.target.value })}
-          />
+        <TextField
+          id={id("weight")}
+          label="Stimmgewicht"
+          className="input input--narrow"
+          type="number"
+          min={1}
+          step={0.5}
+          value={draft.weight}
+          aria-invalid={invalid?.has("weight") ? true : undefined}
+          onChange={(weight) => onChange({ ...draft, weight })}
+        >
           {creating && <span className="field__hint">1 = normale Stimme, 2 = doppeltes Stimmrecht</span>}
-        </div>
+        </TextField>
       )}
       <div className="field">
         <span className="field__label">Farbe</span>

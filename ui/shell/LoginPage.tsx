@@ -4,6 +4,7 @@ import { useBackend } from "../backend/backend-context";
 import { translateSignInError } from "../backend/errors";
 import { ErrorMessage, SuccessMessage } from "./FormMessages";
 import { registrationProblem, SUCCESS_MESSAGE_MS } from "./login-rules";
+import { PasswordField, TextField } from "./TextField";
 import "./login-page.css";
 
 type Mode = "login" | "register";
@@ -101,46 +102,33 @@ export function LoginPage() {
         <SuccessMessage text={success} />
         <ErrorMessage text={error} />
         <form className="login-form" onSubmit={submit}>
-          <div className="field">
-            <label htmlFor="login-email">E-Mail</label>
-            <input
-              id="login-email"
-              className="input"
-              type="email"
-              required
-              autoComplete="email"
-              placeholder="name@verein.de"
-              value={email}
-              onChange={(e) => setEmail(e.target.value)}
-            />
-          </div>
-          <div className="field">
-            <label htmlFor="login-password">Passwort</label>
-            <input
-              id="login-password"
-              className="input"
-              type="password"
-              required
-              autoComplete={registering ? "new-password" : "current-password"}
-              placeholder="••••••••"
-              value={password}
-              onChange={(e) => setPassword(e.target.value)}
-            />
-          </div>
+          <TextField
+            id="login-email"
+            label="E-Mail"
+            type="email"
+            required
+            autoComplete="email"
+            placeholder="name@verein.de"
+            value={email}
+            onChange={setEmail}
+          />
+          <PasswordField
+            id="login-password"
+            label="Passwort"
+            required
+            autoComplete={registering ? "new-password" : "current-password"}
+            value={password}
+            onChange={setPassword}
+          />
           {registering && (
-            <div className="field">
-              <label htmlFor="login-confirmation">Passwort bestätigen</label>
-              <input
-                id="login-confirmation"
-                className="input"
-                type="password"
-                required
-                autoComplete="new-password"
-                placeholder="••••••••"
-                value={confirmation}
-                onChange={(e) => setConfirmation(e.target.value)}
-              />
-            </div>
+            <PasswordField
+              id="login-confirmation"
+              label="Passwort bestätigen"
+              required
+              autoComplete="new-password"
+              value={confirmation}
+              onChange={setConfirmation}
+            />
           )}
           <button type="submit" className="button button--primary login-form__submit" disabled={busy}>
             {busy ? (registering ? "Registrieren..." : "Anmelden...") : registering ? "Konto erstellen" : "Anmelden"}

@@ -2,6 +2,7 @@ import { useCallback, type FormEvent } from "react";
 import { SALUTATIONS } from "../../shared/organization-values";
 import type { OnboardingEntries } from "./onboarding-rules";
 import { ChoiceField } from "../ChoiceField";
+import { TextField } from "../TextField";
 import { usePostcodeField } from "./usePostcodeField";
 
 interface Props {
@@ -42,56 +43,46 @@ export function OnboardingContactStep({ entries, onChange, postcodeNotFound, onP
         value={entries.salutation}
         onChange={(salutation) => onChange((current) => ({ ...current, salutation }))}
       />
-      <div className="field">
-        <label htmlFor="onboarding-last-name">Nachname *</label>
-        <input
-          id="onboarding-last-name"
-          className="input"
-          required
-          autoComplete="family-name"
-          placeholder="Mustermann"
-          value={entries.lastName}
-          onChange={(e) => onChange((current) => ({ ...current, lastName: e.target.value }))}
-        />
-      </div>
-      <div className="field">
-        <label htmlFor="onboarding-email">E-Mail *</label>
-        <input
-          id="onboarding-email"
-          className="input"
-          type="email"
-          required
-          autoComplete="email"
-          placeholder="vorstand@verein.de"
-          value={entries.email}
-          onChange={(e) => onChange((current) => ({ ...current, email: e.target.value }))}
-        />
-      </div>
+      <TextField
+        id="onboarding-last-name"
+        label="Nachname *"
+        required
+        autoComplete="family-name"
+        placeholder="Mustermann"
+        value={entries.lastName}
+        onChange={(lastName) => onChange((current) => ({ ...current, lastName }))}
+      />
+      <TextField
+        id="onboarding-email"
+        label="E-Mail *"
+        type="email"
+        required
+        autoComplete="email"
+        placeholder="vorstand@verein.de"
+        value={entries.email}
+        onChange={(email) => onChange((current) => ({ ...current, email }))}
+      />
       <div className="onboarding__row">
-        <div className="field">
-          <label htmlFor="onboarding-postcode">PLZ *</label>
-          <input
-            id="onboarding-postcode"
-            className="input"
-            inputMode="numeric"
-            placeholder="12345"
-            value={entries.postcode}
-            onFocus={postcode.prepare}
-            onChange={(e) => postcode.type(e.target.value)}
-          />
+        <TextField
+          id="onboarding-postcode"
+          label="PLZ *"
+          inputMode="numeric"
+          placeholder="12345"
+          value={entries.postcode}
+          onFocus={postcode.prepare}
+          onChange={postcode.type}
+        >
           {postcodeNotFound && <p className="onboarding__not-found">PLZ nicht gefunden.</p>}
-        </div>
-        <div className="field">
-          <label htmlFor="onboarding-city">Stadt *</label>
-          <input
-            id="onboarding-city"
-            className={entries.city ? "input onboarding__city--filled" : "input"}
-            required
-            placeholder="Musterstadt"
-            value={entries.city}
-            onChange={(e) => onChange((current) => ({ ...current, city: e.target.value }))}
-          />
-        </div>
+        </TextField>
+        <TextField
+          id="onboarding-city"
+          label="Stadt *"
+          className={entries.city ? "input onboarding__city--filled" : "input"}
+          required
+          placeholder="Musterstadt"
+          value={entries.city}
+          onChange={(city) => onChange((current) => ({ ...current, city }))}
+        />
       </div>
       <div className="onboarding__actions">
         <button type="button" className="button button--secondary" onClick={onBack}>

@@ -9,6 +9,7 @@ import {
   type OnboardingEntries,
 } from "./onboarding-rules";
 import { ChoiceField } from "../ChoiceField";
+import { TextField } from "../TextField";
 import { usePostcodeField } from "./usePostcodeField";
 
 interface Props {
@@ -43,21 +44,19 @@ export function OnboardingOrganizationStep({ entries, onChange, postcodeNotFound
   return (
     <form className="onboarding__form" onSubmit={onSubmit}>
       {!political && (
-        <div className="field">
-          <label htmlFor="onboarding-name">Name der Organisation *</label>
-          <input
-            id="onboarding-name"
-            className="input"
-            placeholder="z.B. Sportverein Musterstadt e.V."
-            value={entries.name}
-            onChange={(e) => onChange((current) => ({ ...current, name: e.target.value }))}
-          />
+        <TextField
+          id="onboarding-name"
+          label="Name der Organisation *"
+          placeholder="z.B. Sportverein Musterstadt e.V."
+          value={entries.name}
+          onChange={(name) => onChange((current) => ({ ...current, name }))}
+        >
           {entries.name !== "" && (
             <p className="onboarding__hint" data-testid="slug-line">
               URL-Kennung: <strong>{slugify(entries.name)}</strong>
             </p>
           )}
-        </div>
+        </TextField>
       )}
       <ChoiceField
         id="onboarding-industry"
@@ -78,16 +77,13 @@ export function OnboardingOrganizationStep({ entries, onChange, postcodeNotFound
             onChange={(party) => onChange((current) => withParty(current, party))}
           />
           {entries.party === OTHER_PARTY && (
-            <div className="field">
-              <label htmlFor="onboarding-party-other">Name der Partei *</label>
-              <input
-                id="onboarding-party-other"
-                className="input"
-                placeholder="Name der Partei eingeben..."
-                value={entries.partyOther}
-                onChange={(e) => onChange((current) => ({ ...current, partyOther: e.target.value }))}
-              />
-            </div>
+            <TextField
+              id="onboarding-party-other"
+              label="Name der Partei *"
+              placeholder="Name der Partei eingeben..."
+              value={entries.partyOther}
+              onChange={(partyOther) => onChange((current) => ({ ...current, partyOther }))}
+            />
           )}
           {entries.party !== "" && (
             <label className="onboarding__check">
@@ -116,30 +112,26 @@ export function OnboardingOrganizationStep({ entries, onChange, postcodeNotFound
           )}
           {entries.party !== "" && !entries.stateLevel && (
             <div className="onboarding__row">
-              <div className="field">
-                <label htmlFor="onboarding-district-postcode">PLZ *</label>
-                <input
-                  id="onboarding-district-postcode"
-                  className="input"
-                  inputMode="numeric"
-                  placeholder="01067"
-                  value={entries.postcode}
-                  onFocus={postcode.prepare}
-                  onChange={(e) => postcode.type(e.target.value)}
-                />
+              <TextField
+                id="onboarding-district-postcode"
+                label="PLZ *"
+                inputMode="numeric"
+                placeholder="01067"
+                value={entries.postcode}
+                onFocus={postcode.prepare}
+                onChange={postcode.type}
+              >
                 {postcodeNotFound && <p className="onboarding__not-found">PLZ nicht gefunden. Bitte prüfen.</p>}
-              </div>
-              <div className="field">
-                <label htmlFor="onboarding-district-place">Stadt</label>
-                <input
-                  id="onboarding-district-place"
-                  className={entries.districtPlace ? "input onboarding__place onboarding__place--found" : "input onboarding__place"}
-                  readOnly
-                  tabIndex={-1}
-                  placeholder="Wird automatisch befüllt..."
-                  value={entries.districtPlace}
-                />
-              </div>
+              </TextField>
+              <TextField
+                id="onboarding-district-place"
+                label="Stadt"
+                className={entries.districtPlace ? "input onboarding__place onboarding__place--found" : "input onboarding__place"}
+                readOnly
+                tabIndex={-1}
+                placeholder="Wird automatisch befüllt..."
+                value={entries.districtPlace}
+              />
             </div>
           )}
           {preview && (

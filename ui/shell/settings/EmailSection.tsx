@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { useBackend } from "../../backend/backend-context";
 import { ErrorMessage, SuccessMessage } from "../FormMessages";
+import { TextField } from "../TextField";
 import { changeEmail } from "./settings-api";
 
 export function EmailSection({ currentEmail }: { currentEmail: string }) {
@@ -36,18 +37,15 @@ export function EmailSection({ currentEmail }: { currentEmail: string }) {
       <SuccessMessage text={success} />
       <ErrorMessage text={error} />
       <form className="settings-form" onSubmit={send}>
-        <div className="field">
-          <label htmlFor="settings-new-email">Neue E-Mail-Adresse</label>
-          <input
-            id="settings-new-email"
-            className="input"
-            type="email"
-            autoComplete="email"
-            placeholder="neue.adresse@verein.de"
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
-          />
-        </div>
+        <TextField
+          id="settings-new-email"
+          label="Neue E-Mail-Adresse"
+          type="email"
+          autoComplete="email"
+          placeholder="neue.adresse@verein.de"
+          value={email}
+          onChange={setEmail}
+        />
         <div className="settings-panel__actions">
           <button type="submit" className="button button--primary" disabled={sending}>
             {sending ? "Senden..." : "E-Mail ändern"}

@@ -11,6 +11,7 @@ import {
 } from "../../shared/organization-values";
 import { ChoiceField } from "../ChoiceField";
 import { ErrorMessage, SuccessMessage } from "../FormMessages";
+import { TextField } from "../TextField";
 import { saveOrganizationData } from "./settings-api";
 import { organizationUpdate, type OrganizationForm } from "./settings-rules";
 import { useTransientText } from "./useTransientText";
@@ -60,10 +61,7 @@ export function OrganizationSection({ organizationId, form, onChange, onSaved }:
       <ErrorMessage text={error} />
       <form className="settings-form" onSubmit={save}>
         <div className="settings-grid">
-          <div className="field">
-            <label htmlFor="settings-name">Name der Organisation</label>
-            <input id="settings-name" className="input" value={form.name} onChange={(e) => set({ name: e.target.value })} />
-          </div>
+          <TextField id="settings-name" label="Name der Organisation" value={form.name} onChange={(name) => set({ name })} />
           <ChoiceField
             id="settings-industry"
             label="Branche"
@@ -81,15 +79,12 @@ export function OrganizationSection({ organizationId, form, onChange, onSaved }:
             />
           )}
           {political && form.party === OTHER_PARTY && (
-            <div className="field">
-              <label htmlFor="settings-party-other">Parteiname</label>
-              <input
-                id="settings-party-other"
-                className="input"
-                value={form.partyOther}
-                onChange={(e) => set({ partyOther: e.target.value })}
-              />
-            </div>
+            <TextField
+              id="settings-party-other"
+              label="Parteiname"
+              value={form.partyOther}
+              onChange={(partyOther) => set({ partyOther })}
+            />
           )}
           {political && partyChosen && (
             <label className="settings-check">
@@ -121,39 +116,16 @@ export function OrganizationSection({ organizationId, form, onChange, onSaved }:
             value={listed(SALUTATIONS, form.salutation)}
             onChange={(salutation) => set({ salutation })}
           />
-          <div className="field">
-            <label htmlFor="settings-last-name">Nachname</label>
-            <input
-              id="settings-last-name"
-              className="input"
-              value={form.lastName}
-              onChange={(e) => set({ lastName: e.target.value })}
-            />
-          </div>
-          <div className="field">
-            <label htmlFor="settings-email">E-Mail</label>
-            <input
-              id="settings-email"
-              className="input"
-              type="email"
-              value={form.email}
-              onChange={(e) => set({ email: e.target.value })}
-            />
-          </div>
-          <div className="field">
-            <label htmlFor="settings-postcode">PLZ</label>
-            <input
-              id="settings-postcode"
-              className="input"
-              maxLength={5}
-              value={form.postcode}
-              onChange={(e) => set({ postcode: e.target.value.slice(0, 5) })}
-            />
-          </div>
-          <div className="field">
-            <label htmlFor="settings-city">Stadt</label>
-            <input id="settings-city" className="input" value={form.city} onChange={(e) => set({ city: e.target.value })} />
-          </div>
+          <TextField id="settings-last-name" label="Nachname" value={form.lastName} onChange={(lastName) => set({ lastName })} />
+          <TextField id="settings-email" label="E-Mail" type="email" value={form.email} onChange={(email) => set({ email })} />
+          <TextField
+            id="settings-postcode"
+            label="PLZ"
+            maxLength={5}
+            value={form.postcode}
+            onChange={(postcode) => set({ postcode: postcode.slice(0, 5) })}
+          />
+          <TextField id="settings-city" label="Stadt" value={form.city} onChange={(city) => set({ city })} />
         </div>
         <div className="settings-panel__actions">
           <button type="submit" className="button button--primary" disabled={saving}>

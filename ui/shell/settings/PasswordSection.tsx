@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { useBackend } from "../../backend/backend-context";
 import { ErrorMessage, SuccessMessage } from "../FormMessages";
+import { PasswordField } from "../TextField";
 import { changePassword } from "./settings-api";
 import { passwordProblem } from "./settings-rules";
 import { useTransientText } from "./useTransientText";
@@ -43,30 +44,20 @@ export function PasswordSection() {
       <ErrorMessage text={error} />
       <form className="settings-form" onSubmit={save}>
         <div className="settings-grid">
-          <div className="field">
-            <label htmlFor="settings-new-password">Neues Passwort</label>
-            <input
-              id="settings-new-password"
-              className="input"
-              type="password"
-              autoComplete="new-password"
-              placeholder="••••••••"
-              value={password}
-              onChange={(e) => setPassword(e.target.value)}
-            />
-          </div>
-          <div className="field">
-            <label htmlFor="settings-password-confirmation">Passwort bestätigen</label>
-            <input
-              id="settings-password-confirmation"
-              className="input"
-              type="password"
-              autoComplete="new-password"
-              placeholder="••••••••"
-              value={confirmation}
-              onChange={(e) => setConfirmation(e.target.value)}
-            />
-          </div>
+          <PasswordField
+            id="settings-new-password"
+            label="Neues Passwort"
+            autoComplete="new-password"
+            value={password}
+            onChange={setPassword}
+          />
+          <PasswordField
+            id="settings-password-confirmation"
+            label="Passwort bestätigen"
+            autoComplete="new-password"
+            value={confirmation}
+            onChange={setConfirmation}
+          />
         </div>
         <div className="settings-panel__actions">
           <button type="submit" className="button button--primary" disabled={saving}>
