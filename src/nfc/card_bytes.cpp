@@ -121,14 +121,18 @@ StatusWord status_word(const Bytes& response) {
     return {response[n >= 2 ? n - 2 : 0], response[n - 1]};
 }
 
-std::string uid_text(const Bytes& response) {
+std::string hex_text(std::span<const std::uint8_t> bytes) {
     std::string text;
     char digits[3];
-    for (char byte : without_status_word(response)) {
-        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(byte));
+    for (std::uint8_t byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", byte);
         text += digits;
     }
     return text;
+}
+
+std::string uid_text(const Bytes& response) {
+    return hex_text(std::span(response).first(without_status_word(response).size()));
 }
 
 std::string decode_utf8_lossy(std::string_view bytes) { return encode(decode(bytes)); }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ struct StatusWord {
     std::string hex() const;  // "6A82"
 };
 StatusWord status_word(const Bytes& response);
+
+// Upper-case hex, two digits a byte ("FFB0000410").
+std::string hex_text(std::span<const std::uint8_t> bytes);
 
 // Upper-case hex of the response without its status word ("04A1B2C3D4E5F6").
 std::string uid_text(const Bytes& response);

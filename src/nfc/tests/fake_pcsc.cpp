@@ -1,7 +1,8 @@
 #include "fake_pcsc.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "nfc/card_bytes.h"
 
 namespace tessaro::nfc::testing {
 
@@ -12,16 +13,6 @@ FakeTag FakeTag::with_area(const std::string& bytes) {
 }
 
 std::string FakeTag::area() const { return std::string(memory.begin() + 16, memory.begin() + 32); }
-
-std::string hex(const Bytes& bytes) {
-    std::string text;
-    char digits[3];
-    for (auto b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", b);
-        text += digits;
-    }
-    return text;
-}
 
 void FakePcsc::place(FakeTag new_tag) {
     std::lock_guard lock(mutex_);
@@ -136,7 +127,7 @@ LONG FakePcsc::connect(SCARDCONTEXT, const std::string& reader, DWORD share_mode
 
 LONG FakePcsc::transmit(SCARDHANDLE, DWORD protocol, const Bytes& command, Bytes& response) {
     std::lock_guard lock(mutex_);
-    record("transmit " + hex(command) + (protocol == SCARD_PROTOCOL_T1 ? "" : " wrong protocol"));
+    record("transmit " + hex_text(command) + (protocol == SCARD_PROTOCOL_T1 ? "" : " wrong protocol"));
     response.clear();
     if (!transmit_script.empty()) {
         auto step = transmit_script.front();

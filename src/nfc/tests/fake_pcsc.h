@@ -116,6 +116,4 @@ private:
     std::chrono::microseconds per_ms_;
 };
 
-std::string hex(const Bytes& bytes);
-
 }  // namespace tessaro::nfc::testing
