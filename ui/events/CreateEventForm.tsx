@@ -1,5 +1,6 @@
 import type { FormEvent } from "react";
 import { ErrorMessage } from "../shell/FormMessages";
+import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import { EditorInput, PlusOneCheckbox, type SetField } from "./EditorInputs";
 import { plusOneHint, type EditorFields } from "./event-editor";
 
@@ -39,12 +40,7 @@ export function CreateEventForm({ fields, setField, error, busy, onSave, onCance
       </PlusOneCheckbox>
       <EditorInput {...input} field="description" label="Beschreibung" placeholder="Optionale Beschreibung..." lines={3} />
       <div className="event-form__actions">
-        <button type="submit" className="button button--primary" disabled={busy}>
-          {busy ? "Speichern..." : "Speichern"}
-        </button>
-        <button type="button" className="button button--secondary" onClick={onCancel}>
-          Abbrechen
-        </button>
+        <SaveCancelButtons saving={busy} onCancel={onCancel} />
       </div>
     </form>
   );

@@ -3,6 +3,7 @@ import { useBackend } from "../backend/backend-context";
 import { formatMeetingDate } from "../shared/dates";
 import { quorumFigures } from "../shared/quorum-progress";
 import { ErrorMessage } from "../shell/FormMessages";
+import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import { EditorInput, PlusOneCheckbox, type SetField } from "./EditorInputs";
 import { editorFromEvent, editorProblem, memberCountProblem, numberOf, valuesFromEditor, type EditorFields } from "./event-editor";
 import { deletionLine, deletionMoment } from "./event-list";
@@ -245,12 +246,7 @@ export function EventDetailDialog({ event, fields, setField, setFields, onClose,
             )}
             {runningEdit && (
               <>
-                <button type="button" className="button button--primary" disabled={busy} onClick={saveRunning}>
-                  {busy ? "Speichern..." : "💾 Speichern"}
-                </button>
-                <button type="button" className="button button--secondary" onClick={() => setEditing(false)}>
-                  Abbrechen
-                </button>
+                <SaveCancelButtons saving={busy} label="💾 Speichern" onSave={saveRunning} onCancel={() => setEditing(false)} />
               </>
             )}
             {ev.status === "planned" && (
@@ -298,12 +294,7 @@ function PlannedEditForm({ fields, setField, busy, onSubmit, onCancel }: Planned
       <PlusOneCheckbox {...input} />
       <EditorInput {...input} field="description" label="Beschreibung" lines={2} />
       <div className="event-form__actions">
-        <button type="submit" className="button button--primary" disabled={busy}>
-          {busy ? "Speichern..." : "💾 Speichern"}
-        </button>
-        <button type="button" className="button button--secondary" onClick={onCancel}>
-          Abbrechen
-        </button>
+        <SaveCancelButtons saving={busy} label="💾 Speichern" onCancel={onCancel} />
       </div>
     </form>
   );

@@ -3,6 +3,7 @@ import { useBackend } from "../backend/backend-context";
 import { useOrganization } from "../backend/organization-state";
 import { ConfirmDialog } from "../shell/ConfirmDialog";
 import { ErrorMessage } from "../shell/FormMessages";
+import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import { createCategory, deleteCategory, loadCategories, updateCategory } from "./categories-api";
 import { DEFAULT_CATEGORY_COLOR, formatWeight, invalidCategoryFields, VOTING_RIGHTS, weightToWrite } from "./category-rules";
 import { CategoryFieldsEditor, type CategoryDraft, type CategoryField } from "./CategoryFieldsEditor";
@@ -120,19 +121,13 @@ export function CategoriesScreen() {
             }}
           />
           <div className="form-actions">
-            <button type="submit" className="button button--primary" disabled={saving}>
-              {saving ? "Speichern..." : "Speichern"}
-            </button>
-            <button
-              type="button"
-              className="button button--secondary"
-              onClick={() => {
+            <SaveCancelButtons
+              saving={saving}
+              onCancel={() => {
                 setFormOpen(false);
                 setFormError(null);
               }}
-            >
-              Abbrechen
-            </button>
+            />
           </div>
         </form>
       )}

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import { formatWeight } from "./category-rules";
 import { CategoryFieldsEditor, type CategoryDraft } from "./CategoryFieldsEditor";
 import type { CategoryRow } from "./member-types";
@@ -31,12 +32,7 @@ export function EditCategoryDialog({ category, weightingOn, onSave, onClose }: P
     <Modal title="Kategorie bearbeiten" onClose={onClose}>
       <CategoryFieldsEditor idPrefix="edit-category" draft={draft} weightingOn={weightingOn} onChange={setDraft} />
       <div className="form-actions">
-        <button type="button" className="button button--primary" disabled={saving || draft.name === ""} onClick={() => void save()}>
-          {saving ? "Speichern..." : "💾 Speichern"}
-        </button>
-        <button type="button" className="button button--secondary" onClick={onClose}>
-          Abbrechen
-        </button>
+        <SaveCancelButtons saving={saving} label="💾 Speichern" disabled={draft.name === ""} onSave={() => void save()} onCancel={onClose} />
       </div>
     </Modal>
   );

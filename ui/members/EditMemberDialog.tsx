@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import { canSaveEditedMember } from "./member-form-rules";
 import type { CategoryChoice, MemberFields, MemberRow } from "./member-types";
 import { MemberFieldsEditor } from "./MemberFieldsEditor";
@@ -33,12 +34,13 @@ export function EditMemberDialog({ member, categories, onSave, onClose }: Props)
       </div>
       <MemberFieldsEditor idPrefix="edit-member" fields={fields} categories={categories} onChange={setFields} />
       <div className="form-actions">
-        <button type="button" className="button button--primary" disabled={saving || !canSaveEditedMember(fields)} onClick={() => void save()}>
-          {saving ? "Speichern..." : "💾 Speichern"}
-        </button>
-        <button type="button" className="button button--secondary" onClick={onClose}>
-          Abbrechen
-        </button>
+        <SaveCancelButtons
+          saving={saving}
+          label="💾 Speichern"
+          disabled={!canSaveEditedMember(fields)}
+          onSave={() => void save()}
+          onCancel={onClose}
+        />
       </div>
     </Modal>
   );

@@ -1,5 +1,6 @@
 import type { FormEvent } from "react";
 import { ErrorMessage } from "../shell/FormMessages";
+import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import type { CategoryChoice, MemberFields } from "./member-types";
 import { MemberFieldsEditor, type MemberField } from "./MemberFieldsEditor";
 
@@ -25,12 +26,7 @@ export function NewMemberForm({ fields, categories, invalid, saving, error, onCh
       <ErrorMessage text={error} />
       <MemberFieldsEditor idPrefix="new-member" fields={fields} categories={categories} invalid={invalid} namePlaceholders onChange={onChange} />
       <div className="form-actions">
-        <button type="submit" className="button button--primary" disabled={saving}>
-          {saving ? "Speichern..." : "Speichern"}
-        </button>
-        <button type="button" className="button button--secondary" onClick={onCancel}>
-          Abbrechen
-        </button>
+        <SaveCancelButtons saving={saving} onCancel={onCancel} />
       </div>
     </form>
   );
