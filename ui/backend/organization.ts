@@ -21,6 +21,27 @@ export interface Organization {
   contact_city: string;
 }
 
+/** The columns the organization's data forms write: all but its id, URL identifier and theme colour. */
+export type OrganizationData = Omit<Organization, "id" | "slug" | "theme_color">;
+
+export interface ContactEntries {
+  salutation: string;
+  lastName: string;
+  email: string;
+  postcode: string;
+  city: string;
+}
+
+export function contactColumns(contact: ContactEntries) {
+  return {
+    contact_salutation: contact.salutation,
+    contact_last_name: contact.lastName,
+    contact_email: contact.email,
+    contact_plz: contact.postcode,
+    contact_city: contact.city,
+  };
+}
+
 export const ORGANIZATION_COLUMNS =
   "id, name, slug, theme_color, industry, industry_party, industry_party_other, is_landesverband, " +
   "contact_bundesland, contact_salutation, contact_last_name, contact_email, contact_plz, contact_city";

@@ -1,4 +1,5 @@
 // What the onboarding form checks and what it creates from its entries.
+import { contactColumns, type Organization, type OrganizationData } from "../../backend/organization";
 import { effectiveParty, OTHER_PARTY, POLITICS, politicalName, slugify } from "../../shared/organization-values";
 
 export interface OnboardingEntries {
@@ -65,20 +66,7 @@ export function stepTwoProblem(entries: OnboardingEntries): string | null {
   return null;
 }
 
-export interface NewOrganization {
-  name: string;
-  slug: string;
-  industry: string;
-  industry_party: string | null;
-  industry_party_other: string | null;
-  is_landesverband: boolean;
-  contact_bundesland: string | null;
-  contact_salutation: string;
-  contact_last_name: string;
-  contact_email: string;
-  contact_plz: string;
-  contact_city: string;
-}
+export type NewOrganization = OrganizationData & Pick<Organization, "slug">;
 
 /** The `organizations` row onboarding inserts; no theme colour, so the default accent applies. */
 export function newOrganization(entries: OnboardingEntries): NewOrganization {
@@ -92,11 +80,7 @@ export function newOrganization(entries: OnboardingEntries): NewOrganization {
     industry_party_other: political && entries.party === OTHER_PARTY ? entries.partyOther : null,
     is_landesverband: political ? entries.stateLevel : false,
     contact_bundesland: political && entries.stateLevel ? entries.federalState : null,
-    contact_salutation: entries.salutation,
-    contact_last_name: entries.lastName,
-    contact_email: entries.email,
-    contact_plz: entries.postcode,
-    contact_city: entries.city,
+    ...contactColumns(entries),
   };
 }
 

@@ -1,5 +1,5 @@
 // What the settings screen shows of an organization and what it writes back.
-import { DEFAULT_ACCENT_COLOR, type Organization } from "../../backend/organization";
+import { contactColumns, DEFAULT_ACCENT_COLOR, type Organization, type OrganizationData } from "../../backend/organization";
 import { OTHER_PARTY, POLITICS, partyColor } from "../../shared/organization-values";
 
 export const THEME_PRESETS: readonly { label: string; color: string }[] = [
@@ -61,20 +61,7 @@ export function initialColor(organization: Organization, form: OrganizationForm 
   return suggestedColor(form) ?? (organization.theme_color || DEFAULT_ACCENT_COLOR);
 }
 
-export type OrganizationUpdate = Pick<
-  Organization,
-  | "name"
-  | "industry"
-  | "industry_party"
-  | "industry_party_other"
-  | "is_landesverband"
-  | "contact_bundesland"
-  | "contact_salutation"
-  | "contact_last_name"
-  | "contact_email"
-  | "contact_plz"
-  | "contact_city"
->;
+export type OrganizationUpdate = OrganizationData;
 
 /** The eleven data columns; the political ones are emptied for any other industry. */
 export function organizationUpdate(form: OrganizationForm): OrganizationUpdate {
@@ -86,11 +73,7 @@ export function organizationUpdate(form: OrganizationForm): OrganizationUpdate {
     industry_party_other: political && form.party === OTHER_PARTY ? form.partyOther : null,
     is_landesverband: political ? form.isLandesverband : false,
     contact_bundesland: political && form.isLandesverband ? form.federalState : null,
-    contact_salutation: form.salutation,
-    contact_last_name: form.lastName,
-    contact_email: form.email,
-    contact_plz: form.postcode.slice(0, 5),
-    contact_city: form.city,
+    ...contactColumns({ ...form, postcode: form.postcode.slice(0, 5) }),
   };
 }
 
