@@ -9,7 +9,7 @@ const memberNumber = process.env.BENCH_MEMBER_NUMBER ?? '1003';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const now = () => performance.timeOrigin + performance.now();
 
-const session = await WebDriverSession.start(process.env.WEBDRIVER_URL, process.env.TESSARO_BIN, ['--automation']);
+const session = await WebDriverSession.startProgram();
 try {
   await cardControl('remove');
   await cardControl(`number ${memberNumber}`);

@@ -8,7 +8,7 @@ import { cardControl } from './virtual-card.mjs';
 let session;
 
 before(async () => {
-  session = await WebDriverSession.start(process.env.WEBDRIVER_URL, process.env.TESSARO_BIN, ['--automation']);
+  session = await WebDriverSession.startProgram();
   await session.waitFor(`return document.readyState === 'complete'`, 'the UI');
 });
 

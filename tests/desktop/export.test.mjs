@@ -23,7 +23,7 @@ before(async () => {
           event_code, board_id, board_pin, checkin_id, checkin_pin, finished_at)
         values ('${org}', '${EVENT_NAME}', '2026-11-05 19:30', 'finished', 40, 50,
           'EXP001', 'EXP002', 'EX03', 'EXP004', 'EX05', now())`);
-  session = await WebDriverSession.start(process.env.WEBDRIVER_URL, process.env.TESSARO_BIN, ['--automation']);
+  session = await WebDriverSession.startProgram();
   await session.waitFor(`return document.readyState === 'complete'`, 'the UI');
 });
 

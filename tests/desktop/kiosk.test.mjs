@@ -26,7 +26,7 @@ async function waitForBanner(prefix) {
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   await cardControl('remove');
-  session = await WebDriverSession.start(process.env.WEBDRIVER_URL, process.env.TESSARO_BIN, ['--automation']);
+  session = await WebDriverSession.startProgram();
   await session.waitFor(`return document.readyState === 'complete'`, 'the UI');
 });
 

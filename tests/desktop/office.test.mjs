@@ -11,7 +11,7 @@ const artifacts = join(process.env.TESSARO_ARTIFACTS ?? '/tmp', 'desktop');
 const path = () => session.run(`return location.pathname`);
 
 before(async () => {
-  session = await WebDriverSession.start(process.env.WEBDRIVER_URL, process.env.TESSARO_BIN, ['--automation']);
+  session = await WebDriverSession.startProgram();
   await session.waitFor(`return !!document.querySelector('.start-page')`, 'the start page');
 });
 

@@ -7,8 +7,6 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { WebDriverSession } from './webdriver.mjs';
 
-const driverUrl = process.env.WEBDRIVER_URL;
-const binary = process.env.TESSARO_BIN;
 const downloads = join(process.env.HOME, 'Downloads');
 const artifacts = join(process.env.TESSARO_ARTIFACTS ?? '/tmp', 'desktop');
 let session;
@@ -26,7 +24,7 @@ const invoke = async (name, args) =>
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
-  session = await WebDriverSession.start(driverUrl, binary, ['--automation']);
+  session = await WebDriverSession.startProgram();
   await session.waitFor(`return document.readyState === 'complete' && document.body.innerText.trim().length > 0`, 'the UI');
 });
 
@@ -120,7 +118,7 @@ test('local storage survives a restart of the program', async () => {
   await session.run(`localStorage.setItem('tessaro-smoke', 'bleibt'); sessionStorage.setItem('s', '1'); return true;`);
   assert.equal(await session.run(`return sessionStorage.getItem('s')`), '1');
   await session.close();
-  session = await WebDriverSession.start(driverUrl, binary, ['--automation']);
+  session = await WebDriverSession.startProgram();
   await session.waitFor(`return document.readyState === 'complete'`, 'the UI after restart');
   assert.equal(await session.run(`return localStorage.getItem('tessaro-smoke')`), 'bleibt');
 });

@@ -9,6 +9,11 @@ export class WebDriverSession {
     return session;
   }
 
+  // The program the window launcher prepared (WEBDRIVER_URL, TESSARO_BIN), under automation.
+  static startProgram() {
+    return WebDriverSession.start(process.env.WEBDRIVER_URL, process.env.TESSARO_BIN, ['--automation']);
+  }
+
   constructor(driverUrl, id) {
     this.base = `${driverUrl}/session/${id}`;
   }
