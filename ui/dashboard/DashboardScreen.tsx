@@ -49,7 +49,7 @@ function RunningEventCard({ event, onOpen }: { event: RunningEventFigures; onOpe
 
 function Tile({ caption, value, icon, color, onOpen }: { caption: string; value: number | undefined; icon: string; color: string; onOpen(): void }) {
   return (
-    <button type="button" className="tile" onClick={onOpen}>
+    <button type="button" className="card tile" onClick={onOpen}>
       <div>
         <div className="tile__caption">{caption}</div>
         <div className="tile__value" style={{ color }}>
@@ -66,7 +66,7 @@ function Tile({ caption, value, icon, color, onOpen }: { caption: string; value:
 function Ranking({ entries }: { entries: RankingEntry[] }) {
   const leader = entries[0]?.attendance_count ?? 0;
   return (
-    <section className="ranking" aria-label="Anwesenheits-Ranking">
+    <section className="card ranking" aria-label="Anwesenheits-Ranking">
       <h2 className="ranking__title">🏆 Anwesenheits-Ranking</h2>
       {entries.length === 0 ? (
         <p className="ranking__empty">Noch keine Check-In Daten vorhanden.</p>

@@ -21,7 +21,7 @@ export function CreateEventForm({ fields, setField, error, busy, onSave, onCance
   };
   const input = { fields, setField };
   return (
-    <form className="panel event-form" onSubmit={submit} noValidate aria-label="Neue Veranstaltung">
+    <form className="card panel event-form" onSubmit={submit} noValidate aria-label="Neue Veranstaltung">
       <h2 className="panel__title">Neue Veranstaltung</h2>
       <ErrorMessage text={error} />
       <div className="event-form__grid">

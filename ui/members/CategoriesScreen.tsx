@@ -110,7 +110,7 @@ export function CategoriesScreen() {
       </header>
 
       {formOpen && (
-        <form className="panel categories-form" noValidate onSubmit={(event) => void saveNew(event)} aria-label="Neue Kategorie">
+        <form className="card panel categories-form" noValidate onSubmit={(event) => void saveNew(event)} aria-label="Neue Kategorie">
           <h2 className="panel__title">Neue Kategorie</h2>
           <ErrorMessage text={formError} />
           <CategoryFieldsEditor idPrefix="new-category" draft={draft} weightingOn={weightingOn} invalid={invalid}

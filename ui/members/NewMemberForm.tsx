@@ -21,7 +21,7 @@ export function NewMemberForm({ fields, categories, invalid, saving, error, onCh
     onSave();
   };
   return (
-    <form className="panel" noValidate onSubmit={submit} aria-label="Neues Mitglied">
+    <form className="card panel" noValidate onSubmit={submit} aria-label="Neues Mitglied">
       <h2 className="panel__title">Neues Mitglied</h2>
       <ErrorMessage text={error} />
       <MemberFieldsEditor idPrefix="new-member" fields={fields} categories={categories} invalid={invalid} namePlaceholders onChange={onChange} />

@@ -118,7 +118,7 @@ export function PendingMembersScreen() {
       {loading ? (
         <div className="empty-state">Laden...</div>
       ) : members.length === 0 ? (
-        <div className="panel pending-empty">
+        <div className="card panel pending-empty">
           <div className="pending-empty__icon" aria-hidden="true">
             ✅
           </div>
