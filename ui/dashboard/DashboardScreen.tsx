@@ -140,8 +140,8 @@ export function DashboardScreen() {
   return (
     <section className="dashboard">
       <header className="dashboard__header">
-        <h1 className="dashboard__title">Dashboard</h1>
-        <p className="dashboard__organization">{organization?.name}</p>
+        <h1 className="page-title">Dashboard</h1>
+        <p className="page-subtitle">{organization?.name}</p>
       </header>
 
       <ErrorBanner message={error} onRetry={loadAll} />

@@ -95,8 +95,8 @@ export function CategoriesScreen() {
     <section className="categories-screen">
       <header className="page-header">
         <div>
-          <h1 className="page-header__title">Mitgliederkategorien</h1>
-          <p className="page-header__subtitle">Definiere Kategorien, Stimmrecht und Farben</p>
+          <h1 className="page-title">Mitgliederkategorien</h1>
+          <p className="page-subtitle">Definiere Kategorien, Stimmrecht und Farben</p>
         </div>
         <div className="page-header__actions">
           <label className="switch">

@@ -130,8 +130,8 @@ export function MembersScreen() {
     <section className="members-screen">
       <header className="page-header">
         <div>
-          <h1 className="page-header__title">Mitglieder</h1>
-          <p className="page-header__subtitle">{confirmedCount} bestätigte Mitglieder</p>
+          <h1 className="page-title">Mitglieder</h1>
+          <p className="page-subtitle">{confirmedCount} bestätigte Mitglieder</p>
         </div>
         <div className="page-header__actions">
           <button type="button" className="button button--primary" onClick={() => setFormOpen((open) => !open)}>

@@ -101,8 +101,8 @@ export function PendingMembersScreen() {
     <section className="pending-screen">
       <header className="page-header">
         <div>
-          <h1 className="page-header__title">Vorläufige Mitglieder</h1>
-          <p className="page-header__subtitle">Vom Einlass-Terminal angelegte Mitglieder die bestätigt werden müssen</p>
+          <h1 className="page-title">Vorläufige Mitglieder</h1>
+          <p className="page-subtitle">Vom Einlass-Terminal angelegte Mitglieder die bestätigt werden müssen</p>
         </div>
         <div className="page-header__actions">
           <button type="button" className="button button--outline" onClick={() => void load()}>

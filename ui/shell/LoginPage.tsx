@@ -77,7 +77,7 @@ export function LoginPage() {
         </Link>
         <div className="login-card__header">
           <h1 className="login-card__title">Tessaro</h1>
-          <p className="login-card__subtitle">{registering ? "Neues Konto erstellen" : "Melde dich an"}</p>
+          <p className="page-subtitle">{registering ? "Neues Konto erstellen" : "Melde dich an"}</p>
         </div>
         <div className="mode-switch" role="tablist">
           <button

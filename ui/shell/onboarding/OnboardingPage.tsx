@@ -84,7 +84,7 @@ export function OnboardingPage() {
       <div className="onboarding__card">
         <header className="onboarding__header">
           <h1 className="onboarding__title">Willkommen bei Tessaro!</h1>
-          <p className="onboarding__subtitle">
+          <p className="page-subtitle">
             {step === 1 ? "Erzähl uns etwas über deine Organisation." : "Wer ist die Kontaktperson?"}
           </p>
         </header>

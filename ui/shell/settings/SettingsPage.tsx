@@ -66,8 +66,8 @@ export function SettingsPage() {
   return (
     <div className="settings">
       <header className="settings__header">
-        <h1 className="settings__title">Einstellungen</h1>
-        <p className="settings__subtitle">{organization.name}</p>
+        <h1 className="page-title">Einstellungen</h1>
+        <p className="page-subtitle">{organization.name}</p>
       </header>
       <ColorSection
         organizationId={organization.id}
