@@ -70,12 +70,12 @@ export function LoginPage() {
 
   const registering = mode === "register";
   return (
-    <div className="login-page">
-      <div className="login-card">
+    <div className="center-page">
+      <div className="center-card">
         <Link to="/" className="login-card__back">
           ← Zurück zur Startseite
         </Link>
-        <div className="login-card__header">
+        <div className="center-card__header">
           <h1 className="login-card__title">Tessaro</h1>
           <p className="page-subtitle">{registering ? "Neues Konto erstellen" : "Melde dich an"}</p>
         </div>

@@ -80,9 +80,9 @@ export function OnboardingPage() {
   };
 
   return (
-    <div className="onboarding">
-      <div className="onboarding__card">
-        <header className="onboarding__header">
+    <div className="center-page">
+      <div className="center-card onboarding__card">
+        <header className="center-card__header">
           <h1 className="onboarding__title">Willkommen bei Tessaro!</h1>
           <p className="page-subtitle">
             {step === 1 ? "Erzähl uns etwas über deine Organisation." : "Wer ist die Kontaktperson?"}
