@@ -21,10 +21,10 @@ export function CreateEventForm({ fields, setField, error, busy, onSave, onCance
   };
   const input = { fields, setField };
   return (
-    <form className="card panel event-form" onSubmit={submit} noValidate aria-label="Neue Veranstaltung">
+    <form className="card panel form-stack" onSubmit={submit} noValidate aria-label="Neue Veranstaltung">
       <h2 className="panel__title">Neue Veranstaltung</h2>
       <ErrorMessage text={error} />
-      <div className="event-form__grid">
+      <div className="form-grid">
         <EditorInput {...input} field="name" label="Name *" placeholder="z.B. Jahreshauptversammlung 2025" required className="event-form__wide" />
         <EditorInput {...input} field="date" label="Datum *" type="date" required />
         <EditorInput {...input} field="time" label="Uhrzeit" type="time" />

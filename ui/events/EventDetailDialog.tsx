@@ -282,8 +282,8 @@ interface PlannedEditFormProps {
 function PlannedEditForm({ fields, setField, busy, onSubmit, onCancel }: PlannedEditFormProps) {
   const input = { fields, setField };
   return (
-    <form className="event-form event-form--dialog" onSubmit={onSubmit} noValidate aria-label="Event bearbeiten">
-      <div className="event-form__grid">
+    <form className="form-stack event-dialog__form" onSubmit={onSubmit} noValidate aria-label="Event bearbeiten">
+      <div className="form-grid">
         <EditorInput {...input} field="name" label="Name" required className="event-form__wide" />
         <EditorInput {...input} field="location" label="Ort" className="event-form__wide" />
         <EditorInput {...input} field="date" label="Datum" type="date" required />

@@ -34,7 +34,7 @@ export function OnboardingContactStep({ entries, onChange, postcodeNotFound, onP
   );
 
   return (
-    <form className="onboarding__form" onSubmit={onSubmit}>
+    <form className="form-stack" onSubmit={onSubmit}>
       <ChoiceField
         id="onboarding-salutation"
         label="Anrede *"

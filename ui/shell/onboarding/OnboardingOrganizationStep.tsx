@@ -42,7 +42,7 @@ export function OnboardingOrganizationStep({ entries, onChange, postcodeNotFound
   );
 
   return (
-    <form className="onboarding__form" onSubmit={onSubmit}>
+    <form className="form-stack" onSubmit={onSubmit}>
       {!political && (
         <TextField
           id="onboarding-name"

@@ -36,7 +36,7 @@ export function EmailSection({ currentEmail }: { currentEmail: string }) {
       </p>
       <SuccessMessage text={success} />
       <ErrorMessage text={error} />
-      <form className="settings-form" onSubmit={send}>
+      <form className="form-stack" onSubmit={send}>
         <TextField
           id="settings-new-email"
           label="Neue E-Mail-Adresse"

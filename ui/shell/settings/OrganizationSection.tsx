@@ -59,7 +59,7 @@ export function OrganizationSection({ organizationId, form, onChange, onSaved }:
       </h2>
       <SuccessMessage text={success} />
       <ErrorMessage text={error} />
-      <form className="settings-form" onSubmit={save}>
+      <form className="form-stack" onSubmit={save}>
         <div className="settings-grid">
           <TextField id="settings-name" label="Name der Organisation" value={form.name} onChange={(name) => set({ name })} />
           <ChoiceField

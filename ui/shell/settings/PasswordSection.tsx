@@ -42,7 +42,7 @@ export function PasswordSection() {
       </h2>
       <SuccessMessage text={success} />
       <ErrorMessage text={error} />
-      <form className="settings-form" onSubmit={save}>
+      <form className="form-stack" onSubmit={save}>
         <div className="settings-grid">
           <PasswordField
             id="settings-new-password"
