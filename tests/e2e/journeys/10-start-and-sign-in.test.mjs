@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
-import { pathOf, useBrowser } from "../lib/window.mjs";
+import { pathOf, register, useBrowser } from "../lib/window.mjs";
 
 const windows = useBrowser();
 const freshWindow = () => windows.open();
@@ -71,12 +71,7 @@ describe("registration checks before the backend", () => {
       page.on("request", (request) => {
         if (request.url().startsWith(environment.backendUrl + "/auth/")) requests.push(request.url());
       });
-      await page.goto("/login");
-      await page.getByRole("tab", { name: "Registrieren" }).click();
-      await page.getByLabel("E-Mail").fill("neu@verein.example");
-      await page.getByLabel("Passwort", { exact: true }).fill(password);
-      await page.getByLabel("Passwort bestätigen").fill(confirmation);
-      await page.getByRole("button", { name: "Konto erstellen" }).click();
+      await register(page, { email: "neu@verein.example", password, confirmation });
       await page.getByText(`⚠️ ${message}`).waitFor();
       assert.deepEqual(requests, []);
       await screenshot(page, `login-register-${password.length}-${password === confirmation ? "short" : "mismatch"}`);

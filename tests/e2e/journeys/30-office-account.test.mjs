@@ -3,7 +3,7 @@ import { describe, it } from "node:test";
 import { screenshot } from "../lib/browser.mjs";
 import { createOfficeUser } from "../lib/backend.mjs";
 import { environment } from "../lib/environment.mjs";
-import { pathOf, signIn, useBrowser } from "../lib/window.mjs";
+import { pathOf, register, signIn, useBrowser } from "../lib/window.mjs";
 
 const skip = environment.backendMissing ? `lokales Backend fehlt (${environment.backendMissing})` : false;
 const windows = useBrowser();
@@ -14,12 +14,7 @@ describe("registration and sign-in against the local backend", { skip }, () => {
 
   it("registers, switches to sign-in with the address kept, and refuses the address a second time", async () => {
     const { page, context } = await windows.open();
-    await page.goto("/login");
-    await page.getByRole("tab", { name: "Registrieren" }).click();
-    await page.getByLabel("E-Mail").fill(email);
-    await page.getByLabel("Passwort", { exact: true }).fill(password);
-    await page.getByLabel("Passwort bestätigen").fill(password);
-    await page.getByRole("button", { name: "Konto erstellen" }).click();
+    await register(page, { email, password });
     await page.getByText("✅ Registrierung erfolgreich! Du kannst dich jetzt anmelden.").waitFor();
     await screenshot(page, "login-registered");
     assert.equal(await page.getByText("Melde dich an").count(), 1);

@@ -3,7 +3,7 @@ import { describe, it } from "node:test";
 import { freshEmail, organizationsOf, signUpAccount } from "../lib/accounts.mjs";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
-import { pathOf, signIn, useBrowser } from "../lib/window.mjs";
+import { pathOf, register, signIn, useBrowser } from "../lib/window.mjs";
 
 const skip = environment.backendMissing ? `lokales Backend fehlt (${environment.backendMissing})` : false;
 const windows = useBrowser();
@@ -45,12 +45,7 @@ describe("onboarding against the local backend", { skip }, () => {
     const email = freshEmail("verein");
     const password = "Anfang-2026";
     const { page, context, problems } = await windows.open();
-    await page.goto("/login");
-    await page.getByRole("tab", { name: "Registrieren" }).click();
-    await page.getByLabel("E-Mail").fill(email);
-    await page.getByLabel("Passwort", { exact: true }).fill(password);
-    await page.getByLabel("Passwort bestätigen").fill(password);
-    await page.getByRole("button", { name: "Konto erstellen" }).click();
+    await register(page, { email, password });
     await page.getByText("Registrierung erfolgreich!", { exact: false }).waitFor();
     await page.getByLabel("Passwort", { exact: true }).fill(password);
     await page.getByRole("button", { name: "Anmelden", exact: true }).click();

@@ -25,3 +25,13 @@ export async function signIn(page, { email, password }) {
   await page.getByLabel("Passwort", { exact: true }).fill(password);
   await page.getByRole("button", { name: "Anmelden", exact: true }).click();
 }
+
+/** Sends the sign-in screen's registration form, the confirmation the password itself unless given. */
+export async function register(page, { email, password, confirmation = password }) {
+  await page.goto("/login");
+  await page.getByRole("tab", { name: "Registrieren" }).click();
+  await page.getByLabel("E-Mail").fill(email);
+  await page.getByLabel("Passwort", { exact: true }).fill(password);
+  await page.getByLabel("Passwort bestätigen").fill(confirmation);
+  await page.getByRole("button", { name: "Konto erstellen" }).click();
+}
