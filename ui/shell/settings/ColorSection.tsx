@@ -4,6 +4,7 @@ import { ErrorMessage, SuccessMessage } from "../FormMessages";
 import { saveThemeColor } from "./settings-api";
 import { isPresetColor, normalizeColor, sameColor, THEME_PRESETS } from "./settings-rules";
 import { useTransientText } from "./useTransientText";
+import { SettingsPanel, SettingsPanelButton } from "./SettingsPanel";
 
 interface Props {
   organizationId: string;
@@ -42,10 +43,7 @@ export function ColorSection({ organizationId, color, suggestedFor, onChoose, on
 
   const custom = !isPresetColor(color);
   return (
-    <section className="settings-panel" aria-labelledby="settings-color-title">
-      <h2 id="settings-color-title" className="settings-panel__title">
-        Farbschema
-      </h2>
+    <SettingsPanel name="color" title="Farbschema">
       <SuccessMessage text={success} />
       <ErrorMessage text={error} />
       {suggestedFor && (
@@ -93,11 +91,7 @@ export function ColorSection({ organizationId, color, suggestedFor, onChoose, on
           Vorschau Badge
         </span>
       </div>
-      <div className="settings-panel__actions">
-        <button type="button" className="button button--primary" disabled={saving} onClick={() => void save()}>
-          {saving ? "Speichern..." : "Farbschema speichern"}
-        </button>
-      </div>
-    </section>
+      <SettingsPanelButton busy={saving} label="Farbschema speichern" onClick={() => void save()} />
+    </SettingsPanel>
   );
 }

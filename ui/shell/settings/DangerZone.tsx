@@ -5,6 +5,7 @@ import { useSession } from "../../backend/session-state";
 import { ConfirmDialog } from "../ConfirmDialog";
 import { deleteOrganization } from "./settings-api";
 import { deleteConfirmationMessage } from "./settings-rules";
+import { SettingsPanel } from "./SettingsPanel";
 
 export function DangerZone({ organizationId, organizationName }: { organizationId: string; organizationName: string }) {
   const client = useBackend();
@@ -23,10 +24,7 @@ export function DangerZone({ organizationId, organizationName }: { organizationI
   };
 
   return (
-    <section className="settings-panel settings-panel--danger" aria-labelledby="settings-danger-title">
-      <h2 id="settings-danger-title" className="settings-panel__title settings-panel__title--danger">
-        ⚠️ Gefahrenzone
-      </h2>
+    <SettingsPanel name="danger" title="⚠️ Gefahrenzone" danger>
       <p className="settings-text">
         Das Löschen der Organisation entfernt alle Mitglieder, Events und Daten dauerhaft. Diese Aktion kann nicht
         rückgängig gemacht werden.
@@ -46,6 +44,6 @@ export function DangerZone({ organizationId, organizationName }: { organizationI
           onCancel={() => setAsking(false)}
         />
       )}
-    </section>
+    </SettingsPanel>
   );
 }

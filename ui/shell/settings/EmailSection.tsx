@@ -3,6 +3,7 @@ import { useBackend } from "../../backend/backend-context";
 import { ErrorMessage, SuccessMessage } from "../FormMessages";
 import { TextField } from "../TextField";
 import { changeEmail } from "./settings-api";
+import { SettingsPanel, SettingsPanelButton } from "./SettingsPanel";
 
 export function EmailSection({ currentEmail }: { currentEmail: string }) {
   const client = useBackend();
@@ -27,10 +28,7 @@ export function EmailSection({ currentEmail }: { currentEmail: string }) {
   };
 
   return (
-    <section className="settings-panel" aria-labelledby="settings-email-title">
-      <h2 id="settings-email-title" className="settings-panel__title">
-        E-Mail ändern
-      </h2>
+    <SettingsPanel name="email" title="E-Mail ändern">
       <p className="settings-text">
         Aktuelle E-Mail: <strong>{currentEmail}</strong>
       </p>
@@ -46,12 +44,8 @@ export function EmailSection({ currentEmail }: { currentEmail: string }) {
           value={email}
           onChange={setEmail}
         />
-        <div className="settings-panel__actions">
-          <button type="submit" className="button button--primary" disabled={sending}>
-            {sending ? "Senden..." : "E-Mail ändern"}
-          </button>
-        </div>
+        <SettingsPanelButton busy={sending} label="E-Mail ändern" busyLabel="Senden..." />
       </form>
-    </section>
+    </SettingsPanel>
   );
 }

@@ -15,6 +15,7 @@ import { TextField } from "../TextField";
 import { saveOrganizationData } from "./settings-api";
 import { organizationUpdate, type OrganizationForm } from "./settings-rules";
 import { useTransientText } from "./useTransientText";
+import { SettingsPanel, SettingsPanelButton } from "./SettingsPanel";
 
 interface Props {
   organizationId: string;
@@ -53,10 +54,7 @@ export function OrganizationSection({ organizationId, form, onChange, onSaved }:
   // though its value and the state-level entries are written back unchanged.
   const partyChosen = isListedParty(form.party);
   return (
-    <section className="settings-panel" aria-labelledby="settings-organization-title">
-      <h2 id="settings-organization-title" className="settings-panel__title">
-        Organisationsdaten
-      </h2>
+    <SettingsPanel name="organization" title="Organisationsdaten">
       <SuccessMessage text={success} />
       <ErrorMessage text={error} />
       <form className="form-stack" onSubmit={save}>
@@ -127,12 +125,8 @@ export function OrganizationSection({ organizationId, form, onChange, onSaved }:
           />
           <TextField id="settings-city" label="Stadt" value={form.city} onChange={(city) => set({ city })} />
         </div>
-        <div className="settings-panel__actions">
-          <button type="submit" className="button button--primary" disabled={saving}>
-            {saving ? "Speichern..." : "Organisationsdaten speichern"}
-          </button>
-        </div>
+        <SettingsPanelButton busy={saving} label="Organisationsdaten speichern" />
       </form>
-    </section>
+    </SettingsPanel>
   );
 }

@@ -5,6 +5,7 @@ import { PasswordField } from "../TextField";
 import { changePassword } from "./settings-api";
 import { passwordProblem } from "./settings-rules";
 import { useTransientText } from "./useTransientText";
+import { SettingsPanel, SettingsPanelButton } from "./SettingsPanel";
 
 export function PasswordSection() {
   const client = useBackend();
@@ -36,10 +37,7 @@ export function PasswordSection() {
   };
 
   return (
-    <section className="settings-panel" aria-labelledby="settings-password-title">
-      <h2 id="settings-password-title" className="settings-panel__title">
-        Passwort ändern
-      </h2>
+    <SettingsPanel name="password" title="Passwort ändern">
       <SuccessMessage text={success} />
       <ErrorMessage text={error} />
       <form className="form-stack" onSubmit={save}>
@@ -59,12 +57,8 @@ export function PasswordSection() {
             onChange={setConfirmation}
           />
         </div>
-        <div className="settings-panel__actions">
-          <button type="submit" className="button button--primary" disabled={saving}>
-            {saving ? "Speichern..." : "Passwort ändern"}
-          </button>
-        </div>
+        <SettingsPanelButton busy={saving} label="Passwort ändern" />
       </form>
-    </section>
+    </SettingsPanel>
   );
 }
