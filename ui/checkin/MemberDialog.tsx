@@ -29,7 +29,7 @@ export function MemberDialog({ member, checkins, replacement, onReplaceCard, onT
   const status = STATUS[state];
   const action = ACTIONS[state];
   return (
-    <div className="kiosk-backdrop" data-testid="member-dialog-backdrop" onClick={onClose}>
+    <div className="backdrop kiosk-backdrop" data-testid="member-dialog-backdrop" onClick={onClose}>
       <div
         className="kiosk-dialog"
         role="dialog"

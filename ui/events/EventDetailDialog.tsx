@@ -120,8 +120,8 @@ export function EventDetailDialog({ event, fields, setField, setFields, onClose,
 
   const badge = BADGES[ev.status];
   return (
-    <div className="event-dialog__backdrop" data-testid="event-dialog-backdrop" onClick={onClose}>
-      <div className="event-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId} onClick={(e) => e.stopPropagation()}>
+    <div className="backdrop event-dialog__backdrop" data-testid="event-dialog-backdrop" onClick={onClose}>
+      <div className="dialog event-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId} onClick={(e) => e.stopPropagation()}>
         <div className="event-dialog__head">
           {runningEdit ? (
             <input id={titleId} className="input event-dialog__name-input" aria-label="Name" value={runningName} onChange={(e) => setRunningName(e.target.value)} />

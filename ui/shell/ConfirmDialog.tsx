@@ -23,9 +23,9 @@ export function ConfirmDialog({
   const confirmRef = useRef<HTMLButtonElement>(null);
   useEffect(() => confirmRef.current?.focus(), []);
   return (
-    <div className="confirm-dialog__backdrop" data-testid="confirm-backdrop" onClick={onCancel}>
+    <div className="backdrop confirm-dialog__backdrop" data-testid="confirm-backdrop" onClick={onCancel}>
       <div
-        className="confirm-dialog"
+        className="dialog confirm-dialog"
         role="dialog"
         aria-modal="true"
         aria-labelledby="confirm-dialog-title"
