@@ -151,7 +151,7 @@ export function DashboardScreen() {
       ) : (
         <>
           {banner && (
-            <button type="button" className="pending-banner" onClick={() => navigate("/members/pending")}>
+            <button type="button" className="pending-notice pending-banner" onClick={() => navigate("/members/pending")}>
               <span>{banner}</span>
               <span className="pending-banner__action">→ Jetzt prüfen</span>
             </button>

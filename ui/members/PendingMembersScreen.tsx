@@ -113,7 +113,7 @@ export function PendingMembersScreen() {
 
       <ErrorBanner message={error} onRetry={() => void load()} />
 
-      {countText && <div className="pending-count">{countText}</div>}
+      {countText && <div className="pending-notice">{countText}</div>}
 
       {loading ? (
         <div className="empty-state">Laden...</div>
