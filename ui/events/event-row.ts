@@ -28,20 +28,9 @@ export interface EventRow {
 export type MaintenanceRow = Pick<EventRow, "id" | "status" | "event_date" | "finished_at" | "delete_at">;
 
 /** The fields a new event is saved with besides its codes. */
-export interface EventValues {
-  name: string;
-  description: string | null;
-  location: string | null;
-  event_date: string;
-  quorum_percentage: number;
-  quorum_plus_one: boolean;
-  member_count: number;
-}
+export type EventValues = Pick<
+  EventRow,
+  "name" | "description" | "location" | "event_date" | "quorum_percentage" | "quorum_plus_one" | "member_count"
+>;
 
-export interface EventCodes {
-  event_code: string;
-  board_id: string;
-  board_pin: string;
-  checkin_id: string;
-  checkin_pin: string;
-}
+export type EventCodes = Pick<EventRow, "event_code" | "board_id" | "board_pin" | "checkin_id" | "checkin_pin">;

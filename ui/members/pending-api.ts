@@ -3,14 +3,8 @@ import type { BackendClient } from "../backend/client";
 import type { VotingRight } from "./category-rules";
 import type { PendingMember } from "./member-types";
 
-interface PendingMemberRow {
-  id: string;
-  first_name: string;
-  last_name: string;
-  member_number: string | null;
-  email: string | null;
-  created_at: string;
-  category_id: string | null;
+interface PendingMemberRow
+  extends Pick<PendingMember, "id" | "first_name" | "last_name" | "member_number" | "email" | "created_at" | "category_id"> {
   member_categories: { name: string; voting_right_type: VotingRight } | null;
 }
 
