@@ -36,10 +36,10 @@ function PendingCard({ member, busy, onConfirm, onReject }: { member: PendingMem
         </div>
       </div>
       <div className="pending-card__actions">
-        <button type="button" className="button pending-card__confirm" disabled={busy} onClick={onConfirm}>
+        <button type="button" className="button button--success-soft" disabled={busy} onClick={onConfirm}>
           ✓ Bestätigen
         </button>
-        <button type="button" className="button pending-card__reject" disabled={busy} onClick={onReject}>
+        <button type="button" className="button button--danger-soft" disabled={busy} onClick={onReject}>
           ✕ Ablehnen
         </button>
       </div>
