@@ -67,7 +67,7 @@ function Ranking({ entries }: { entries: RankingEntry[] }) {
   const leader = entries[0]?.attendance_count ?? 0;
   return (
     <section className="card ranking" aria-label="Anwesenheits-Ranking">
-      <h2 className="ranking__title">🏆 Anwesenheits-Ranking</h2>
+      <h2 className="card__title">🏆 Anwesenheits-Ranking</h2>
       {entries.length === 0 ? (
         <p className="ranking__empty">Noch keine Check-In Daten vorhanden.</p>
       ) : (

@@ -22,7 +22,7 @@ export function CreateEventForm({ fields, setField, error, busy, onSave, onCance
   const input = { fields, setField };
   return (
     <form className="card panel form-stack" onSubmit={submit} noValidate aria-label="Neue Veranstaltung">
-      <h2 className="panel__title">Neue Veranstaltung</h2>
+      <h2 className="card__title">Neue Veranstaltung</h2>
       <ErrorMessage text={error} />
       <div className="form-grid">
         <EditorInput {...input} field="name" label="Name *" placeholder="z.B. Jahreshauptversammlung 2025" required className="event-form__wide" />

@@ -131,7 +131,7 @@ export function EventDetailDialog({ event, fields, setField, setFields, onClose,
             </h2>
           )}
           <span className={badge.className}>{badge.text}</span>
-          <button type="button" className="event-dialog__close" aria-label="Schließen" onClick={onClose}>
+          <button type="button" className="dialog__close" aria-label="Schließen" onClick={onClose}>
             ✕
           </button>
         </div>

@@ -111,7 +111,7 @@ export function CategoriesScreen() {
 
       {formOpen && (
         <form className="card panel categories-form" noValidate onSubmit={(event) => void saveNew(event)} aria-label="Neue Kategorie">
-          <h2 className="panel__title">Neue Kategorie</h2>
+          <h2 className="card__title">Neue Kategorie</h2>
           <ErrorMessage text={formError} />
           <CategoryFieldsEditor idPrefix="new-category" draft={draft} weightingOn={weightingOn} invalid={invalid}
             creating

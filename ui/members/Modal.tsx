@@ -7,7 +7,7 @@ export function Modal({ title, onClose, children }: { title: string; onClose(): 
       <div className="dialog modal" role="dialog" aria-modal="true" aria-label={title} onClick={(event) => event.stopPropagation()}>
         <div className="modal__header">
           <h2 className="modal__title">{title}</h2>
-          <button type="button" className="modal__close" aria-label="Schließen" onClick={onClose}>
+          <button type="button" className="dialog__close" aria-label="Schließen" onClick={onClose}>
             ✕
           </button>
         </div>

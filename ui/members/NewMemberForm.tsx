@@ -22,7 +22,7 @@ export function NewMemberForm({ fields, categories, invalid, saving, error, onCh
   };
   return (
     <form className="card panel" noValidate onSubmit={submit} aria-label="Neues Mitglied">
-      <h2 className="panel__title">Neues Mitglied</h2>
+      <h2 className="card__title">Neues Mitglied</h2>
       <ErrorMessage text={error} />
       <MemberFieldsEditor idPrefix="new-member" fields={fields} categories={categories} invalid={invalid} namePlaceholders onChange={onChange} />
       <div className="form-actions">
