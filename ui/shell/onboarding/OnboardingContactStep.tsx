@@ -1,9 +1,9 @@
-import { useCallback, type FormEvent } from "react";
+import type { FormEvent } from "react";
 import { SALUTATIONS } from "../../shared/organization-values";
 import type { OnboardingEntries } from "./onboarding-rules";
 import { ChoiceField } from "../ChoiceField";
 import { TextField } from "../TextField";
-import { usePostcodeField } from "./usePostcodeField";
+import { useOnboardingPostcode } from "./usePostcodeField";
 
 interface Props {
   entries: OnboardingEntries;
@@ -16,22 +16,7 @@ interface Props {
 }
 
 export function OnboardingContactStep({ entries, onChange, postcodeNotFound, onPostcodeNotFound, busy, onBack, onSubmit }: Props) {
-  const postcode = usePostcodeField(
-    useCallback(
-      (code: string) => {
-        onChange((current) => ({ ...current, postcode: code, city: "" }));
-        onPostcodeNotFound(false);
-      },
-      [onChange, onPostcodeNotFound],
-    ),
-    useCallback(
-      (place: string | null) => {
-        if (place) onChange((current) => ({ ...current, city: place }));
-        else onPostcodeNotFound(true);
-      },
-      [onChange, onPostcodeNotFound],
-    ),
-  );
+  const postcode = useOnboardingPostcode("city", onChange, onPostcodeNotFound);
 
   return (
     <form className="form-stack" onSubmit={onSubmit}>

@@ -1,4 +1,4 @@
-import { useCallback, type FormEvent } from "react";
+import type { FormEvent } from "react";
 import { FEDERAL_STATES, ORGANIZATION_TYPES, OTHER_PARTY, PARTY_NAMES, slugify } from "../../shared/organization-values";
 import {
   isPolitical,
@@ -10,7 +10,7 @@ import {
 } from "./onboarding-rules";
 import { ChoiceField } from "../ChoiceField";
 import { TextField } from "../TextField";
-import { usePostcodeField } from "./usePostcodeField";
+import { useOnboardingPostcode } from "./usePostcodeField";
 
 interface Props {
   entries: OnboardingEntries;
@@ -24,22 +24,7 @@ export function OnboardingOrganizationStep({ entries, onChange, postcodeNotFound
   const political = isPolitical(entries);
   const preview = namePreview(entries);
 
-  const postcode = usePostcodeField(
-    useCallback(
-      (code: string) => {
-        onChange((current) => ({ ...current, postcode: code, districtPlace: "" }));
-        onPostcodeNotFound(false);
-      },
-      [onChange, onPostcodeNotFound],
-    ),
-    useCallback(
-      (place: string | null) => {
-        if (place) onChange((current) => ({ ...current, districtPlace: place }));
-        else onPostcodeNotFound(true);
-      },
-      [onChange, onPostcodeNotFound],
-    ),
-  );
+  const postcode = useOnboardingPostcode("districtPlace", onChange, onPostcodeNotFound);
 
   return (
     <form className="form-stack" onSubmit={onSubmit}>

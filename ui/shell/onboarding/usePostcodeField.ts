@@ -1,5 +1,6 @@
 import { useCallback, useRef } from "react";
 import { loadPostcodeTable, lookupPostcode, postcodeDigits } from "../../shared/postcodes";
+import type { OnboardingEntries } from "./onboarding-rules";
 
 /**
  * Typing in a postcode field: keeps the digits, and once five are there looks up the
@@ -29,4 +30,31 @@ export function usePostcodeField(onTyped: (postcode: string) => void, onLookedUp
   }, []);
 
   return { type, prepare };
+}
+
+/**
+ * The onboarding postcode field that fills `place` from the code: a new code empties it,
+ * and an unknown code is told through `onPostcodeNotFound`.
+ */
+export function useOnboardingPostcode(
+  place: "city" | "districtPlace",
+  onChange: (update: (current: OnboardingEntries) => OnboardingEntries) => void,
+  onPostcodeNotFound: (notFound: boolean) => void,
+) {
+  return usePostcodeField(
+    useCallback(
+      (code: string) => {
+        onChange((current) => ({ ...current, postcode: code, [place]: "" }));
+        onPostcodeNotFound(false);
+      },
+      [place, onChange, onPostcodeNotFound],
+    ),
+    useCallback(
+      (found: string | null) => {
+        if (found) onChange((current) => ({ ...current, [place]: found }));
+        else onPostcodeNotFound(true);
+      },
+      [place, onChange, onPostcodeNotFound],
+    ),
+  );
 }
