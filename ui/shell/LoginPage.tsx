@@ -1,10 +1,11 @@
-import { useEffect, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { Link, useNavigate } from "react-router-dom";
 import { useBackend } from "../backend/backend-context";
 import { translateSignInError } from "../backend/errors";
 import { ErrorMessage, SuccessMessage } from "./FormMessages";
-import { registrationProblem, SUCCESS_MESSAGE_MS } from "./login-rules";
+import { registrationProblem } from "./login-rules";
 import { PasswordField, TextField } from "./TextField";
+import { useTransientText } from "./useTransientText";
 import "./login-page.css";
 
 type Mode = "login" | "register";
@@ -17,14 +18,8 @@ export function LoginPage() {
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [error, setError] = useState<string | null>(null);
-  const [success, setSuccess] = useState<string | null>(null);
+  const [success, setSuccess] = useTransientText();
   const [busy, setBusy] = useState(false);
-
-  useEffect(() => {
-    if (!success) return;
-    const timer = window.setTimeout(() => setSuccess(null), SUCCESS_MESSAGE_MS);
-    return () => window.clearTimeout(timer);
-  }, [success]);
 
   const switchMode = (next: Mode) => {
     setMode(next);

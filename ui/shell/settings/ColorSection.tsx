@@ -3,7 +3,7 @@ import { useBackend } from "../../backend/backend-context";
 import { ErrorMessage, SuccessMessage } from "../FormMessages";
 import { saveThemeColor } from "./settings-api";
 import { isPresetColor, normalizeColor, sameColor, THEME_PRESETS } from "./settings-rules";
-import { useTransientText } from "./useTransientText";
+import { useTransientText } from "../useTransientText";
 import { SettingsPanel, SettingsPanelButton } from "./SettingsPanel";
 
 interface Props {

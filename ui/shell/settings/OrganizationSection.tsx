@@ -14,7 +14,7 @@ import { ErrorMessage, SuccessMessage } from "../FormMessages";
 import { TextField } from "../TextField";
 import { saveOrganizationData } from "./settings-api";
 import { organizationUpdate, type OrganizationForm } from "./settings-rules";
-import { useTransientText } from "./useTransientText";
+import { useTransientText } from "../useTransientText";
 import { SettingsPanel, SettingsPanelButton } from "./SettingsPanel";
 
 interface Props {

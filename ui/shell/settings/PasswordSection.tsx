@@ -4,7 +4,7 @@ import { ErrorMessage, SuccessMessage } from "../FormMessages";
 import { PasswordField } from "../TextField";
 import { changePassword } from "./settings-api";
 import { passwordProblem } from "./settings-rules";
-import { useTransientText } from "./useTransientText";
+import { useTransientText } from "../useTransientText";
 import { SettingsPanel, SettingsPanelButton } from "./SettingsPanel";
 
 export function PasswordSection() {

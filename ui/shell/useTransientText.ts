@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { SUCCESS_MESSAGE_MS } from "../login-rules";
+import { SUCCESS_MESSAGE_MS } from "./login-rules";
 
 /** A success text that disappears on its own after a while. */
 export function useTransientText(): [string | null, (text: string | null) => void] {
