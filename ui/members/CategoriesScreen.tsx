@@ -99,7 +99,7 @@ export function CategoriesScreen() {
           <p className="page-subtitle">Definiere Kategorien, Stimmrecht und Farben</p>
         </div>
         <div className="page-header__actions">
-          <label className="switch">
+          <label className="checkbox switch">
             <input type="checkbox" checked={weightingOn} onChange={(event) => setWeightingOn(event.target.checked)} />
             Stimmgewichtung aktivieren
           </label>
