@@ -1,5 +1,6 @@
 // Inputs of the event editor, shared by the create form and the edit form of a planned event.
 import { useId, type ReactNode } from "react";
+import { TextField } from "../shell/TextField";
 import type { EditorFields } from "./event-editor";
 
 export type SetField = <K extends keyof EditorFields>(key: K, value: EditorFields[K]) => void;
@@ -20,18 +21,29 @@ interface InputProps {
 
 export function EditorInput({ label, fields, setField, field, type = "text", placeholder, required, min, max, lines, className }: InputProps) {
   const id = useId();
-  const common = {
-    id,
-    className: "input",
-    value: fields[field],
-    placeholder,
-    required,
-    onChange: (e: { target: { value: string } }) => setField(field, e.target.value),
-  };
+  const value = fields[field];
+  const change = (next: string) => setField(field, next);
+  if (!lines) {
+    return (
+      <TextField
+        id={id}
+        label={label}
+        className={className}
+        type={type}
+        min={min}
+        max={max}
+        step={type === "number" ? 1 : undefined}
+        placeholder={placeholder}
+        required={required}
+        value={value}
+        onChange={change}
+      />
+    );
+  }
   return (
     <div className={className ? `field ${className}` : "field"}>
       <label htmlFor={id}>{label}</label>
-      {lines ? <textarea rows={lines} {...common} /> : <input type={type} min={min} max={max} step={type === "number" ? 1 : undefined} {...common} />}
+      <textarea id={id} className="input" rows={lines} value={value} placeholder={placeholder} required={required} onChange={(e) => change(e.target.value)} />
     </div>
   );
 }

@@ -108,7 +108,7 @@ export function CategoryFieldsEditor({ idPrefix, draft, weightingOn, invalid, cr
         <TextField
           id={id("weight")}
           label="Stimmgewicht"
-          className="input input--narrow"
+          inputClassName="input input--narrow"
           type="number"
           min={1}
           step={0.5}

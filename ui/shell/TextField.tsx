@@ -2,21 +2,25 @@ import type { InputHTMLAttributes, ReactNode } from "react";
 
 type InputProps = Omit<InputHTMLAttributes<HTMLInputElement>, "id" | "value" | "onChange">;
 
-interface Props extends InputProps {
+interface Props extends Omit<InputProps, "className"> {
   id: string;
   label: string;
   value: string;
   onChange?(value: string): void;
+  /** Added to the field around label and input, e.g. to span a grid row. */
+  className?: string;
+  /** Replaces the plain "input" look of the input itself. */
+  inputClassName?: string;
   /** Shown below the input, e.g. a hint or a lookup result. */
   children?: ReactNode;
 }
 
-/** A labelled input of a form; `className` replaces the plain "input" look. */
-export function TextField({ id, label, value, onChange, children, className = "input", ...input }: Props) {
+/** A labelled input of a form. */
+export function TextField({ id, label, value, onChange, children, className, inputClassName = "input", ...input }: Props) {
   return (
-    <div className="field">
+    <div className={className ? `field ${className}` : "field"}>
       <label htmlFor={id}>{label}</label>
-      <input id={id} className={className} {...input} value={value} onChange={onChange && ((e) => onChange(e.target.value))} />
+      <input id={id} className={inputClassName} {...input} value={value} onChange={onChange && ((e) => onChange(e.target.value))} />
       {children}
     </div>
   );

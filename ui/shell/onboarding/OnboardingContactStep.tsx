@@ -62,7 +62,7 @@ export function OnboardingContactStep({ entries, onChange, postcodeNotFound, onP
         <TextField
           id="onboarding-city"
           label="Stadt *"
-          className={entries.city ? "input onboarding__city--filled" : "input"}
+          inputClassName={entries.city ? "input onboarding__city--filled" : "input"}
           required
           placeholder="Musterstadt"
           value={entries.city}

@@ -111,7 +111,7 @@ export function OnboardingOrganizationStep({ entries, onChange, postcodeNotFound
               <TextField
                 id="onboarding-district-place"
                 label="Stadt"
-                className={entries.districtPlace ? "input onboarding__place onboarding__place--found" : "input onboarding__place"}
+                inputClassName={entries.districtPlace ? "input onboarding__place onboarding__place--found" : "input onboarding__place"}
                 readOnly
                 tabIndex={-1}
                 placeholder="Wird automatisch befüllt..."
