@@ -49,3 +49,26 @@ test('the listener reports each placement of a card to the page once', async () 
   await new Promise((r) => setTimeout(r, 2000));
   assert.equal(await session.run(`return window.__reads.length`), 2);
 });
+
+test('an answer meant for the page before a reload does not settle a call of the reloaded page', async () => {
+  await cardControl('remove');
+  const reload = async () => {
+    await session.cmd('POST', 'refresh', {});
+    await session.waitFor(`return document.readyState === 'complete' && !!window.__TESSARO_HOST__`, 'the reloaded page');
+  };
+  // A fresh page whose first call waits for a card (about 30 s), then the window reloads.
+  await reload();
+  await session.run(`window.__TESSARO_HOST__.invoke('nfc_scan'); return true;`);
+  await reload();
+  await new Promise((r) => setTimeout(r, 6000));
+
+  // The new page's first call has the same number as the old one; it must
+  // wait out its own 30 s instead of taking the old answer about 6 s early.
+  await session.cmd('POST', 'timeouts', { script: 60000 });
+  const waited = await session.run(`
+    const started = performance.now();
+    await window.__TESSARO_HOST__.invoke('nfc_scan');
+    return performance.now() - started;`);
+  await session.cmd('POST', 'timeouts', { script: 15000 });
+  assert.ok(waited > 28000, `the call was settled after ${Math.round(waited)} ms`);
+});

@@ -111,6 +111,7 @@ private:
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
         g_signal_connect(view_, "print", G_CALLBACK(&GtkShell::on_print), this);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_widget_set_name(window_, options_.window.label.c_str());
@@ -205,10 +206,12 @@ private:
         }
         // Card commands wait for a card for up to half a minute; the window stays live.
         auto alive = alive_;
-        std::thread([this, alive, id, name, args] {
+        std::thread([this, alive, id, name, args, page = page_generation_] {
             auto outcome = commands_->call(name, args);
-            on_main_loop([this, alive, id, outcome = std::move(outcome)] {
-                if (alive->load()) answer(id, outcome);
+            on_main_loop([this, alive, id, page, outcome = std::move(outcome)] {
+                // A reloaded page numbers its calls afresh; an answer meant for
+                // the previous page must not settle one of the new page's calls.
+                if (alive->load() && page == page_generation_) answer(id, outcome);
             });
         }).detach();
     }
@@ -262,6 +265,16 @@ private:
         return TRUE;
     }
 
+    // A new document brings a fresh bridge: its subscriptions and call
+    // numbers start over.
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event != WEBKIT_LOAD_COMMITTED) return;
+        auto* self = static_cast<GtkShell*>(data);
+        ++self->page_generation_;
+        self->subscriptions_.clear();
+        self->subscribed_events_.clear();
+    }
+
     // window.print() of the page or of one of its frames: the system print dialog.
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
         auto* self = static_cast<GtkShell*>(data);
@@ -313,6 +326,7 @@ private:
     GtkWidget* window_ = nullptr;
     std::map<long long, std::string> subscriptions_;
     std::set<std::string> subscribed_events_;
+    unsigned long page_generation_ = 0;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
