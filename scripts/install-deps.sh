@@ -16,3 +16,14 @@ if ((${#missing[@]})); then
   $sudo_cmd apt-get update -qq
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# The UI toolchain (Vite 7, Vitest 4) needs Node.js 20.19 or newer; Debian 12's own
+# nodejs package is older, so an existing Node.js 20+ is expected.
+if ! command -v node >/dev/null 2>&1; then
+  echo "Node.js fehlt: bitte Node.js 20 oder neuer (mit npm) installieren." >&2
+  exit 1
+fi
+node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)' || {
+  echo "Node.js $(node --version) ist zu alt: bitte Node.js 20.19 oder neuer installieren." >&2
+  exit 1
+}
