@@ -12,7 +12,11 @@ describe("host bridge", () => {
     const fallback = new FakeHostBridge();
     window.__TESSARO_HOST__ = injected;
     setFallbackHostBridge(fallback);
-    await expect(host.writeCard("M-0007")).resolves.toEqual({ success: true, message: "ok", uid: "04A1" });
+    await expect(host.writeCard("M-0007")).resolves.toEqual({
+      success: true,
+      message: "ok",
+      uid: "04A1",
+    });
     expect(injected.calls).toEqual([{ name: "nfc_write", args: { memberNumber: "M-0007" } }]);
     expect(fallback.calls).toEqual([]);
   });

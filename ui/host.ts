@@ -104,7 +104,9 @@ export const host = {
 };
 
 /** Subscribes to cards laid on the reader; resolves to the unsubscribe operation. */
-export async function onCardRead(handler: (payload: NfcCardReadPayload) => void): Promise<() => Promise<void>> {
+export async function onCardRead(
+  handler: (payload: NfcCardReadPayload) => void,
+): Promise<() => Promise<void>> {
   const unlisten = await bridge().listen("nfc-card-read", (event) => {
     const payload = event?.payload as Partial<NfcCardReadPayload> | undefined;
     if (payload && typeof payload.member_number === "string" && payload.member_number !== "") {

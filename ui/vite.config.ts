@@ -11,12 +11,20 @@ export default defineConfig(({ mode }) => {
   return {
     plugins: [
       react(),
-      policyPlugin({ backendUrl, reportFontCssUrl: env.VITE_REPORT_FONT_CSS, reportFontFilesUrl: env.VITE_REPORT_FONT_FILES }),
+      policyPlugin({
+        backendUrl,
+        reportFontCssUrl: env.VITE_REPORT_FONT_CSS,
+        reportFontFilesUrl: env.VITE_REPORT_FONT_FILES,
+      }),
       postcodeTablePlugin(),
       reportFontsPlugin(__dirname),
     ],
     // Served from inside the program, never over a network: one bundle is fine.
-    build: { outDir: process.env.TESSARO_UI_OUT_DIR || "dist", emptyOutDir: true, chunkSizeWarningLimit: 2048 },
+    build: {
+      outDir: process.env.TESSARO_UI_OUT_DIR || "dist",
+      emptyOutDir: true,
+      chunkSizeWarningLimit: 2048,
+    },
     test: {
       environment: "jsdom",
       globals: true,

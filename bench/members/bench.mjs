@@ -8,7 +8,9 @@ import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const e2e = path.resolve(here, "../../tests/e2e/lib");
-const { backendUp, backendDown, createOfficeUser, psql } = await import(path.join(e2e, "backend.mjs"));
+const { backendUp, backendDown, createOfficeUser, psql } = await import(
+  path.join(e2e, "backend.mjs")
+);
 const { launchBrowser, openWindow } = await import(path.join(e2e, "browser.mjs"));
 const { freePort } = await import(path.join(e2e, "ports.mjs"));
 const { startStaticServer } = await import(path.join(e2e, "static-server.mjs"));
@@ -38,8 +40,15 @@ try {
   backendStarted = true;
   const env = await backendUp(dataDir, { port: backendPort, corsOrigins: [uiOrigin] });
   const user = await createOfficeUser(dataDir);
-  await psql(dataDir, await readFile(path.join(here, "seed.sql"), "utf8"), { email: user.email, count: COUNT });
-  await buildUi({ backendUrl: env.BACKEND_URL, publishableKey: env.PUBLISHABLE_KEY, outDir: path.join(work, "ui") });
+  await psql(dataDir, await readFile(path.join(here, "seed.sql"), "utf8"), {
+    email: user.email,
+    count: COUNT,
+  });
+  await buildUi({
+    backendUrl: env.BACKEND_URL,
+    publishableKey: env.PUBLISHABLE_KEY,
+    outDir: path.join(work, "ui"),
+  });
   server = await startStaticServer(path.join(work, "ui"), uiPort);
 
   browser = await launchBrowser();
@@ -62,12 +71,16 @@ try {
       await page.evaluate(
         () =>
           new Promise((resolve) => {
-            const button = [...document.querySelectorAll("nav button")].find((b) => b.textContent.includes("Mitglieder"));
+            const button = [...document.querySelectorAll("nav button")].find((b) =>
+              b.textContent.includes("Mitglieder"),
+            );
             const start = performance.now();
             button.click();
             const poll = () => {
               if (document.querySelector(".members-table tbody tr td")) {
-                requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
+                requestAnimationFrame(() =>
+                  setTimeout(() => resolve(performance.now() - start), 0),
+                );
               } else requestAnimationFrame(poll);
             };
             poll();
@@ -76,7 +89,9 @@ try {
     );
     loadRequest.push(
       await page.evaluate(() => {
-        const entry = performance.getEntriesByType("resource").find((e) => e.name.includes("/rest/v1/members?select=*"));
+        const entry = performance
+          .getEntriesByType("resource")
+          .find((e) => e.name.includes("/rest/v1/members?select=*"));
         return entry ? entry.duration : NaN;
       }),
     );
@@ -85,38 +100,46 @@ try {
 
   // Typing: each keystroke sets the field and fires its input event; measured until the
   // table is updated and laid out (synchronous part), and until the next frame is painted.
-  const typing = await page.evaluate(async (words) => {
-    const input = document.querySelector('input[type="search"]');
-    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    const work = [];
-    const painted = [];
-    const shown = [];
-    const texts = [];
-    for (const word of words) {
-      const steps = [];
-      for (let i = 1; i <= word.length; i++) steps.push(word.slice(0, i));
-      for (let i = word.length - 1; i >= 0; i--) steps.push(word.slice(0, i));
-      for (const text of steps) {
-        await frame();
-        const start = performance.now();
-        setValue.call(input, text);
-        input.dispatchEvent(new InputEvent("input", { bubbles: true, data: text.at(-1) ?? null }));
-        await Promise.resolve();
-        void document.body.offsetHeight;
-        work.push(performance.now() - start);
-        texts.push(text);
-        await frame();
-        painted.push(performance.now() - start);
-        shown.push(document.querySelectorAll(".members-table tbody tr:not(.data-table__spacer)").length);
+  const typing = await page.evaluate(
+    async (words) => {
+      const input = document.querySelector('input[type="search"]');
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+      const frame = () =>
+        new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      const work = [];
+      const painted = [];
+      const shown = [];
+      const texts = [];
+      for (const word of words) {
+        const steps = [];
+        for (let i = 1; i <= word.length; i++) steps.push(word.slice(0, i));
+        for (let i = word.length - 1; i >= 0; i--) steps.push(word.slice(0, i));
+        for (const text of steps) {
+          await frame();
+          const start = performance.now();
+          setValue.call(input, text);
+          input.dispatchEvent(
+            new InputEvent("input", { bubbles: true, data: text.at(-1) ?? null }),
+          );
+          await Promise.resolve();
+          void document.body.offsetHeight;
+          work.push(performance.now() - start);
+          texts.push(text);
+          await frame();
+          painted.push(performance.now() - start);
+          shown.push(
+            document.querySelectorAll(".members-table tbody tr:not(.data-table__spacer)").length,
+          );
+        }
       }
-    }
-    const slowest = work
-      .map((t, i) => [t, texts[i]])
-      .sort((a, b) => b[0] - a[0])
-      .slice(0, 3);
-    return { work, painted, maxRows: Math.max(...shown), slowest };
-  }, ["schmidt", "mitglied12", "1000", "özlem"]);
+      const slowest = work
+        .map((t, i) => [t, texts[i]])
+        .sort((a, b) => b[0] - a[0])
+        .slice(0, 3);
+      return { work, painted, maxRows: Math.max(...shown), slowest };
+    },
+    ["schmidt", "mitglied12", "1000", "özlem"],
+  );
 
   // Scrolling to the end keeps the rows in step with the scroll position.
   const scrolled = await page.evaluate(async () => {
@@ -126,24 +149,43 @@ try {
     const rows = [...document.querySelectorAll(".members-table tbody tr:not(.data-table__spacer)")];
     const last = rows.at(-1).getBoundingClientRect();
     const view = scroller.getBoundingClientRect();
-    return { rows: rows.length, lastRowVisible: last.bottom <= view.bottom + 1 && last.top >= view.top };
+    return {
+      rows: rows.length,
+      lastRowVisible: last.bottom <= view.bottom + 1 && last.top >= view.top,
+    };
   });
-  await page.screenshot({ path: path.join(process.env.TESSARO_ARTIFACTS ?? work, "bench-members-end.png") }).catch(() => {});
+  await page
+    .screenshot({ path: path.join(process.env.TESSARO_ARTIFACTS ?? work, "bench-members-end.png") })
+    .catch(() => {});
 
   const w = stats(typing.work);
   const p = stats(typing.painted);
   const f = stats(firstRender);
   const l = stats(loadRequest);
-  console.log(`Mitglieder-Bildschirm mit ${COUNT} Mitgliedern (+6 aus der Vorlage), Chromium headless, ${RUNS} Durchläufe`);
-  console.log(`  Erste Darstellung (Klick → Zeilen gemalt):  Median ${ms(f.median)}, Max ${ms(f.max)}`);
-  console.log(`    davon Laden der Mitgliederliste (REST):  Median ${ms(l.median)}, Max ${ms(l.max)}`);
+  console.log(
+    `Mitglieder-Bildschirm mit ${COUNT} Mitgliedern (+6 aus der Vorlage), Chromium headless, ${RUNS} Durchläufe`,
+  );
+  console.log(
+    `  Erste Darstellung (Klick → Zeilen gemalt):  Median ${ms(f.median)}, Max ${ms(f.max)}`,
+  );
+  console.log(
+    `    davon Laden der Mitgliederliste (REST):  Median ${ms(l.median)}, Max ${ms(l.max)}`,
+  );
   console.log(`  Gerenderte Tabellenzeilen (ohne Suche):      ${rendered}`);
   console.log(`  Tastendruck in der Suche, ${typing.work.length} Anschläge:`);
-  console.log(`    Eingabe → Tabelle aktualisiert + Layout:  Median ${ms(w.median)}, p95 ${ms(w.p95)}, Max ${ms(w.max)}`);
-  console.log(`    Eingabe → nächstes Bild gemalt:           Median ${ms(p.median)}, p95 ${ms(p.p95)}, Max ${ms(p.max)}`);
-  console.log(`    langsamste Anschläge: ${typing.slowest.map(([t, text]) => `"${text}" ${ms(t)}`).join(", ")}`);
+  console.log(
+    `    Eingabe → Tabelle aktualisiert + Layout:  Median ${ms(w.median)}, p95 ${ms(w.p95)}, Max ${ms(w.max)}`,
+  );
+  console.log(
+    `    Eingabe → nächstes Bild gemalt:           Median ${ms(p.median)}, p95 ${ms(p.p95)}, Max ${ms(p.max)}`,
+  );
+  console.log(
+    `    langsamste Anschläge: ${typing.slowest.map(([t, text]) => `"${text}" ${ms(t)}`).join(", ")}`,
+  );
   console.log(`  Höchstens gerenderte Zeilen beim Tippen:     ${typing.maxRows}`);
-  console.log(`  Ans Ende gescrollt: ${scrolled.rows} Zeilen im DOM, letzte Zeile sichtbar: ${scrolled.lastRowVisible ? "ja" : "nein"}`);
+  console.log(
+    `  Ans Ende gescrollt: ${scrolled.rows} Zeilen im DOM, letzte Zeile sichtbar: ${scrolled.lastRowVisible ? "ja" : "nein"}`,
+  );
 } finally {
   await browser?.close().catch(() => {});
   await server?.close().catch(() => {});

@@ -2,6 +2,7 @@
 // time from laying a card on the reader to the listener's event, and the CPU
 // the listener (and pcscd) use while no card is present.
 // Run through bench/nfc/run.sh, which provides pcscd, vpcd and the card.
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -16,7 +17,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "control_client.h"
@@ -45,11 +45,13 @@ public:
     }
     bool wait_for_line(const std::string& text, long times, milliseconds limit) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return std::count(lines_.begin(), lines_.end(), text) >= times; });
+        return changed_.wait_for(
+            lock, limit, [&] { return std::count(lines_.begin(), lines_.end(), text) >= times; });
     }
     std::optional<steady_clock::time_point> wait_for_event(std::size_t number, milliseconds limit) {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, limit, [&] { return event_times_.size() >= number; })) return std::nullopt;
+        if (!changed_.wait_for(lock, limit, [&] { return event_times_.size() >= number; }))
+            return std::nullopt;
         return event_times_[number - 1];
     }
 
@@ -111,17 +113,21 @@ int main(int argc, char** argv) {
                      "(with TESSARO_VIRTUAL_CARD_CONTROL set)\n";
         return 2;
     }
-    const auto card = [&](const std::string& command) { virtual_card::send_control(control, command); };
+    const auto card = [&](const std::string& command) {
+        virtual_card::send_control(control, command);
+    };
 
     nfc::PcscLiteApi api;
     nfc::SystemClock clock;
     Observed observed;
-    nfc::PcscNfcListener listener(api, clock, [&](const std::string& line) { observed.line(line); });
+    nfc::PcscNfcListener listener(api, clock,
+                                  [&](const std::string& line) { observed.line(line); });
 
     card("number 1007");
     card("remove");
     listener.start([&](const std::string&) { observed.event(); });
-    if (!observed.wait_for_line("[NFC] status change error The user-specified timeout value has expired", 2, 10s)) {
+    if (!observed.wait_for_line(
+            "[NFC] status change error The user-specified timeout value has expired", 2, 10s)) {
         std::cerr << "the listener does not cycle; is pcscd running?\n";
         return 1;
     }
@@ -149,28 +155,33 @@ int main(int argc, char** argv) {
 
     std::this_thread::sleep_for(1s);
     const long pcscd = pcscd_pid();
-    const long cycles_before = observed.count("[NFC] status change error The user-specified timeout value has expired");
+    const long cycles_before =
+        observed.count("[NFC] status change error The user-specified timeout value has expired");
     const double own_before = process_cpu_seconds(), pcscd_before = other_cpu_seconds(pcscd);
     const auto idle_start = steady_clock::now();
     std::this_thread::sleep_for(seconds(idle_seconds));
     const double wall = duration<double>(steady_clock::now() - idle_start).count();
     const double own = process_cpu_seconds() - own_before;
     const double pcscd_cpu = other_cpu_seconds(pcscd) - pcscd_before;
-    const long cycles = observed.count("[NFC] status change error The user-specified timeout value has expired") -
-                        cycles_before;
+    const long cycles =
+        observed.count("[NFC] status change error The user-specified timeout value has expired") -
+        cycles_before;
     listener.stop();
 
     std::printf("card listener, virtual card on pcscd + vpcd\n");
-    std::printf("placement -> nfc-card-read event over %d placements: median %.1f ms, p95 %.1f ms, min %.1f ms, "
-                "max %.1f ms\n",
-                placements, percentile(latencies_ms, 50), percentile(latencies_ms, 95),
-                *std::min_element(latencies_ms.begin(), latencies_ms.end()),
-                *std::max_element(latencies_ms.begin(), latencies_ms.end()));
-    std::printf("idle over %.1f s without a card: listener process %.2f%% of one core (%.3f s CPU), "
-                "%ld cycles (%.0f ms each)\n",
-                wall, 100 * own / wall, own, cycles, cycles ? 1000 * wall / cycles : 0.0);
+    std::printf(
+        "placement -> nfc-card-read event over %d placements: median %.1f ms, p95 %.1f ms, min "
+        "%.1f ms, "
+        "max %.1f ms\n",
+        placements, percentile(latencies_ms, 50), percentile(latencies_ms, 95),
+        *std::min_element(latencies_ms.begin(), latencies_ms.end()),
+        *std::max_element(latencies_ms.begin(), latencies_ms.end()));
+    std::printf(
+        "idle over %.1f s without a card: listener process %.2f%% of one core (%.3f s CPU), "
+        "%ld cycles (%.0f ms each)\n",
+        wall, 100 * own / wall, own, cycles, cycles ? 1000 * wall / cycles : 0.0);
     if (pcscd_cpu >= 0)
-        std::printf("                                pcscd %.2f%% of one core (%.3f s CPU)\n", 100 * pcscd_cpu / wall,
-                    pcscd_cpu);
+        std::printf("                                pcscd %.2f%% of one core (%.3f s CPU)\n",
+                    100 * pcscd_cpu / wall, pcscd_cpu);
     return 0;
 }

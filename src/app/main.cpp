@@ -9,9 +9,9 @@
 #include <glib.h>
 
 #include "app/app_config.h"
-#include "nfc/pcsc_factory.h"
 #include "host/command_table.h"
 #include "host/content_policy.h"
+#include "nfc/pcsc_factory.h"
 #include "shell/shell.h"
 
 namespace {
@@ -54,11 +54,12 @@ int main(int argc, char** argv) {
     g_set_application_name(app::kProductName);
 
     shell::ShellOptions options;
-    options.window = {app::kWindowLabel, app::kWindowTitle, app::kWindowWidth, app::kWindowHeight,
-                      app::kWindowMinWidth, app::kWindowMinHeight};
+    options.window = {app::kWindowLabel,  app::kWindowTitle,    app::kWindowWidth,
+                      app::kWindowHeight, app::kWindowMinWidth, app::kWindowMinHeight};
     options.ui_root = locate_ui();
     options.data_dir = std::filesystem::path(g_get_user_data_dir()) / app::kIdentifier;
-    options.content_security_policy = host::content_security_policy(read_file(options.ui_root / "host-policy.json"));
+    options.content_security_policy =
+        host::content_security_policy(read_file(options.ui_root / "host-policy.json"));
     options.automation = automation;
     if (!std::filesystem::exists(options.ui_root / "index.html")) {
         std::cerr << "Tessaro: Oberfläche nicht gefunden in " << options.ui_root << '\n';

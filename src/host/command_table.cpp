@@ -9,12 +9,13 @@ namespace {
 CommandOutcome refused(std::string why) { return {false, nullptr, std::move(why)}; }
 CommandOutcome answered(nlohmann::ordered_json answer) { return {true, std::move(answer), {}}; }
 
-constexpr std::array<std::string_view, 4> kCardCommands{
-    "nfc_check_reader", "nfc_scan", "nfc_scan_once", "nfc_write"};
+constexpr std::array<std::string_view, 4> kCardCommands{"nfc_check_reader", "nfc_scan",
+                                                        "nfc_scan_once", "nfc_write"};
 
 }  // namespace
 
-CommandTable::CommandTable(nfc::CardService& cards, nfc::NfcListenerState& listener, EventEmitter emit)
+CommandTable::CommandTable(nfc::CardService& cards, nfc::NfcListenerState& listener,
+                           EventEmitter emit)
     : cards_(cards), listener_(listener), emit_(std::move(emit)) {}
 
 bool CommandTable::is_blocking(const std::string& name) {

@@ -14,7 +14,8 @@ bool is_external_link(std::string_view url) {
     if (colon == std::string_view::npos || colon == 0) return false;
     std::string scheme;
     for (char c : url.substr(0, colon)) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
         scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     const auto rest = url.substr(colon + 1);

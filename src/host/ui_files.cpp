@@ -32,18 +32,28 @@ std::optional<std::string> percent_decode(std::string_view in) {
 
 std::string mime_type_for(const std::filesystem::path& file) {
     static const std::map<std::string, std::string> types{
-        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-        {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-        {".json", "application/json"}, {".svg", "image/svg+xml"}, {".png", "image/png"},
-        {".jpg", "image/jpeg"}, {".ico", "image/x-icon"}, {".woff", "font/woff"},
-        {".woff2", "font/woff2"}, {".ttf", "font/ttf"}, {".txt", "text/plain; charset=utf-8"},
-        {".csv", "text/csv; charset=utf-8"}, {".wasm", "application/wasm"},
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".json", "application/json"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".ico", "image/x-icon"},
+        {".woff", "font/woff"},
+        {".woff2", "font/woff2"},
+        {".ttf", "font/ttf"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".csv", "text/csv; charset=utf-8"},
+        {".wasm", "application/wasm"},
     };
     const auto it = types.find(file.extension().string());
     return it == types.end() ? "application/octet-stream" : it->second;
 }
 
-std::optional<UiFile> resolve_ui_file(const std::filesystem::path& root, std::string_view request_path) {
+std::optional<UiFile> resolve_ui_file(const std::filesystem::path& root,
+                                      std::string_view request_path) {
     if (const auto q = request_path.find_first_of("?#"); q != std::string_view::npos)
         request_path = request_path.substr(0, q);
     const auto decoded = percent_decode(request_path);
@@ -55,7 +65,8 @@ std::optional<UiFile> resolve_ui_file(const std::filesystem::path& root, std::st
     while (start <= p.size()) {
         const auto end = std::min(p.find('/', start), p.size());
         const auto part = p.substr(start, end - start);
-        if (part == ".." || part.find('\\') != std::string::npos || part.find('\0') != std::string::npos)
+        if (part == ".." || part.find('\\') != std::string::npos ||
+            part.find('\0') != std::string::npos)
             return std::nullopt;
         if (!part.empty() && part != ".") relative /= part;
         start = end + 1;
@@ -63,7 +74,8 @@ std::optional<UiFile> resolve_ui_file(const std::filesystem::path& root, std::st
 
     std::error_code ec;
     auto candidate = root / relative;
-    if (relative.empty() || !std::filesystem::is_regular_file(candidate, ec)) candidate = root / "index.html";
+    if (relative.empty() || !std::filesystem::is_regular_file(candidate, ec))
+        candidate = root / "index.html";
     if (!std::filesystem::is_regular_file(candidate, ec)) return std::nullopt;
     return UiFile{candidate, mime_type_for(candidate)};
 }

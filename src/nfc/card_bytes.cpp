@@ -8,8 +8,8 @@ namespace {
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
 }
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -102,11 +102,20 @@ std::string_view without_status_word(const Bytes& response) {
 
 Bytes get_uid_command() { return {0xFF, 0xCA, 0x00, 0x00, 0x00}; }
 
-Bytes read_area_command() { return {0xFF, 0xB0, 0x00, kFirstAreaPage, static_cast<std::uint8_t>(kAreaSize)}; }
+Bytes read_area_command() {
+    return {0xFF, 0xB0, 0x00, kFirstAreaPage, static_cast<std::uint8_t>(kAreaSize)};
+}
 
 Bytes write_page_command(std::uint8_t page, const std::uint8_t* four_bytes) {
-    return {0xFF, 0xD6, 0x00, page, static_cast<std::uint8_t>(kPageSize),
-            four_bytes[0], four_bytes[1], four_bytes[2], four_bytes[3]};
+    return {0xFF,
+            0xD6,
+            0x00,
+            page,
+            static_cast<std::uint8_t>(kPageSize),
+            four_bytes[0],
+            four_bytes[1],
+            four_bytes[2],
+            four_bytes[3]};
 }
 
 std::string StatusWord::hex() const {

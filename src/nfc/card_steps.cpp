@@ -21,7 +21,8 @@ CardResult service_unavailable(LONG rv) {
 StepOutcome<std::string> first_reader(PcscApi& api, SCARDCONTEXT context) {
     std::vector<std::string> readers;
     const LONG rv = api.list_readers(context, readers);
-    if (rv == SCARD_E_NO_READERS_AVAILABLE) readers.clear();
+    if (rv == SCARD_E_NO_READERS_AVAILABLE)
+        readers.clear();
     else if (rv != SCARD_S_SUCCESS)
         return CardResult::failure("Fehler beim Lesen der Kartenleser: " + describe_pcsc_error(rv));
     if (readers.empty()) return CardResult::failure("Kein Kartenleser angeschlossen.");
@@ -34,15 +35,17 @@ StepOutcome<CardConnection> waiting_connect(PcscApi& api, Clock& clock, SCARDCON
     for (;;) {
         SCARDHANDLE card = 0;
         DWORD protocol = 0;
-        const LONG rv = api.connect(context, reader, SCARD_SHARE_EXCLUSIVE, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1,
-                                    card, protocol);
+        const LONG rv = api.connect(context, reader, SCARD_SHARE_EXCLUSIVE,
+                                    SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, card, protocol);
         if (rv == SCARD_S_SUCCESS) return CardConnection(api, card, protocol, CardDisposal::reset);
         const bool busy = rv == SCARD_E_SHARING_VIOLATION;
         if (!busy && !is_no_card_code(rv))
-            return CardResult::failure("Verbindungsfehler zum Kartenleser: " + describe_pcsc_error(rv));
+            return CardResult::failure("Verbindungsfehler zum Kartenleser: " +
+                                       describe_pcsc_error(rv));
         if (clock.now() - start >= kConnectLimit) {
-            return CardResult::failure(busy ? "Kartenleser ist belegt oder Karte konnte nicht exklusiv geöffnet werden."
-                                            : "Zeitüberschreitung. Es wurde keine Karte aufgelegt.");
+            return CardResult::failure(
+                busy ? "Kartenleser ist belegt oder Karte konnte nicht exklusiv geöffnet werden."
+                     : "Zeitüberschreitung. Es wurde keine Karte aufgelegt.");
         }
         clock.sleep_for(kConnectPause);
     }
@@ -73,7 +76,8 @@ StepOutcome<Bytes> repeated_transmit(CardConnection& connection, Clock& clock, c
         Bytes response;
         const LONG rv = connection.transmit(command, response);
         if (rv == SCARD_S_SUCCESS) return response;
-        if (!is_lost_card_code(rv)) return CardResult::failure(label + ": " + describe_pcsc_error(rv));
+        if (!is_lost_card_code(rv))
+            return CardResult::failure(label + ": " + describe_pcsc_error(rv));
         lost = label + ": Karte wurde entfernt oder Verbindung wurde zurückgesetzt";
         clock.sleep_for(kTransmitPause);
     }
@@ -90,9 +94,11 @@ std::optional<CardResult> check_status_word(const Bytes& response, const std::st
 CardResult single_read(PcscApi& api, SCARDCONTEXT context, const std::string& reader) {
     SCARDHANDLE card = 0;
     DWORD protocol = 0;
-    LONG rv = api.connect(context, reader, SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, card, protocol);
+    LONG rv = api.connect(context, reader, SCARD_SHARE_SHARED,
+                          SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, card, protocol);
     if (is_no_card_code(rv)) return CardResult::failure("no_card");
-    if (rv != SCARD_S_SUCCESS) return CardResult::failure("Verbindungsfehler: " + describe_pcsc_error(rv));
+    if (rv != SCARD_S_SUCCESS)
+        return CardResult::failure("Verbindungsfehler: " + describe_pcsc_error(rv));
     CardConnection connection(api, card, protocol, CardDisposal::unpower_or_reset);
 
     Bytes response;

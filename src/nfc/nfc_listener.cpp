@@ -16,7 +16,9 @@ SCARD_READERSTATE fresh_reader_state(const std::string& reader) {
     return state;
 }
 
-bool card_present(const SCARD_READERSTATE& state) { return (state.dwEventState & SCARD_STATE_PRESENT) != 0; }
+bool card_present(const SCARD_READERSTATE& state) {
+    return (state.dwEventState & SCARD_STATE_PRESENT) != 0;
+}
 
 }  // namespace
 
@@ -80,7 +82,8 @@ void PcscNfcListener::run(std::uint64_t generation, const MemberNumberSink& sink
 }
 
 // One cycle: its own context, a fresh reader lookup, status waits until one fails.
-void PcscNfcListener::listen_on_first_reader(std::uint64_t generation, const MemberNumberSink& sink) {
+void PcscNfcListener::listen_on_first_reader(std::uint64_t generation,
+                                             const MemberNumberSink& sink) {
     LONG rv = SCARD_S_SUCCESS;
     auto context = PcscContext::open(api_, rv);
     if (!context) {
@@ -129,7 +132,8 @@ void PcscNfcListener::listen_on_first_reader(std::uint64_t generation, const Mem
     }
 }
 
-void PcscNfcListener::wait_for_removal(SCARDCONTEXT context, const std::string& reader, std::uint64_t generation) {
+void PcscNfcListener::wait_for_removal(SCARDCONTEXT context, const std::string& reader,
+                                       std::uint64_t generation) {
     SCARD_READERSTATE state = fresh_reader_state(reader);
     while (keeps_running(generation)) {
         const LONG rv = api_.get_status_change(context, kRemovalWaitMs, state);

@@ -52,7 +52,8 @@ private:
 
     void run(std::uint64_t generation, const MemberNumberSink& sink);
     void listen_on_first_reader(std::uint64_t generation, const MemberNumberSink& sink);
-    void wait_for_removal(SCARDCONTEXT context, const std::string& reader, std::uint64_t generation);
+    void wait_for_removal(SCARDCONTEXT context, const std::string& reader,
+                          std::uint64_t generation);
     bool keeps_running(std::uint64_t generation) const {
         return running_.load() && generation_.load() == generation;
     }

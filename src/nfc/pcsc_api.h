@@ -24,8 +24,10 @@ public:
     virtual LONG connect(SCARDCONTEXT context, const std::string& reader, DWORD share_mode,
                          DWORD preferred_protocols, SCARDHANDLE& card, DWORD& active_protocol) = 0;
     // Sends with the control information of `protocol` into a fresh 256-byte buffer.
-    virtual LONG transmit(SCARDHANDLE card, DWORD protocol, const Bytes& command, Bytes& response) = 0;
-    virtual LONG get_status_change(SCARDCONTEXT context, DWORD timeout_ms, SCARD_READERSTATE& state) = 0;
+    virtual LONG transmit(SCARDHANDLE card, DWORD protocol, const Bytes& command,
+                          Bytes& response) = 0;
+    virtual LONG get_status_change(SCARDCONTEXT context, DWORD timeout_ms,
+                                   SCARD_READERSTATE& state) = 0;
     virtual LONG disconnect(SCARDHANDLE card, DWORD disposition) = 0;
 };
 
@@ -38,7 +40,8 @@ public:
     LONG connect(SCARDCONTEXT context, const std::string& reader, DWORD share_mode,
                  DWORD preferred_protocols, SCARDHANDLE& card, DWORD& active_protocol) override;
     LONG transmit(SCARDHANDLE card, DWORD protocol, const Bytes& command, Bytes& response) override;
-    LONG get_status_change(SCARDCONTEXT context, DWORD timeout_ms, SCARD_READERSTATE& state) override;
+    LONG get_status_change(SCARDCONTEXT context, DWORD timeout_ms,
+                           SCARD_READERSTATE& state) override;
     LONG disconnect(SCARDHANDLE card, DWORD disposition) override;
 };
 

@@ -8,7 +8,8 @@ namespace tessaro::nfc {
 CardResult PcscCardService::check_reader() {
     auto session = open_first_reader(api_);
     if (failed(session)) return std::get<CardResult>(std::move(session));
-    return CardResult::ok("Kartenleser gefunden: " + decode_utf8_lossy(std::get<ReaderSession>(session).reader));
+    return CardResult::ok("Kartenleser gefunden: " +
+                          decode_utf8_lossy(std::get<ReaderSession>(session).reader));
 }
 
 CardResult PcscCardService::scan() {
@@ -16,7 +17,8 @@ CardResult PcscCardService::scan() {
     if (failed(session)) return std::get<CardResult>(std::move(session));
     auto& card = std::get<CardSession>(session).card;
 
-    auto response = repeated_transmit(card, clock_, read_area_command(), "Karte konnte nicht gelesen werden");
+    auto response =
+        repeated_transmit(card, clock_, read_area_command(), "Karte konnte nicht gelesen werden");
     if (failed(response)) return std::get<CardResult>(std::move(response));
     const Bytes& bytes = std::get<Bytes>(response);
     if (auto refused = check_status_word(bytes, "Lesen der Karte", std::nullopt)) return *refused;
@@ -42,23 +44,27 @@ CardResult PcscCardService::write_member_number(const std::string& member_number
     if (failed(session)) return std::get<CardResult>(std::move(session));
     auto& card = std::get<CardSession>(session).card;
 
-    auto uid_response = repeated_transmit(card, clock_, get_uid_command(), "UID konnte nicht gelesen werden");
+    auto uid_response =
+        repeated_transmit(card, clock_, get_uid_command(), "UID konnte nicht gelesen werden");
     if (failed(uid_response)) return std::get<CardResult>(std::move(uid_response));
-    if (auto refused = check_status_word(std::get<Bytes>(uid_response), "UID lesen", std::nullopt)) return *refused;
+    if (auto refused = check_status_word(std::get<Bytes>(uid_response), "UID lesen", std::nullopt))
+        return *refused;
     const std::string uid = uid_text(std::get<Bytes>(uid_response));
 
     const AreaImage area = member_number_area(member_number);
     for (std::size_t i = 0; i < kAreaPages; ++i) {
         const auto page = static_cast<std::uint8_t>(kFirstAreaPage + i);
         const std::string number = std::to_string(page);
-        auto response = repeated_transmit(card, clock_, write_page_command(page, &area[i * kPageSize]),
-                                          "Schreibfehler auf Seite " + number);
+        auto response =
+            repeated_transmit(card, clock_, write_page_command(page, &area[i * kPageSize]),
+                              "Schreibfehler auf Seite " + number);
         if (failed(response)) {
             CardResult lost = std::get<CardResult>(std::move(response));
             lost.uid = uid;
             return lost;
         }
-        if (auto refused = check_status_word(std::get<Bytes>(response), "Schreiben auf Seite " + number, uid))
+        if (auto refused =
+                check_status_word(std::get<Bytes>(response), "Schreiben auf Seite " + number, uid))
             return *refused;
         clock_.sleep_for(kPagePause);
     }

@@ -19,7 +19,8 @@ CardConnection::~CardConnection() {
         api_->disconnect(card_, SCARD_RESET_CARD);
         return;
     }
-    if (api_->disconnect(card_, SCARD_UNPOWER_CARD) != SCARD_S_SUCCESS) api_->disconnect(card_, SCARD_RESET_CARD);
+    if (api_->disconnect(card_, SCARD_UNPOWER_CARD) != SCARD_S_SUCCESS)
+        api_->disconnect(card_, SCARD_RESET_CARD);
 }
 
 }  // namespace tessaro::nfc

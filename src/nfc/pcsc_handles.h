@@ -13,7 +13,10 @@ public:
     // Opens a context of scope user; nullopt with `rv` set when that fails.
     static std::optional<PcscContext> open(PcscApi& api, LONG& rv);
 
-    PcscContext(PcscContext&& other) noexcept : api_(other.api_), handle_(std::exchange(other.handle_, 0)), open_(std::exchange(other.open_, false)) {}
+    PcscContext(PcscContext&& other) noexcept
+        : api_(other.api_),
+          handle_(std::exchange(other.handle_, 0)),
+          open_(std::exchange(other.open_, false)) {}
     PcscContext& operator=(PcscContext&&) = delete;
     PcscContext(const PcscContext&) = delete;
     PcscContext& operator=(const PcscContext&) = delete;
@@ -41,14 +44,19 @@ public:
     CardConnection(PcscApi& api, SCARDHANDLE card, DWORD protocol, CardDisposal disposal)
         : api_(&api), card_(card), protocol_(protocol), disposal_(disposal), open_(true) {}
     CardConnection(CardConnection&& other) noexcept
-        : api_(other.api_), card_(other.card_), protocol_(other.protocol_), disposal_(other.disposal_),
+        : api_(other.api_),
+          card_(other.card_),
+          protocol_(other.protocol_),
+          disposal_(other.disposal_),
           open_(std::exchange(other.open_, false)) {}
     CardConnection& operator=(CardConnection&&) = delete;
     CardConnection(const CardConnection&) = delete;
     CardConnection& operator=(const CardConnection&) = delete;
     ~CardConnection();
 
-    LONG transmit(const Bytes& command, Bytes& response) { return api_->transmit(card_, protocol_, command, response); }
+    LONG transmit(const Bytes& command, Bytes& response) {
+        return api_->transmit(card_, protocol_, command, response);
+    }
 
 private:
     PcscApi* api_;

@@ -32,25 +32,30 @@ LONG PcscLiteApi::list_readers(SCARDCONTEXT context, std::vector<std::string>& r
 
 LONG PcscLiteApi::connect(SCARDCONTEXT context, const std::string& reader, DWORD share_mode,
                           DWORD preferred_protocols, SCARDHANDLE& card, DWORD& active_protocol) {
-    return SCardConnect(context, reader.c_str(), share_mode, preferred_protocols, &card, &active_protocol);
+    return SCardConnect(context, reader.c_str(), share_mode, preferred_protocols, &card,
+                        &active_protocol);
 }
 
-LONG PcscLiteApi::transmit(SCARDHANDLE card, DWORD protocol, const Bytes& command, Bytes& response) {
+LONG PcscLiteApi::transmit(SCARDHANDLE card, DWORD protocol, const Bytes& command,
+                           Bytes& response) {
     const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0   ? SCARD_PCI_T0
                                   : protocol == SCARD_PROTOCOL_T1 ? SCARD_PCI_T1
                                                                   : SCARD_PCI_RAW;
     response.assign(256, 0);
     DWORD length = static_cast<DWORD>(response.size());
-    const LONG rv = SCardTransmit(card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
-                                  response.data(), &length);
+    const LONG rv = SCardTransmit(card, pci, command.data(), static_cast<DWORD>(command.size()),
+                                  nullptr, response.data(), &length);
     response.resize(rv == SCARD_S_SUCCESS ? length : 0);
     return rv;
 }
 
-LONG PcscLiteApi::get_status_change(SCARDCONTEXT context, DWORD timeout_ms, SCARD_READERSTATE& state) {
+LONG PcscLiteApi::get_status_change(SCARDCONTEXT context, DWORD timeout_ms,
+                                    SCARD_READERSTATE& state) {
     return SCardGetStatusChange(context, timeout_ms, &state, 1);
 }
 
-LONG PcscLiteApi::disconnect(SCARDHANDLE card, DWORD disposition) { return SCardDisconnect(card, disposition); }
+LONG PcscLiteApi::disconnect(SCARDHANDLE card, DWORD disposition) {
+    return SCardDisconnect(card, disposition);
+}
 
 }  // namespace tessaro::nfc

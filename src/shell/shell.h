@@ -19,10 +19,10 @@ struct WindowOptions {
 
 struct ShellOptions {
     WindowOptions window;
-    std::filesystem::path ui_root;    // the UI build, served under the app scheme
-    std::filesystem::path data_dir;   // web storage that must survive restarts
+    std::filesystem::path ui_root;   // the UI build, served under the app scheme
+    std::filesystem::path data_dir;  // web storage that must survive restarts
     std::string content_security_policy;
-    bool automation = false;          // let WebDriver drive the window (tests)
+    bool automation = false;  // let WebDriver drive the window (tests)
 };
 
 // The platform window shell: one main window with its web view, the command

@@ -1,13 +1,13 @@
 // The door kiosk in the real window: entry with the demo event's codes, then the
 // virtual member card laid on the virtual reader checks a member in and out.
-import { test, before, after } from 'node:test';
-import assert from 'node:assert/strict';
-import { writeFileSync, mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { WebDriverSession } from './webdriver.mjs';
-import { cardControl } from './virtual-card.mjs';
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { writeFileSync, mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { WebDriverSession } from "./webdriver.mjs";
+import { cardControl } from "./virtual-card.mjs";
 
-const artifacts = join(process.env.TESSARO_ARTIFACTS ?? '/tmp', 'desktop');
+const artifacts = join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "desktop");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let session;
 
@@ -25,43 +25,67 @@ async function waitForBanner(prefix) {
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
-  await cardControl('remove');
+  await cardControl("remove");
   session = await WebDriverSession.startProgram();
-  await session.waitFor(`return document.readyState === 'complete'`, 'the UI');
+  await session.waitFor(`return document.readyState === 'complete'`, "the UI");
 });
 
 after(async () => {
   await session?.close();
 });
 
-test('a member card on the reader checks its member in, and laid again out', { skip: !process.env.TESSARO_DEMO_CHECKIN_ID && 'no demo event' }, async () => {
-  await session.cmd('POST', 'url', { url: 'tessaro://app/checkin' });
-  await session.waitFor(`return !!document.querySelector('input[placeholder="z.B. A1B2C3"]')`, 'the kiosk entry');
-  await session.type('input[placeholder="z.B. A1B2C3"]', process.env.TESSARO_DEMO_CHECKIN_ID.toLowerCase());
-  await session.type('input[type=password]', `${process.env.TESSARO_DEMO_CHECKIN_PIN}\uE007`);
-  await session.waitFor(`return document.body.innerText.includes('📡 NFC aktiv')`, 'the check-in session with its listener');
+test(
+  "a member card on the reader checks its member in, and laid again out",
+  { skip: !process.env.TESSARO_DEMO_CHECKIN_ID && "no demo event" },
+  async () => {
+    await session.cmd("POST", "url", { url: "tessaro://app/checkin" });
+    await session.waitFor(
+      `return !!document.querySelector('input[placeholder="z.B. A1B2C3"]')`,
+      "the kiosk entry",
+    );
+    await session.type(
+      'input[placeholder="z.B. A1B2C3"]',
+      process.env.TESSARO_DEMO_CHECKIN_ID.toLowerCase(),
+    );
+    await session.type("input[type=password]", `${process.env.TESSARO_DEMO_CHECKIN_PIN}\uE007`);
+    await session.waitFor(
+      `return document.body.innerText.includes('📡 NFC aktiv')`,
+      "the check-in session with its listener",
+    );
 
-  const rowName = await session.run(`
+    const rowName = await session.run(`
     const row = [...document.querySelectorAll('[data-testid="member-row"]')].find((r) => r.innerText.includes('#1003'));
     const [last, first] = row.querySelector('[data-testid="member-name"]').innerText.split(', ');
     return first + ' ' + last;`);
 
-  await cardControl('number 1003');
-  await cardControl('place');
-  assert.equal(await waitForBanner('📡 ✅ Eingecheckt: '), rowName);
-  await session.waitFor(`return document.querySelector('[data-testid="figure-present"]').innerText === '1'`, 'one present');
-  const png = await session.cmd('GET', 'screenshot');
-  writeFileSync(join(artifacts, 'kiosk-card-checked-in.png'), Buffer.from(png, 'base64'));
+    await cardControl("number 1003");
+    await cardControl("place");
+    assert.equal(await waitForBanner("📡 ✅ Eingecheckt: "), rowName);
+    await session.waitFor(
+      `return document.querySelector('[data-testid="figure-present"]').innerText === '1'`,
+      "one present",
+    );
+    const png = await session.cmd("GET", "screenshot");
+    writeFileSync(join(artifacts, "kiosk-card-checked-in.png"), Buffer.from(png, "base64"));
 
-  // The card stays on the reader: no second toggle.
-  await sleep(1500);
-  assert.equal(await session.run(`return document.querySelector('[data-testid="figure-present"]').innerText`), '1');
+    // The card stays on the reader: no second toggle.
+    await sleep(1500);
+    assert.equal(
+      await session.run(
+        `return document.querySelector('[data-testid="figure-present"]').innerText`,
+      ),
+      "1",
+    );
 
-  await cardControl('remove');
-  await sleep(1200);
-  await cardControl('place');
-  assert.equal(await waitForBanner('📡 ↩️ Ausgecheckt: '), rowName);
-  await session.waitFor(`return document.querySelector('[data-testid="figure-present"]').innerText === '0'`, 'nobody present');
-  assert.match(await bannerText(), /Ausgecheckt/);
-  await cardControl('remove');
-});
+    await cardControl("remove");
+    await sleep(1200);
+    await cardControl("place");
+    assert.equal(await waitForBanner("📡 ↩️ Ausgecheckt: "), rowName);
+    await session.waitFor(
+      `return document.querySelector('[data-testid="figure-present"]').innerText === '0'`,
+      "nobody present",
+    );
+    assert.match(await bannerText(), /Ausgecheckt/);
+    await cardControl("remove");
+  },
+);

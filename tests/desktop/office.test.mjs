@@ -1,18 +1,18 @@
 // The office in the real window against the local backend: registration,
 // sign-in, and the way into the office for a user with an organization.
-import { test, before, after } from 'node:test';
-import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { WebDriverSession } from './webdriver.mjs';
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { WebDriverSession } from "./webdriver.mjs";
 
 let session;
-const artifacts = join(process.env.TESSARO_ARTIFACTS ?? '/tmp', 'desktop');
+const artifacts = join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "desktop");
 const path = () => session.run(`return location.pathname`);
 
 before(async () => {
   session = await WebDriverSession.startProgram();
-  await session.waitFor(`return !!document.querySelector('.start-page')`, 'the start page');
+  await session.waitFor(`return !!document.querySelector('.start-page')`, "the start page");
 });
 
 after(async () => {
@@ -20,41 +20,47 @@ after(async () => {
 });
 
 async function signIn(email, password) {
-  await session.type('#login-email', email);
-  await session.type('#login-password', password);
-  await session.click('.login-form__submit');
+  await session.type("#login-email", email);
+  await session.type("#login-password", password);
+  await session.click(".login-form__submit");
 }
 
-test('a new user registers and signs in, and is led to create the organization', async () => {
-  await session.click('.start-page__half--office');
-  await session.waitFor(`return location.pathname === '/login'`, 'the sign-in screen');
+test("a new user registers and signs in, and is led to create the organization", async () => {
+  await session.click(".start-page__half--office");
+  await session.waitFor(`return location.pathname === '/login'`, "the sign-in screen");
 
   const email = `neu-${Date.now()}@verein.example`;
   await session.click(`//button[normalize-space()='Registrieren']`);
-  await session.type('#login-email', email);
-  await session.type('#login-password', 'geheim123');
-  await session.type('#login-confirmation', 'geheim123');
-  await session.click('.login-form__submit');
-  await session.waitFor(`return !document.querySelector('#login-confirmation')`, 'the switch back to sign-in');
+  await session.type("#login-email", email);
+  await session.type("#login-password", "geheim123");
+  await session.type("#login-confirmation", "geheim123");
+  await session.click(".login-form__submit");
+  await session.waitFor(
+    `return !document.querySelector('#login-confirmation')`,
+    "the switch back to sign-in",
+  );
 
-  await signIn(email, 'geheim123');
-  await session.waitFor(`return location.pathname === '/onboarding'`, 'onboarding');
-  const png = await session.cmd('GET', 'screenshot');
-  writeFileSync(join(artifacts, 'onboarding.png'), Buffer.from(png, 'base64'));
+  await signIn(email, "geheim123");
+  await session.waitFor(`return location.pathname === '/onboarding'`, "onboarding");
+  const png = await session.cmd("GET", "screenshot");
+  writeFileSync(join(artifacts, "onboarding.png"), Buffer.from(png, "base64"));
 });
 
-test('the demo user reaches the office, and the session outlives a reload', async () => {
+test("the demo user reaches the office, and the session outlives a reload", async () => {
   await session.run(`localStorage.clear(); location.href = '/login'; return true;`);
-  await session.waitFor(`return !!document.querySelector('#login-email')`, 'the sign-in screen');
+  await session.waitFor(`return !!document.querySelector('#login-email')`, "the sign-in screen");
   await signIn(process.env.TESSARO_DEMO_EMAIL, process.env.TESSARO_DEMO_PASSWORD);
-  await session.waitFor(`return location.pathname === '/dashboard'`, 'the dashboard');
+  await session.waitFor(`return location.pathname === '/dashboard'`, "the dashboard");
   await session.waitFor(
     `return document.body.innerText.includes(${JSON.stringify(process.env.TESSARO_DEMO_EMAIL)})`,
-    'the e-mail address in the sidebar',
+    "the e-mail address in the sidebar",
   );
   await session.run(`location.reload(); return true;`);
-  await session.waitFor(`return document.readyState === 'complete' && location.pathname === '/dashboard' && document.body.innerText.includes('Abmelden')`, 'the office after reload');
-  assert.equal(await path(), '/dashboard');
-  const png = await session.cmd('GET', 'screenshot');
-  writeFileSync(join(artifacts, 'dashboard.png'), Buffer.from(png, 'base64'));
+  await session.waitFor(
+    `return document.readyState === 'complete' && location.pathname === '/dashboard' && document.body.innerText.includes('Abmelden')`,
+    "the office after reload",
+  );
+  assert.equal(await path(), "/dashboard");
+  const png = await session.cmd("GET", "screenshot");
+  writeFileSync(join(artifacts, "dashboard.png"), Buffer.from(png, "base64"));
 });

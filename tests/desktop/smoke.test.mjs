@@ -1,14 +1,14 @@
 // The real host in a real window: window properties, the UI under the app
 // scheme, the bridge, downloads and storage that outlives a restart.
-import { test, before, after } from 'node:test';
-import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { WebDriverSession } from './webdriver.mjs';
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { WebDriverSession } from "./webdriver.mjs";
 
-const downloads = join(process.env.HOME, 'Downloads');
-const artifacts = join(process.env.TESSARO_ARTIFACTS ?? '/tmp', 'desktop');
+const downloads = join(process.env.HOME, "Downloads");
+const artifacts = join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "desktop");
 let session;
 
 // Answers come back as JSON text so that key order survives the trip.
@@ -25,46 +25,52 @@ const invoke = async (name, args) =>
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   session = await WebDriverSession.startProgram();
-  await session.waitFor(`return document.readyState === 'complete' && document.body.innerText.trim().length > 0`, 'the UI');
+  await session.waitFor(
+    `return document.readyState === 'complete' && document.body.innerText.trim().length > 0`,
+    "the UI",
+  );
 });
 
 after(async () => {
   await session?.close();
 });
 
-test('the main window has its title and sizes', () => {
-  const tree = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' });
-  const line = tree.split('\n').find((l) => l.includes('"Tessaro – Mitgliederverwaltung"'));
+test("the main window has its title and sizes", () => {
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  const line = tree.split("\n").find((l) => l.includes('"Tessaro – Mitgliederverwaltung"'));
   assert.ok(line, 'window titled "Tessaro – Mitgliederverwaltung"');
   assert.match(line, /\b1280x800\+/);
   const id = line.trim().split(/\s+/)[0];
-  const hints = execFileSync('xprop', ['-id', id, 'WM_NORMAL_HINTS'], { encoding: 'utf8' });
+  const hints = execFileSync("xprop", ["-id", id, "WM_NORMAL_HINTS"], { encoding: "utf8" });
   assert.match(hints, /minimum size: 800 by 600/);
 });
 
-test('the UI is served from the app scheme, with client routes falling back to the entry document', async () => {
-  assert.match(await session.cmd('GET', 'url'), /^tessaro:\/\/app\//);
-  assert.equal(await session.cmd('GET', 'title'), 'Tessaro');
-  const png = await session.cmd('GET', 'screenshot');
-  writeFileSync(join(artifacts, 'start.png'), Buffer.from(png, 'base64'));
+test("the UI is served from the app scheme, with client routes falling back to the entry document", async () => {
+  assert.match(await session.cmd("GET", "url"), /^tessaro:\/\/app\//);
+  assert.equal(await session.cmd("GET", "title"), "Tessaro");
+  const png = await session.cmd("GET", "screenshot");
+  writeFileSync(join(artifacts, "start.png"), Buffer.from(png, "base64"));
 
-  await session.cmd('POST', 'url', { url: 'tessaro://app/members/pending' });
-  await session.waitFor(`return document.readyState === 'complete'`, 'reload on a client route');
-  assert.equal(await session.run(`return document.documentElement.lang`), 'de');
-  assert.equal(await session.run(`return !!document.querySelector('script[type=module], script[src]')`), true);
+  await session.cmd("POST", "url", { url: "tessaro://app/members/pending" });
+  await session.waitFor(`return document.readyState === 'complete'`, "reload on a client route");
+  assert.equal(await session.run(`return document.documentElement.lang`), "de");
+  assert.equal(
+    await session.run(`return !!document.querySelector('script[type=module], script[src]')`),
+    true,
+  );
 });
 
-test('the bridge answers commands and refuses malformed calls', async () => {
-  const reader = await invoke('nfc_check_reader', {});
-  assert.deepEqual(Object.keys(reader.answer), ['success', 'message', 'uid']);
-  assert.equal(typeof reader.answer.message, 'string');
+test("the bridge answers commands and refuses malformed calls", async () => {
+  const reader = await invoke("nfc_check_reader", {});
+  assert.deepEqual(Object.keys(reader.answer), ["success", "message", "uid"]);
+  assert.equal(typeof reader.answer.message, "string");
 
-  assert.deepEqual(await invoke('nfc_write', { memberNumber: '' }), {
-    answer: { success: false, message: 'Mitgliedsnummer ist leer.', uid: null },
+  assert.deepEqual(await invoke("nfc_write", { memberNumber: "" }), {
+    answer: { success: false, message: "Mitgliedsnummer ist leer.", uid: null },
   });
-  assert.match((await invoke('nfc_write', {})).rejected, /memberNumber/);
-  assert.match((await invoke('nfc_write', { memberNumber: 7 })).rejected, /memberNumber/);
-  assert.deepEqual(await invoke('stop_nfc_listener', {}), { answer: null });
+  assert.match((await invoke("nfc_write", {})).rejected, /memberNumber/);
+  assert.match((await invoke("nfc_write", { memberNumber: 7 })).rejected, /memberNumber/);
+  assert.deepEqual(await invoke("stop_nfc_listener", {}), { answer: null });
 
   // Answers travel as data: a command name carrying script must come back as text, not run.
   const sneaky = `x'); window.__ran = 1; ('`;
@@ -72,9 +78,11 @@ test('the bridge answers commands and refuses malformed calls', async () => {
   assert.equal(await session.run(`return window.__ran === undefined`), true);
 });
 
-test('the window may reach the backend origin of the UI build and no other', async () => {
-  const policy = JSON.parse(readFileSync(join(process.env.TESSARO_UI_DIR, 'host-policy.json'), 'utf8'));
-  const backend = policy.connectSrc.find((o) => o.startsWith('http'));
+test("the window may reach the backend origin of the UI build and no other", async () => {
+  const policy = JSON.parse(
+    readFileSync(join(process.env.TESSARO_UI_DIR, "host-policy.json"), "utf8"),
+  );
+  const backend = policy.connectSrc.find((o) => o.startsWith("http"));
   const blocked = (url) =>
     session.run(
       `let violated = false;
@@ -87,18 +95,18 @@ test('the window may reach the backend origin of the UI build and no other', asy
       url,
     );
   assert.equal(await blocked(`${backend}/rest/v1/`), false);
-  assert.equal(await blocked('http://127.0.0.1:9/elsewhere'), true);
-  assert.equal(await blocked('https://example.org/'), true);
+  assert.equal(await blocked("http://127.0.0.1:9/elsewhere"), true);
+  assert.equal(await blocked("https://example.org/"), true);
 });
 
-test('listen answers an unsubscribe function', async () => {
+test("listen answers an unsubscribe function", async () => {
   const kind = await session.run(
     `const off = await window.__TESSARO_HOST__.listen('nfc-card-read', () => {}); const t = typeof off; await off(); return t;`,
   );
-  assert.equal(kind, 'function');
+  assert.equal(kind, "function");
 });
 
-test('a download lands in the download folder under a plain, unused name', async () => {
+test("a download lands in the download folder under a plain, unused name", async () => {
   const save = () =>
     session.run(`
       const a = document.createElement('a');
@@ -110,26 +118,30 @@ test('a download lands in the download folder under a plain, unused name', async
   await waitForFiles(1);
   await save();
   const files = await waitForFiles(2);
-  assert.deepEqual(files.sort(), ['Anwesenheit März (1).csv', 'Anwesenheit März.csv']);
-  assert.equal(readFileSync(join(downloads, 'Anwesenheit März.csv'), 'utf8'), '\uFEFFName;Status');
+  assert.deepEqual(files.sort(), ["Anwesenheit März (1).csv", "Anwesenheit März.csv"]);
+  assert.equal(readFileSync(join(downloads, "Anwesenheit März.csv"), "utf8"), "\uFEFFName;Status");
 });
 
-test('local storage survives a restart of the program', async () => {
-  await session.run(`localStorage.setItem('tessaro-smoke', 'bleibt'); sessionStorage.setItem('s', '1'); return true;`);
-  assert.equal(await session.run(`return sessionStorage.getItem('s')`), '1');
+test("local storage survives a restart of the program", async () => {
+  await session.run(
+    `localStorage.setItem('tessaro-smoke', 'bleibt'); sessionStorage.setItem('s', '1'); return true;`,
+  );
+  assert.equal(await session.run(`return sessionStorage.getItem('s')`), "1");
   await session.close();
   session = await WebDriverSession.startProgram();
-  await session.waitFor(`return document.readyState === 'complete'`, 'the UI after restart');
-  assert.equal(await session.run(`return localStorage.getItem('tessaro-smoke')`), 'bleibt');
+  await session.waitFor(`return document.readyState === 'complete'`, "the UI after restart");
+  assert.equal(await session.run(`return localStorage.getItem('tessaro-smoke')`), "bleibt");
 });
 
 async function waitForFiles(count) {
   for (let i = 0; i < 50; i++) {
-    const files = safeList(downloads).filter((f) => f.startsWith('Anwesenheit') && !f.endsWith('.wkdownload'));
+    const files = safeList(downloads).filter(
+      (f) => f.startsWith("Anwesenheit") && !f.endsWith(".wkdownload"),
+    );
     if (files.length >= count) return files;
     await new Promise((r) => setTimeout(r, 200));
   }
-  throw new Error(`expected ${count} downloads, found ${safeList(downloads).join(', ')}`);
+  throw new Error(`expected ${count} downloads, found ${safeList(downloads).join(", ")}`);
 }
 
 function safeList(dir) {

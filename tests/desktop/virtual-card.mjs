@@ -1,18 +1,18 @@
 // Talks to the virtual member card's control socket (one command per line).
-import net from 'node:net';
+import net from "node:net";
 
 export function cardControl(command) {
   const socket = process.env.TESSARO_VIRTUAL_CARD_CONTROL;
   return new Promise((resolve, reject) => {
     const conn = net.createConnection(socket);
-    let reply = '';
-    conn.on('error', reject);
-    conn.on('data', (chunk) => {
+    let reply = "";
+    conn.on("error", reject);
+    conn.on("data", (chunk) => {
       reply += chunk;
-      if (reply.includes('\n')) {
+      if (reply.includes("\n")) {
         conn.end();
         const line = reply.trim();
-        line.startsWith('ok') ? resolve(line) : reject(new Error(`card: ${line}`));
+        line.startsWith("ok") ? resolve(line) : reject(new Error(`card: ${line}`));
       }
     });
     conn.write(`${command}\n`);

@@ -40,12 +40,14 @@ std::string card_status() { return virtual_card::send_control(control_path(), "s
 // Waits until the resource manager sees the card lie on (or leave) the first reader.
 bool reader_sees_card(bool present, std::chrono::milliseconds limit = 5s) {
     SCARDCONTEXT context = 0;
-    if (SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context) != SCARD_S_SUCCESS) return false;
+    if (SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context) != SCARD_S_SUCCESS)
+        return false;
     SCARD_READERSTATE state{};
     state.szReader = kReader;
     state.dwCurrentState = SCARD_STATE_UNAWARE;
     bool seen = false;
-    for (auto end = std::chrono::steady_clock::now() + limit; !seen && std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + limit;
+         !seen && std::chrono::steady_clock::now() < end;) {
         if (SCardGetStatusChange(context, 200, &state, 1) == SCARD_S_SUCCESS) {
             seen = ((state.dwEventState & SCARD_STATE_PRESENT) != 0) == present;
             state.dwCurrentState = state.dwEventState;
@@ -82,7 +84,8 @@ private:
 class CardCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(control_path().empty()) << "TESSARO_VIRTUAL_CARD_CONTROL names the virtual card's control socket";
+        ASSERT_FALSE(control_path().empty())
+            << "TESSARO_VIRTUAL_CARD_CONTROL names the virtual card's control socket";
         card("refuse-page none");
         card("vanish-after none");
         card("number 1007");
@@ -132,12 +135,16 @@ TEST_F(CardCommands, WriteOfSixteenUtf8BytesReadsBackUnchanged) {
 
 TEST_F(CardCommands, WriteOntoACardThatVanishesAfterPageFiveFailsOnPageSixWithTheUid) {
     card("vanish-after 2");
-    EXPECT_EQ(call("nfc_write", {{"memberNumber", "2002-NEU-2002"}}).dump(),
-              record(false, "Schreibfehler auf Seite 6: Karte wurde entfernt oder Verbindung wurde zurückgesetzt",
-                     kUid)
-                  .dump());
+    EXPECT_EQ(
+        call("nfc_write", {{"memberNumber", "2002-NEU-2002"}}).dump(),
+        record(
+            false,
+            "Schreibfehler auf Seite 6: Karte wurde entfernt oder Verbindung wurde zurückgesetzt",
+            kUid)
+            .dump());
     // Pages 4 and 5 keep the new bytes, pages 6 and 7 the old ones.
-    EXPECT_NE(card_status().find("area=323030322D4E45550000000000000000"), std::string::npos) << card_status();
+    EXPECT_NE(card_status().find("area=323030322D4E45550000000000000000"), std::string::npos)
+        << card_status();
 }
 
 TEST_F(CardCommands, WriteOntoARefusedPageStopsWithTheStatusWord) {
@@ -148,7 +155,8 @@ TEST_F(CardCommands, WriteOntoARefusedPageStopsWithTheStatusWord) {
 
 TEST_F(CardCommands, ScanOfABlankCardSaysItIsEmpty) {
     card("blank");
-    EXPECT_EQ(call("nfc_scan").dump(), record(false, "Karte ist leer oder nicht beschrieben.", nullptr).dump());
+    EXPECT_EQ(call("nfc_scan").dump(),
+              record(false, "Karte ist leer oder nicht beschrieben.", nullptr).dump());
     EXPECT_EQ(call("nfc_scan_once").dump(), record(false, "empty_card", nullptr).dump());
 }
 
@@ -167,7 +175,8 @@ TEST_F(CardCommands, ListenerEmitsOncePerPlacementAndAgainAfterReplacing) {
     EXPECT_EQ(call("start_nfc_listener"), Json(nullptr));
     ASSERT_TRUE(events.wait_for(1));
     std::this_thread::sleep_for(3s);  // the card stays: no second event
-    EXPECT_EQ(events.received(), std::vector<std::string>{R"(nfc-card-read {"member_number":"1007"})"});
+    EXPECT_EQ(events.received(),
+              std::vector<std::string>{R"(nfc-card-read {"member_number":"1007"})"});
 
     card("remove");
     ASSERT_TRUE(reader_sees_card(false));
@@ -175,8 +184,9 @@ TEST_F(CardCommands, ListenerEmitsOncePerPlacementAndAgainAfterReplacing) {
     card("place");
     ASSERT_TRUE(events.wait_for(2));
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(events.received(), (std::vector<std::string>{R"(nfc-card-read {"member_number":"1007"})",
-                                                           R"(nfc-card-read {"member_number":"1008"})"}));
+    EXPECT_EQ(events.received(),
+              (std::vector<std::string>{R"(nfc-card-read {"member_number":"1007"})",
+                                        R"(nfc-card-read {"member_number":"1008"})"}));
 }
 
 TEST_F(CardCommands, ListenerWithoutACardKeepsCyclingWithoutEvents) {
@@ -190,7 +200,8 @@ TEST_F(CardCommands, ListenerWithoutACardKeepsCyclingWithoutEvents) {
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(events.received().empty());
     std::size_t timeouts = 0;
-    for (auto at = log.find("[NFC] status change error The user-specified timeout value has expired\n");
+    for (auto at =
+             log.find("[NFC] status change error The user-specified timeout value has expired\n");
          at != std::string::npos; at = log.find("[NFC] status change error", at + 1))
         ++timeouts;
     EXPECT_GE(timeouts, 3u) << log;

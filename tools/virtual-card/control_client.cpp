@@ -13,7 +13,8 @@ namespace tessaro::virtual_card {
 std::string send_control(const std::string& socket_path, const std::string& command) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (socket_path.size() >= sizeof address.sun_path) throw std::runtime_error("control socket path too long");
+    if (socket_path.size() >= sizeof address.sun_path)
+        throw std::runtime_error("control socket path too long");
     std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -23,7 +24,8 @@ std::string send_control(const std::string& socket_path, const std::string& comm
         ~Closer() { ::close(fd); }
     } closer{fd};
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        throw std::runtime_error("cannot reach virtual card at " + socket_path + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot reach virtual card at " + socket_path + ": " +
+                                 std::strerror(errno));
 
     const std::string line = command + "\n";
     for (std::size_t sent = 0; sent < line.size();) {

@@ -19,10 +19,11 @@ using namespace tessaro::virtual_card;
 namespace {
 
 int usage() {
-    std::cerr << "usage: tessaro-virtual-card serve --control PATH [--vpcd-port N] [--uid HEX]\n"
-                 "                                  [--number TEXT | --area HEX | --blank]\n"
-                 "                                  [--refuse-page N] [--vanish-after N] [--absent]\n"
-                 "       tessaro-virtual-card ctl --control PATH COMMAND [ARGUMENT]\n";
+    std::cerr
+        << "usage: tessaro-virtual-card serve --control PATH [--vpcd-port N] [--uid HEX]\n"
+           "                                  [--number TEXT | --area HEX | --blank]\n"
+           "                                  [--refuse-page N] [--vanish-after N] [--absent]\n"
+           "       tessaro-virtual-card ctl --control PATH COMMAND [ARGUMENT]\n";
     return 2;
 }
 
@@ -32,18 +33,29 @@ int serve(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string flag = argv[i];
         const bool has_value = i + 1 < argc;
-        if (flag == "--control" && has_value) options.control_path = argv[++i];
-        else if (flag == "--vpcd-port" && has_value) options.vpcd_port = std::atoi(argv[++i]);
-        else if (flag == "--absent") options.present = false;
-        else if (flag == "--blank") setup.push_back("blank");
-        else if (flag == "--uid" && has_value) setup.push_back(std::string("uid ") + argv[++i]);
-        else if (flag == "--number" && has_value) setup.push_back(std::string("number ") + argv[++i]);
-        else if (flag == "--area" && has_value) setup.push_back(std::string("area ") + argv[++i]);
-        else if (flag == "--refuse-page" && has_value) setup.push_back(std::string("refuse-page ") + argv[++i]);
-        else if (flag == "--vanish-after" && has_value) setup.push_back(std::string("vanish-after ") + argv[++i]);
-        else return usage();
+        if (flag == "--control" && has_value)
+            options.control_path = argv[++i];
+        else if (flag == "--vpcd-port" && has_value)
+            options.vpcd_port = std::atoi(argv[++i]);
+        else if (flag == "--absent")
+            options.present = false;
+        else if (flag == "--blank")
+            setup.push_back("blank");
+        else if (flag == "--uid" && has_value)
+            setup.push_back(std::string("uid ") + argv[++i]);
+        else if (flag == "--number" && has_value)
+            setup.push_back(std::string("number ") + argv[++i]);
+        else if (flag == "--area" && has_value)
+            setup.push_back(std::string("area ") + argv[++i]);
+        else if (flag == "--refuse-page" && has_value)
+            setup.push_back(std::string("refuse-page ") + argv[++i]);
+        else if (flag == "--vanish-after" && has_value)
+            setup.push_back(std::string("vanish-after ") + argv[++i]);
+        else
+            return usage();
     }
-    if (options.control_path.empty() || options.vpcd_port <= 0 || options.vpcd_port > 65535) return usage();
+    if (options.control_path.empty() || options.vpcd_port <= 0 || options.vpcd_port > 65535)
+        return usage();
     try {
         VirtualCard card(options, Type2Tag{});
         for (const auto& command : setup) {

@@ -86,7 +86,8 @@ std::optional<Bytes> from_hex(const std::string& text) {
     Bytes bytes;
     for (std::size_t i = 0; i < text.size(); i += 2) {
         unsigned value = 0;
-        if (std::sscanf(text.c_str() + i, "%2x", &value) != 1 || !std::isxdigit(static_cast<unsigned char>(text[i])) ||
+        if (std::sscanf(text.c_str() + i, "%2x", &value) != 1 ||
+            !std::isxdigit(static_cast<unsigned char>(text[i])) ||
             !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
             return std::nullopt;
         bytes.push_back(static_cast<std::uint8_t>(value));

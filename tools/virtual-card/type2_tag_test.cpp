@@ -13,18 +13,17 @@ TEST(Type2Tag, AnswersTheReaderPseudoCommands) {
         const char* command;
         const char* response;
     };
-    for (const auto& c : std::vector<Case>{
-             {"FFCA000000", "041122334455669000"},
-             {"FFB0000410", "313030370000000000000000000000009000"},
-             {"FFD600050441424344", "9000"},
-             {"FFB0000504", "414243449000"},
-             {"FFD600020400000000", "6986"},   // lock bytes stay
-             {"FFD6002D0400000000", "6A82"},   // past the last page
-             {"FFD6000503414243", "6700"},     // one page is 4 bytes
-             {"FFB0002C10", "6A82"},
-             {"00A4040000", "6E00"},
-             {"FF00000000", "6D00"},
-             {"FFCA", "6700"}}) {
+    for (const auto& c : std::vector<Case>{{"FFCA000000", "041122334455669000"},
+                                           {"FFB0000410", "313030370000000000000000000000009000"},
+                                           {"FFD600050441424344", "9000"},
+                                           {"FFB0000504", "414243449000"},
+                                           {"FFD600020400000000", "6986"},  // lock bytes stay
+                                           {"FFD6002D0400000000", "6A82"},  // past the last page
+                                           {"FFD6000503414243", "6700"},    // one page is 4 bytes
+                                           {"FFB0002C10", "6A82"},
+                                           {"00A4040000", "6E00"},
+                                           {"FF00000000", "6D00"},
+                                           {"FFCA", "6700"}}) {
         EXPECT_EQ(to_hex(tag.respond(*from_hex(c.command))), c.response) << c.command;
     }
 }

@@ -53,7 +53,8 @@ VirtualCard::VirtualCard(Options options, Type2Tag tag)
     ::unlink(options_.control_path.c_str());
     if (::bind(control_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(control_fd_, 8) != 0)
-        throw std::runtime_error("cannot listen on " + options_.control_path + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot listen on " + options_.control_path + ": " +
+                                 std::strerror(errno));
 }
 
 VirtualCard::~VirtualCard() {
@@ -70,7 +71,8 @@ int VirtualCard::run() {
     std::signal(SIGTERM, on_signal);
     std::signal(SIGINT, on_signal);
     while (!quit_ && !g_stop) {
-        if (wants_field_ && vpcd_fd_ < 0 && std::chrono::steady_clock::now() >= next_connect_) connect_to_vpcd();
+        if (wants_field_ && vpcd_fd_ < 0 && std::chrono::steady_clock::now() >= next_connect_)
+            connect_to_vpcd();
 
         std::vector<pollfd> fds{{control_fd_, POLLIN, 0}};
         for (auto& c : clients_) fds.push_back({c.fd, POLLIN, 0});
@@ -142,9 +144,15 @@ void VirtualCard::serve_frames() {
 
         if (length == kControlByte) {
             switch (payload[0]) {
-                case kGetAtr: send_frame(type2_atr()); break;
-                case kPowerOff: case kPowerOn: case kReset: break;  // no answer expected
-                default: note("unknown control code " + std::to_string(payload[0]));
+                case kGetAtr:
+                    send_frame(type2_atr());
+                    break;
+                case kPowerOff:
+                case kPowerOn:
+                case kReset:
+                    break;  // no answer expected
+                default:
+                    note("unknown control code " + std::to_string(payload[0]));
             }
             continue;
         }
@@ -158,7 +166,8 @@ void VirtualCard::serve_frames() {
 }
 
 void VirtualCard::send_frame(const Bytes& payload) {
-    std::string frame{static_cast<char>(payload.size() >> 8), static_cast<char>(payload.size() & 0xFF)};
+    std::string frame{static_cast<char>(payload.size() >> 8),
+                      static_cast<char>(payload.size() & 0xFF)};
     frame.append(payload.begin(), payload.end());
     for (std::size_t sent = 0; sent < frame.size();) {
         const ssize_t n = ::send(vpcd_fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
@@ -222,25 +231,33 @@ std::string VirtualCard::handle_command(const std::string& line) {
     }
     if (verb == "uid") {
         const auto bytes = from_hex(argument);
-        if (!bytes || bytes->empty() || bytes->size() > 10) return "error uid needs 1 to 10 bytes in hex";
+        if (!bytes || bytes->empty() || bytes->size() > 10)
+            return "error uid needs 1 to 10 bytes in hex";
         tag_.set_uid(*bytes);
         return "ok";
     }
     if (verb == "refuse-page") {
-        if (argument == "none") tag_.refuse_page(std::nullopt);
-        else if (auto page = parse_count(argument); page && *page < 256) tag_.refuse_page(static_cast<std::uint8_t>(*page));
-        else return "error refuse-page needs a page number or none";
+        if (argument == "none")
+            tag_.refuse_page(std::nullopt);
+        else if (auto page = parse_count(argument); page && *page < 256)
+            tag_.refuse_page(static_cast<std::uint8_t>(*page));
+        else
+            return "error refuse-page needs a page number or none";
         return "ok";
     }
     if (verb == "vanish-after") {
-        if (argument == "none") tag_.vanish_after(std::nullopt);
-        else if (auto writes = parse_count(argument); writes && *writes > 0) tag_.vanish_after(*writes);
-        else return "error vanish-after needs a number of page writes or none";
+        if (argument == "none")
+            tag_.vanish_after(std::nullopt);
+        else if (auto writes = parse_count(argument); writes && *writes > 0)
+            tag_.vanish_after(*writes);
+        else
+            return "error vanish-after needs a number of page writes or none";
         return "ok";
     }
     if (verb == "status") {
-        return std::string("ok present=") + (wants_field_ ? "1" : "0") + " connected=" + (vpcd_fd_ >= 0 ? "1" : "0") +
-               " uid=" + to_hex(tag_.uid()) + " area=" + to_hex(tag_.area()) + " writes=" + std::to_string(tag_.writes());
+        return std::string("ok present=") + (wants_field_ ? "1" : "0") +
+               " connected=" + (vpcd_fd_ >= 0 ? "1" : "0") + " uid=" + to_hex(tag_.uid()) +
+               " area=" + to_hex(tag_.area()) + " writes=" + std::to_string(tag_.writes());
     }
     if (verb == "quit") {
         quit_ = true;

@@ -4,7 +4,10 @@ import { createBackendClient, createKioskClient } from "./client";
 afterEach(() => vi.unstubAllGlobals());
 
 function captureFetch() {
-  const fetch = vi.fn(async (..._args: unknown[]) => new Response("[]", { status: 200, headers: { "Content-Type": "application/json" } }));
+  const fetch = vi.fn(
+    async (..._args: unknown[]) =>
+      new Response("[]", { status: 200, headers: { "Content-Type": "application/json" } }),
+  );
   vi.stubGlobal("fetch", fetch);
   return () => {
     const [url, init] = fetch.mock.calls[0] as [string, RequestInit];
@@ -25,7 +28,11 @@ describe("backend clients", () => {
 
   it("adds the door credentials to every kiosk request", async () => {
     const request = captureFetch();
-    await createKioskClient({ checkinId: "ABC123", pin: "4711" }, "http://127.0.0.1:9", "pk_test").rpc("toggle_checkin_by_member_number", {});
+    await createKioskClient(
+      { checkinId: "ABC123", pin: "4711" },
+      "http://127.0.0.1:9",
+      "pk_test",
+    ).rpc("toggle_checkin_by_member_number", {});
     const { url, headers } = request();
     expect(url).toBe("http://127.0.0.1:9/rest/v1/rpc/toggle_checkin_by_member_number");
     expect(headers.get("x-checkin-id")).toBe("ABC123");

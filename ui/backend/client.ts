@@ -12,7 +12,10 @@ export const SESSION_STORAGE_KEY = "tessaro-auth";
 // its screens, and every request then fails with the backend's own error.
 const MISSING_KEY = "missing-publishable-key";
 
-export function createBackendClient(url: string = settings.backendUrl, key: string = settings.publishableKey): BackendClient {
+export function createBackendClient(
+  url: string = settings.backendUrl,
+  key: string = settings.publishableKey,
+): BackendClient {
   return createClient(url, key || MISSING_KEY, {
     auth: {
       storageKey: SESSION_STORAGE_KEY,

@@ -2,7 +2,8 @@
 // run in the listed order, so a message naming both "policy" and "network" is a
 // connection problem.
 
-export const NO_CONNECTION_MESSAGE = "Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen.";
+export const NO_CONNECTION_MESSAGE =
+  "Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen.";
 export const NO_PERMISSION_MESSAGE = "Keine Berechtigung für diese Aktion.";
 export const UNKNOWN_ERROR_MESSAGE = "Ein unbekannter Fehler ist aufgetreten.";
 
@@ -13,11 +14,18 @@ function messageOf(error: unknown): string | null {
 }
 
 /** The message a screen shows for a failed backend request. */
-export function translateBackendError(error: unknown, fallback: string = UNKNOWN_ERROR_MESSAGE): string {
+export function translateBackendError(
+  error: unknown,
+  fallback: string = UNKNOWN_ERROR_MESSAGE,
+): string {
   const message = messageOf(error);
   if (message === null) return fallback;
   if (message.includes("fetch") || message.includes("network")) return NO_CONNECTION_MESSAGE;
-  if (message.includes("permission") || message.includes("policy") || message.includes("violates")) {
+  if (
+    message.includes("permission") ||
+    message.includes("policy") ||
+    message.includes("violates")
+  ) {
     return NO_PERMISSION_MESSAGE;
   }
   return message;

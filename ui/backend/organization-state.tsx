@@ -1,4 +1,13 @@
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
 import { useBackend } from "./backend-context";
 import {
   applyOrganizationAnswer,
@@ -42,9 +51,15 @@ export function OrganizationProvider({ children }: { children: ReactNode }) {
     void loadOrganization(userId);
   }, [session, loadOrganization]);
 
-  const setThemeColor = useCallback((color: string) => setState((current) => withThemeColor(current, color)), []);
+  const setThemeColor = useCallback(
+    (color: string) => setState((current) => withThemeColor(current, color)),
+    [],
+  );
 
-  const value = useMemo(() => ({ ...state, loadOrganization, setThemeColor }), [state, loadOrganization, setThemeColor]);
+  const value = useMemo(
+    () => ({ ...state, loadOrganization, setThemeColor }),
+    [state, loadOrganization, setThemeColor],
+  );
   return <OrganizationContext.Provider value={value}>{children}</OrganizationContext.Provider>;
 }
 

@@ -24,16 +24,47 @@ const org = (theme_color: string | null): Organization => ({
   contact_city: "Berlin",
 });
 
-const held: OrganizationState = { organization: org("#16A34A"), loading: false, accentColor: "#16A34A" };
+const held: OrganizationState = {
+  organization: org("#16A34A"),
+  loading: false,
+  accentColor: "#16A34A",
+};
 
 describe("organization answers", () => {
-  it.each<[string, OrganizationState, Parameters<typeof applyOrganizationAnswer>[1], OrganizationState]>([
-    ["found with theme", INITIAL_ORGANIZATION_STATE, { kind: "found", organization: org("#7C3AED") }, { organization: org("#7C3AED"), loading: false, accentColor: "#7C3AED" }],
-    ["found without theme", INITIAL_ORGANIZATION_STATE, { kind: "found", organization: org(null) }, { organization: org(null), loading: false, accentColor: "#2563EB" }],
-    ["found with empty theme", INITIAL_ORGANIZATION_STATE, { kind: "found", organization: org("") }, { organization: org(""), loading: false, accentColor: "#2563EB" }],
-    ["none empties what was held", held, { kind: "none" }, { organization: null, loading: false, accentColor: "#2563EB" }],
+  it.each<
+    [string, OrganizationState, Parameters<typeof applyOrganizationAnswer>[1], OrganizationState]
+  >([
+    [
+      "found with theme",
+      INITIAL_ORGANIZATION_STATE,
+      { kind: "found", organization: org("#7C3AED") },
+      { organization: org("#7C3AED"), loading: false, accentColor: "#7C3AED" },
+    ],
+    [
+      "found without theme",
+      INITIAL_ORGANIZATION_STATE,
+      { kind: "found", organization: org(null) },
+      { organization: org(null), loading: false, accentColor: "#2563EB" },
+    ],
+    [
+      "found with empty theme",
+      INITIAL_ORGANIZATION_STATE,
+      { kind: "found", organization: org("") },
+      { organization: org(""), loading: false, accentColor: "#2563EB" },
+    ],
+    [
+      "none empties what was held",
+      held,
+      { kind: "none" },
+      { organization: null, loading: false, accentColor: "#2563EB" },
+    ],
     ["failure keeps what was held", held, { kind: "failed", message: "Failed to fetch" }, held],
-    ["failure at start ends loading without organization", INITIAL_ORGANIZATION_STATE, { kind: "failed", message: "x" }, { organization: null, loading: false, accentColor: "#2563EB" }],
+    [
+      "failure at start ends loading without organization",
+      INITIAL_ORGANIZATION_STATE,
+      { kind: "failed", message: "x" },
+      { organization: null, loading: false, accentColor: "#2563EB" },
+    ],
   ])("%s", (_, before, answer, after) => {
     expect(applyOrganizationAnswer(before, answer)).toEqual(after);
   });

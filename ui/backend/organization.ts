@@ -54,7 +54,10 @@ export type OrganizationAnswer =
 /** PostgREST's answer when a singular read matches no row. */
 const NO_SINGLE_ROW = "PGRST116";
 
-export async function fetchOrganizationOfUser(client: BackendClient, userId: string): Promise<OrganizationAnswer> {
+export async function fetchOrganizationOfUser(
+  client: BackendClient,
+  userId: string,
+): Promise<OrganizationAnswer> {
   try {
     const { data, error } = await client
       .from("organization_members")
@@ -63,9 +66,12 @@ export async function fetchOrganizationOfUser(client: BackendClient, userId: str
       .limit(1)
       .single();
     if (error) {
-      return error.code === NO_SINGLE_ROW ? { kind: "none" } : { kind: "failed", message: error.message };
+      return error.code === NO_SINGLE_ROW
+        ? { kind: "none" }
+        : { kind: "failed", message: error.message };
     }
-    const embedded = (data as { organizations?: Organization | Organization[] | null } | null)?.organizations;
+    const embedded = (data as { organizations?: Organization | Organization[] | null } | null)
+      ?.organizations;
     const organization = Array.isArray(embedded) ? embedded[0] : embedded;
     return organization ? { kind: "found", organization } : { kind: "none" };
   } catch (thrown) {
@@ -90,10 +96,17 @@ export function accentColorOf(themeColor: string | null | undefined): string {
 }
 
 /** A failed read keeps what is held, so a lost connection never signs the user out of their organization. */
-export function applyOrganizationAnswer(state: OrganizationState, answer: OrganizationAnswer): OrganizationState {
+export function applyOrganizationAnswer(
+  state: OrganizationState,
+  answer: OrganizationAnswer,
+): OrganizationState {
   switch (answer.kind) {
     case "found":
-      return { organization: answer.organization, loading: false, accentColor: accentColorOf(answer.organization.theme_color) };
+      return {
+        organization: answer.organization,
+        loading: false,
+        accentColor: accentColorOf(answer.organization.theme_color),
+      };
     case "none":
       return { organization: null, loading: false, accentColor: DEFAULT_ACCENT_COLOR };
     case "failed":

@@ -34,13 +34,27 @@ export function AttendanceList({ members, checkins, search, busyMemberId, onSele
         </Group>
       )}
       <Group title="Nicht Teilgenommen" tone="absent" count={groups.absent.length}>
-        {groups.matching === 0 ? <p className="kiosk-list__empty">Keine Mitglieder gefunden.</p> : groups.absent.map(row)}
+        {groups.matching === 0 ? (
+          <p className="kiosk-list__empty">Keine Mitglieder gefunden.</p>
+        ) : (
+          groups.absent.map(row)
+        )}
       </Group>
     </div>
   );
 }
 
-function Group({ title, tone, count, children }: { title: string; tone: AttendanceState; count: number; children: ReactNode }) {
+function Group({
+  title,
+  tone,
+  count,
+  children,
+}: {
+  title: string;
+  tone: AttendanceState;
+  count: number;
+  children: ReactNode;
+}) {
   return (
     <section className="kiosk-group" aria-label={title} data-testid={`group-${tone}`}>
       <h2 className="kiosk-group__title">
@@ -54,7 +68,17 @@ function Group({ title, tone, count, children }: { title: string; tone: Attendan
 
 const MARKS: Record<AttendanceState, string> = { in: "✓", out: "↩", absent: "+" };
 
-function MemberRow({ member, state, busy, onSelect }: { member: MemberEntry; state: AttendanceState; busy: boolean; onSelect(m: MemberEntry): void }) {
+function MemberRow({
+  member,
+  state,
+  busy,
+  onSelect,
+}: {
+  member: MemberEntry;
+  state: AttendanceState;
+  busy: boolean;
+  onSelect(m: MemberEntry): void;
+}) {
   const mark = votingMark(member.votingRightType);
   return (
     <button
@@ -72,8 +96,12 @@ function MemberRow({ member, state, busy, onSelect }: { member: MemberEntry; sta
         <span className="kiosk-row__details">
           <span className="kiosk-mono">#{member.memberNumber ?? ""}</span>
           {member.categoryName && <span>{member.categoryName}</span>}
-          {mark === "full" && <span className="kiosk-vote kiosk-vote--full">⚖️ Vollstimmrecht</span>}
-          {mark === "partial" && <span className="kiosk-vote kiosk-vote--partial">⚖️ Teilstimmrecht</span>}
+          {mark === "full" && (
+            <span className="kiosk-vote kiosk-vote--full">⚖️ Vollstimmrecht</span>
+          )}
+          {mark === "partial" && (
+            <span className="kiosk-vote kiosk-vote--partial">⚖️ Teilstimmrecht</span>
+          )}
         </span>
       </span>
       <span className={`kiosk-row__mark kiosk-row__mark--${state}`} aria-hidden="true">

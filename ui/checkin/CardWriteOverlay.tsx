@@ -13,7 +13,12 @@ const SYMBOLS: Record<WriteState, string> = { waiting: "📡", success: "✅", e
 /** Covers the window while a new member's card is written; only its buttons close it. */
 export function CardWriteOverlay({ memberNumber, state, message, onClose, onRetry }: Props) {
   return (
-    <div className="kiosk-overlay" role="dialog" aria-modal="true" aria-labelledby="kiosk-write-title">
+    <div
+      className="kiosk-overlay"
+      role="dialog"
+      aria-modal="true"
+      aria-labelledby="kiosk-write-title"
+    >
       <div className="kiosk-overlay__panel">
         <div className="kiosk-overlay__symbol" aria-hidden="true">
           {SYMBOLS[state]}
@@ -24,13 +29,19 @@ export function CardWriteOverlay({ memberNumber, state, message, onClose, onRetr
         <p className="kiosk-overlay__number">
           Mitgliedsnummer: <span className="kiosk-mono kiosk-strong">#{memberNumber}</span>
         </p>
-        {state === "waiting" && <span className="kiosk-spinner kiosk-spinner--large" aria-hidden="true" />}
-        <p className={`kiosk-overlay__message kiosk-overlay__message--${state}`} role={state === "error" ? "alert" : "status"}>
+        {state === "waiting" && (
+          <span className="kiosk-spinner kiosk-spinner--large" aria-hidden="true" />
+        )}
+        <p
+          className={`kiosk-overlay__message kiosk-overlay__message--${state}`}
+          role={state === "error" ? "alert" : "status"}
+        >
           {message}
         </p>
         {state === "success" && (
           <div className="kiosk-overlay__next">
-            ✅ Karte beschrieben! Klicke jetzt auf <strong>Mitglied erstellen</strong> um fortzufahren.
+            ✅ Karte beschrieben! Klicke jetzt auf <strong>Mitglied erstellen</strong> um
+            fortzufahren.
           </div>
         )}
         {state !== "waiting" && (

@@ -6,7 +6,13 @@ import { renderAt } from "../test/render";
 import { CheckinEntryPage } from "./CheckinEntryPage";
 import { KioskClientProvider, type KioskClientFactory } from "./kiosk-client";
 
-const runningEvent = { id: "ev-7", name: "Mitgliederversammlung", member_count: 12, quorum_percentage: 50, quorum_plus_one: false };
+const runningEvent = {
+  id: "ev-7",
+  name: "Mitgliederversammlung",
+  member_count: 12,
+  quorum_percentage: 50,
+  quorum_plus_one: false,
+};
 
 function renderEntry(answer: () => QueryAnswer | Promise<QueryAnswer>) {
   const fake = createFakeBackend(answer);
@@ -56,14 +62,24 @@ describe("check-in entry", () => {
   });
 
   it.each<[string, () => QueryAnswer | Promise<QueryAnswer>]>([
-    ["no row", () => ({ error: { message: "JSON object requested, multiple (or no) rows returned", code: "PGRST116" } })],
+    [
+      "no row",
+      () => ({
+        error: {
+          message: "JSON object requested, multiple (or no) rows returned",
+          code: "PGRST116",
+        },
+      }),
+    ],
     ["no connection", () => ({ error: { message: "TypeError: Failed to fetch" } })],
     ["a request that throws", () => Promise.reject(new Error("boom"))],
   ])("shows the one message for %s and keeps the fields", async (_, answer) => {
     renderEntry(answer);
     const user = await typeCodes("ABCDEF", "1234");
     await user.click(screen.getByRole("button", { name: "Einlass öffnen" }));
-    expect(await screen.findByRole("alert")).toHaveTextContent("Ungültige ID oder PIN, oder kein aktives Event gefunden.");
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "Ungültige ID oder PIN, oder kein aktives Event gefunden.",
+    );
     expect(screen.getByLabelText("Einlass-ID")).toHaveValue("ABCDEF");
     expect(screen.getByRole("button", { name: "Einlass öffnen" })).toBeEnabled();
     expect(sessionStorage.getItem("checkin_event")).toBeNull();
@@ -71,7 +87,9 @@ describe("check-in entry", () => {
 
   it("shows the check while it runs and does not ask twice", async () => {
     let answer: (a: QueryAnswer) => void = () => {};
-    const { queries } = renderEntry(() => new Promise<QueryAnswer>((resolve) => (answer = resolve)));
+    const { queries } = renderEntry(
+      () => new Promise<QueryAnswer>((resolve) => (answer = resolve)),
+    );
     const user = await typeCodes("ABCDEF", "1234");
     await user.click(screen.getByRole("button", { name: "Einlass öffnen" }));
     const busy = screen.getByRole("button", { name: "Prüfen..." });

@@ -22,7 +22,9 @@ export function CheckinEntryPage() {
     setBusy(true);
     setError("");
     const credentials = { checkinId, pin };
-    const { data } = await findRunningEvent(kioskClient(credentials), checkinId, pin).catch(() => ({ data: null }));
+    const { data } = await findRunningEvent(kioskClient(credentials), checkinId, pin).catch(() => ({
+      data: null,
+    }));
     if (!data) {
       setError(ENTRY_FAILURE);
       setBusy(false);
@@ -75,7 +77,11 @@ export function CheckinEntryPage() {
             onChange={(e) => setPin(e.target.value.toUpperCase())}
           />
         </label>
-        <button type="submit" className="kiosk-button kiosk-button--primary kiosk-button--wide" disabled={busy}>
+        <button
+          type="submit"
+          className="kiosk-button kiosk-button--primary kiosk-button--wide"
+          disabled={busy}
+        >
           {busy ? "Prüfen..." : "Einlass öffnen"}
         </button>
       </form>

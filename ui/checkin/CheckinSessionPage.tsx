@@ -46,7 +46,10 @@ function clearIfShown<T>(set: (update: (current: T | null) => T | null) => void,
 function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAccess }) {
   const navigate = useNavigate();
   const kioskClient = useKioskClientFactory();
-  const client = useMemo(() => kioskClient({ checkinId: access.checkinId, pin: access.pin }), [kioskClient, access]);
+  const client = useMemo(
+    () => kioskClient({ checkinId: access.checkinId, pin: access.pin }),
+    [kioskClient, access],
+  );
   const later = useTimers();
 
   const [loading, setLoading] = useState(true);
@@ -128,7 +131,10 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     onCreated(member) {
       setMembers((list) => [...list, member]);
       setManualStrip(null);
-      const created: CardBanner = { action: "info", name: `${member.firstName} ${member.lastName} angelegt – noch NICHT eingecheckt!` };
+      const created: CardBanner = {
+        action: "info",
+        name: `${member.firstName} ${member.lastName} angelegt – noch NICHT eingecheckt!`,
+      };
       setCardBanner(created);
       later(() => clearIfShown(setCardBanner, created), CREATED_BANNER_MS);
     },
@@ -154,7 +160,10 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
       if (member.memberNumber === null || member.memberNumber === "") return;
       const { data, error } = await toggleCheckin(client, event.id, member.memberNumber);
       if (error || data?.success !== true) return;
-      const strip: ManualStrip = { action: data.action === "out" ? "out" : "in", name: personName(data) };
+      const strip: ManualStrip = {
+        action: data.action === "out" ? "out" : "in",
+        name: personName(data),
+      };
       setManualStrip(strip);
       await reloadCheckins();
       later(() => clearIfShown(setManualStrip, strip), BANNER_MS);
@@ -181,21 +190,37 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
           <h1 className="kiosk-header__title">{event.name}</h1>
           <p className="kiosk-header__subtitle">Einlass-Terminal</p>
         </div>
-        <button type="button" className="kiosk-button kiosk-button--ghost" onClick={() => void signOff()}>
+        <button
+          type="button"
+          className="kiosk-button kiosk-button--ghost"
+          onClick={() => void signOff()}
+        >
           Abmelden
         </button>
       </header>
       <FiguresBar figures={figures} total={event.member_count} />
       <main className="kiosk-main">
         {manualStrip && (
-          <div className={`kiosk-strip kiosk-strip--${manualStrip.action}`} role="status" data-testid="manual-strip">
-            {manualStrip.action === "in" ? `✅ Eingecheckt: ${manualStrip.name}` : `↩️ Ausgecheckt: ${manualStrip.name}`}
+          <div
+            className={`kiosk-strip kiosk-strip--${manualStrip.action}`}
+            role="status"
+            data-testid="manual-strip"
+          >
+            {manualStrip.action === "in"
+              ? `✅ Eingecheckt: ${manualStrip.name}`
+              : `↩️ Ausgecheckt: ${manualStrip.name}`}
           </div>
         )}
         {cardBanner && (
-          <div className={`kiosk-strip kiosk-strip--card kiosk-strip--${cardBanner.action}`} role="status" data-testid="card-banner">
+          <div
+            className={`kiosk-strip kiosk-strip--card kiosk-strip--${cardBanner.action}`}
+            role="status"
+            data-testid="card-banner"
+          >
             <span>{bannerText(cardBanner)}</span>
-            {cardBanner.action === "failure" && <span className="kiosk-strip__reason">{cardBanner.reason}</span>}
+            {cardBanner.action === "failure" && (
+              <span className="kiosk-strip__reason">{cardBanner.reason}</span>
+            )}
           </div>
         )}
         {listener.active && <div className="kiosk-nfc-active">📡 NFC aktiv</div>}
@@ -209,7 +234,11 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
             value={search}
             onChange={(e) => setSearch(e.target.value)}
           />
-          <button type="button" className="kiosk-button kiosk-button--new" onClick={provisional.toggleForm}>
+          <button
+            type="button"
+            className="kiosk-button kiosk-button--new"
+            onClick={provisional.toggleForm}
+          >
             + Neues Mitglied
           </button>
         </div>
@@ -229,7 +258,13 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
             onCancel={provisional.cancel}
           />
         )}
-        <AttendanceList members={members} checkins={checkins} search={search} busyMemberId={busyMemberId} onSelect={openMember} />
+        <AttendanceList
+          members={members}
+          checkins={checkins}
+          search={search}
+          busyMemberId={busyMemberId}
+          onSelect={openMember}
+        />
       </main>
       {selected && (
         <MemberDialog

@@ -10,19 +10,45 @@ export function FiguresBar({ figures, total }: { figures: QuorumFigures; total: 
         <Figure label="Gesamt" value={total} testId="figure-total" />
         {reached && <span className="kiosk-figures__badge">✅ Quorum erreicht!</span>}
       </div>
-      <div className="kiosk-progress" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(progress)}>
-        <div className={`kiosk-progress__fill${reached ? " kiosk-progress__fill--reached" : ""}`} style={{ width: `${progress}%` }} />
+      <div
+        className="kiosk-progress"
+        role="progressbar"
+        aria-valuemin={0}
+        aria-valuemax={100}
+        aria-valuenow={Math.round(progress)}
+      >
+        <div
+          className={`kiosk-progress__fill${reached ? " kiosk-progress__fill--reached" : ""}`}
+          style={{ width: `${progress}%` }}
+        />
       </div>
-      {!reached && <p className="kiosk-figures__missing">Noch {required - present} Mitglieder bis zum Quorum</p>}
+      {!reached && (
+        <p className="kiosk-figures__missing">
+          Noch {required - present} Mitglieder bis zum Quorum
+        </p>
+      )}
     </section>
   );
 }
 
-function Figure({ label, value, testId, reached }: { label: string; value: number; testId: string; reached?: boolean }) {
+function Figure({
+  label,
+  value,
+  testId,
+  reached,
+}: {
+  label: string;
+  value: number;
+  testId: string;
+  reached?: boolean;
+}) {
   return (
     <div className="kiosk-figure">
       <span className="kiosk-figure__label">{label}</span>
-      <span className={`kiosk-figure__value${reached ? " kiosk-figure__value--reached" : ""}`} data-testid={testId}>
+      <span
+        className={`kiosk-figure__value${reached ? " kiosk-figure__value--reached" : ""}`}
+        data-testid={testId}
+      >
         {value}
       </span>
     </div>

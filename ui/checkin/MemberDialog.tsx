@@ -23,7 +23,14 @@ const ACTIONS = {
   out: { text: "✓ Wieder einchecken", tone: "in" },
 } as const;
 
-export function MemberDialog({ member, checkins, replacement, onReplaceCard, onToggle, onClose }: Props) {
+export function MemberDialog({
+  member,
+  checkins,
+  replacement,
+  onReplaceCard,
+  onToggle,
+  onClose,
+}: Props) {
   const state = attendanceOf(member.id, checkins);
   const voting = votingRightLabel(member.votingRightType);
   const status = STATUS[state];
@@ -37,7 +44,12 @@ export function MemberDialog({ member, checkins, replacement, onReplaceCard, onT
         aria-labelledby="kiosk-member-title"
         onClick={(event) => event.stopPropagation()}
       >
-        <button type="button" className="kiosk-dialog__close" aria-label="Schließen" onClick={onClose}>
+        <button
+          type="button"
+          className="kiosk-dialog__close"
+          aria-label="Schließen"
+          onClick={onClose}
+        >
           ✕
         </button>
         <h2 id="kiosk-member-title" className="kiosk-dialog__title">
@@ -62,7 +74,11 @@ export function MemberDialog({ member, checkins, replacement, onReplaceCard, onT
           </div>
         </dl>
         <ReplacementCard state={replacement} onReplace={onReplaceCard} />
-        <button type="button" className={`kiosk-button kiosk-button--wide kiosk-button--${action.tone}`} onClick={onToggle}>
+        <button
+          type="button"
+          className={`kiosk-button kiosk-button--wide kiosk-button--${action.tone}`}
+          onClick={onToggle}
+        >
           {action.text}
         </button>
       </div>

@@ -21,7 +21,9 @@ export function ProvisionalMemberForm(props: Props) {
   return (
     <section className="kiosk-form" aria-label="Vorläufiges Mitglied anlegen">
       <h2 className="kiosk-form__title">⚠️ Vorläufiges Mitglied anlegen</h2>
-      <p className="kiosk-form__note">Wird erst nach Bestätigung durch das Büro dauerhaft gespeichert.</p>
+      <p className="kiosk-form__note">
+        Wird erst nach Bestätigung durch das Büro dauerhaft gespeichert.
+      </p>
       <div className="kiosk-form__fields">
         <input
           className="kiosk-input"
@@ -37,7 +39,12 @@ export function ProvisionalMemberForm(props: Props) {
           value={lastName}
           onChange={(e) => props.onLastName(e.target.value)}
         />
-        <select className="kiosk-input" aria-label="Kategorie" value={categoryId} onChange={(e) => props.onCategory(e.target.value)}>
+        <select
+          className="kiosk-input"
+          aria-label="Kategorie"
+          value={categoryId}
+          onChange={(e) => props.onCategory(e.target.value)}
+        >
           {categories.map((category) => (
             <option key={category.id} value={category.id}>
               {category.name}

@@ -1,15 +1,24 @@
 export type ReplacementState =
-  | { state: "idle" }
-  | { state: "waiting" | "success" | "error"; message: string };
+  { state: "idle" } | { state: "waiting" | "success" | "error"; message: string };
 
 export const REPLACEMENT_IDLE: ReplacementState = { state: "idle" };
 
 /** Writes the member's number onto a new card when the old one is lost or broken. */
-export function ReplacementCard({ state, onReplace }: { state: ReplacementState; onReplace(): void }) {
+export function ReplacementCard({
+  state,
+  onReplace,
+}: {
+  state: ReplacementState;
+  onReplace(): void;
+}) {
   switch (state.state) {
     case "idle":
       return (
-        <button type="button" className="kiosk-button kiosk-button--wide kiosk-button--card" onClick={onReplace}>
+        <button
+          type="button"
+          className="kiosk-button kiosk-button--wide kiosk-button--card"
+          onClick={onReplace}
+        >
           📡 NFC Karte ersetzen
         </button>
       );
@@ -30,7 +39,11 @@ export function ReplacementCard({ state, onReplace }: { state: ReplacementState;
       return (
         <div className="kiosk-replacement kiosk-replacement--error" role="alert">
           <span>❌ {state.message}</span>
-          <button type="button" className="kiosk-button kiosk-button--small kiosk-button--card" onClick={onReplace}>
+          <button
+            type="button"
+            className="kiosk-button kiosk-button--small kiosk-button--card"
+            onClick={onReplace}
+          >
             Nochmal versuchen
           </button>
         </div>

@@ -1,9 +1,29 @@
 import { describe, expect, it } from "vitest";
-import { attendanceOf, groupAttendance, presentCount, votingMark, votingRightLabel } from "./attendance";
+import {
+  attendanceOf,
+  groupAttendance,
+  presentCount,
+  votingMark,
+  votingRightLabel,
+} from "./attendance";
 import type { CheckinRow, MemberEntry } from "./types";
 
-function member(id: string, firstName: string, lastName: string, memberNumber: string | null): MemberEntry {
-  return { id, firstName, lastName, memberNumber, categoryId: null, categoryName: null, votingRightType: null, provisional: false };
+function member(
+  id: string,
+  firstName: string,
+  lastName: string,
+  memberNumber: string | null,
+): MemberEntry {
+  return {
+    id,
+    firstName,
+    lastName,
+    memberNumber,
+    categoryId: null,
+    categoryName: null,
+    votingRightType: null,
+    provisional: false,
+  };
 }
 
 const members = [
@@ -24,7 +44,9 @@ describe("attendance of a member", () => {
     expect(attendanceOf("a", checkins)).toBe("in");
     expect(attendanceOf("b", checkins)).toBe("out");
     expect(attendanceOf("c", checkins)).toBe("absent");
-    expect(attendanceOf("b", [...checkins, { event_id: "e", member_id: "b", is_present: true }])).toBe("out");
+    expect(
+      attendanceOf("b", [...checkins, { event_id: "e", member_id: "b", is_present: true }]),
+    ).toBe("out");
   });
 
   it("counts every present record, also of members not in the list", () => {
@@ -52,7 +74,13 @@ describe("search and grouping", () => {
 
   it("keeps the list order inside each group", () => {
     const provisional = { ...member("p", "Paul", "Anfang", "3001"), provisional: true };
-    expect(ids(groupAttendance([...members, provisional], [], "").absent)).toEqual(["a", "b", "c", "d", "p"]);
+    expect(ids(groupAttendance([...members, provisional], [], "").absent)).toEqual([
+      "a",
+      "b",
+      "c",
+      "d",
+      "p",
+    ]);
   });
 });
 

@@ -40,7 +40,9 @@ export function groupAttendance(
     if (!matchesSearch(member, search)) continue;
     groups.matching++;
     const state = attendanceOf(member.id, checkins);
-    (state === "in" ? groups.checkedIn : state === "out" ? groups.checkedOut : groups.absent).push(member);
+    (state === "in" ? groups.checkedIn : state === "out" ? groups.checkedOut : groups.absent).push(
+      member,
+    );
   }
   return groups;
 }
@@ -53,7 +55,10 @@ export function votingMark(type: string | null): "full" | "partial" | null {
 }
 
 /** The member dialog's wording of the voting right. */
-export function votingRightLabel(type: string | null): { text: string; tone: "full" | "partial" | "none" } {
+export function votingRightLabel(type: string | null): {
+  text: string;
+  tone: "full" | "partial" | "none";
+} {
   if (type === "full") return { text: "Vollstimmrecht", tone: "full" };
   if (type === "partial") return { text: "Teilstimmrecht", tone: "partial" };
   return { text: "Kein Stimmrecht", tone: "none" };

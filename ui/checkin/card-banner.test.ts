@@ -2,19 +2,52 @@ import { describe, expect, it } from "vitest";
 import { bannerForToggle, bannerText, type CardBanner } from "./card-banner";
 
 describe("banner for a card toggle", () => {
-  const ok = (action: unknown) => ({ success: true, first_name: "Anna", last_name: "Albers", action }) as never;
+  const ok = (action: unknown) =>
+    ({ success: true, first_name: "Anna", last_name: "Albers", action }) as never;
 
   it.each<[string, Parameters<typeof bannerForToggle>[1], CardBanner]>([
-    ["unknown member", { data: { success: false, error: "member_not_found" }, error: null }, { action: "failure", name: "Karte 4711", reason: "Mitglied nicht gefunden" }],
-    ["unknown event", { data: { success: false, error: "event_not_found" }, error: null }, { action: "failure", name: "Karte 4711", reason: "Event nicht gefunden" }],
-    ["server text", { data: { success: false, error: "Das Event läuft nicht." }, error: null }, { action: "failure", name: "Karte 4711", reason: "Das Event läuft nicht." }],
-    ["failure without error", { data: { success: false }, error: null }, { action: "failure", name: "Karte 4711", reason: "Unbekannter Fehler" }],
-    ["no answer body", { data: null, error: null }, { action: "failure", name: "Karte 4711", reason: "Unbekannter Fehler" }],
-    ["request failed", { data: null, error: { message: "Failed to fetch" } }, { action: "failure", name: "Karte 4711", reason: "Failed to fetch" }],
+    [
+      "unknown member",
+      { data: { success: false, error: "member_not_found" }, error: null },
+      { action: "failure", name: "Karte 4711", reason: "Mitglied nicht gefunden" },
+    ],
+    [
+      "unknown event",
+      { data: { success: false, error: "event_not_found" }, error: null },
+      { action: "failure", name: "Karte 4711", reason: "Event nicht gefunden" },
+    ],
+    [
+      "server text",
+      { data: { success: false, error: "Das Event läuft nicht." }, error: null },
+      { action: "failure", name: "Karte 4711", reason: "Das Event läuft nicht." },
+    ],
+    [
+      "failure without error",
+      { data: { success: false }, error: null },
+      { action: "failure", name: "Karte 4711", reason: "Unbekannter Fehler" },
+    ],
+    [
+      "no answer body",
+      { data: null, error: null },
+      { action: "failure", name: "Karte 4711", reason: "Unbekannter Fehler" },
+    ],
+    [
+      "request failed",
+      { data: null, error: { message: "Failed to fetch" } },
+      { action: "failure", name: "Karte 4711", reason: "Failed to fetch" },
+    ],
     ["checked out", { data: ok("out"), error: null }, { action: "out", name: "Anna Albers" }],
     ["checked in", { data: ok("in"), error: null }, { action: "in", name: "Anna Albers" }],
-    ["any other action counts as in", { data: ok("weird"), error: null }, { action: "in", name: "Anna Albers" }],
-    ["missing action counts as in", { data: ok(undefined), error: null }, { action: "in", name: "Anna Albers" }],
+    [
+      "any other action counts as in",
+      { data: ok("weird"), error: null },
+      { action: "in", name: "Anna Albers" },
+    ],
+    [
+      "missing action counts as in",
+      { data: ok(undefined), error: null },
+      { action: "in", name: "Anna Albers" },
+    ],
   ])("%s", (_, outcome, expected) => {
     expect(bannerForToggle("4711", outcome)).toEqual(expected);
   });
@@ -23,7 +56,10 @@ describe("banner for a card toggle", () => {
     [{ action: "failure", name: "Karte 9", reason: "Mitglied nicht gefunden" }, "⚠️ Karte 9"],
     [{ action: "in", name: "Anna Albers" }, "📡 ✅ Eingecheckt: Anna Albers"],
     [{ action: "out", name: "Anna Albers" }, "📡 ↩️ Ausgecheckt: Anna Albers"],
-    [{ action: "info", name: "Neu Gast angelegt – noch NICHT eingecheckt!" }, "ℹ️ Neu Gast angelegt – noch NICHT eingecheckt!"],
+    [
+      { action: "info", name: "Neu Gast angelegt – noch NICHT eingecheckt!" },
+      "ℹ️ Neu Gast angelegt – noch NICHT eingecheckt!",
+    ],
   ])("shows %j as %s", (banner, text) => {
     expect(bannerText(banner)).toBe(text);
   });

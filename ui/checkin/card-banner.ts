@@ -23,9 +23,11 @@ export function bannerForToggle(
   outcome: { data: ToggleResult | null; error: { message?: string } | null },
 ): CardBanner {
   const card = `Karte ${memberNumber}`;
-  if (outcome.error) return { action: "failure", name: card, reason: outcome.error.message || UNKNOWN_REASON };
+  if (outcome.error)
+    return { action: "failure", name: card, reason: outcome.error.message || UNKNOWN_REASON };
   const result = outcome.data;
-  if (result?.success !== true) return { action: "failure", name: card, reason: failureReason(result?.error) };
+  if (result?.success !== true)
+    return { action: "failure", name: card, reason: failureReason(result?.error) };
   return { action: result.action === "out" ? "out" : "in", name: personName(result) };
 }
 

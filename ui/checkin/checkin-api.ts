@@ -14,12 +14,21 @@ function failure(error: { message?: string; code?: string } | null | undefined):
   return { message: error?.message || "Unbekannter Fehler", code: error?.code };
 }
 
-function outcome<T>(answer: { data: unknown; error: { message?: string; code?: string } | null }): Outcome<T> {
-  return answer.error ? { data: null, error: failure(answer.error) } : { data: answer.data as T, error: null };
+function outcome<T>(answer: {
+  data: unknown;
+  error: { message?: string; code?: string } | null;
+}): Outcome<T> {
+  return answer.error
+    ? { data: null, error: failure(answer.error) }
+    : { data: answer.data as T, error: null };
 }
 
 /** The running event with this check-in ID and PIN; no row and several rows are both errors. */
-export async function findRunningEvent(client: BackendClient, checkinId: string, pin: string): Promise<Outcome<CheckinEvent>> {
+export async function findRunningEvent(
+  client: BackendClient,
+  checkinId: string,
+  pin: string,
+): Promise<Outcome<CheckinEvent>> {
   const answer = await client
     .from("events")
     .select("id,name,member_count,quorum_percentage,quorum_plus_one")
@@ -30,8 +39,15 @@ export async function findRunningEvent(client: BackendClient, checkinId: string,
   return outcome<CheckinEvent>(answer);
 }
 
-export async function findOrganizationId(client: BackendClient, eventId: string): Promise<string | null> {
-  const { data, error } = await client.from("events").select("organization_id").eq("id", eventId).single();
+export async function findOrganizationId(
+  client: BackendClient,
+  eventId: string,
+): Promise<string | null> {
+  const { data, error } = await client
+    .from("events")
+    .select("organization_id")
+    .eq("id", eventId)
+    .single();
   return error || !data ? null : ((data as { organization_id: string }).organization_id ?? null);
 }
 
@@ -63,33 +79,56 @@ export async function loadMembers(client: BackendClient, eventId: string): Promi
   if (!organizationId) return [];
   const { data, error } = await client
     .from("members")
-    .select("id,member_number,first_name,last_name,category_id,is_active,member_categories(name,voting_right_type)")
+    .select(
+      "id,member_number,first_name,last_name,category_id,is_active,member_categories(name,voting_right_type)",
+    )
     .eq("organization_id", organizationId)
     .eq("is_active", true)
     .order("last_name", { ascending: true });
-  return error || !Array.isArray(data) ? [] : (data as unknown as MemberRow[]).map((row) => toEntry(row));
+  return error || !Array.isArray(data)
+    ? []
+    : (data as unknown as MemberRow[]).map((row) => toEntry(row));
 }
 
-export async function loadCategories(client: BackendClient, eventId: string): Promise<CategoryRow[]> {
+export async function loadCategories(
+  client: BackendClient,
+  eventId: string,
+): Promise<CategoryRow[]> {
   const organizationId = await findOrganizationId(client, eventId);
   if (!organizationId) return [];
-  const { data, error } = await client.from("member_categories").select("id,name,voting_right_type").eq("organization_id", organizationId);
+  const { data, error } = await client
+    .from("member_categories")
+    .select("id,name,voting_right_type")
+    .eq("organization_id", organizationId);
   return error || !Array.isArray(data) ? [] : (data as CategoryRow[]);
 }
 
 /** The event's check-in records, or null when the request failed. */
-export async function loadCheckins(client: BackendClient, eventId: string): Promise<CheckinRow[] | null> {
+export async function loadCheckins(
+  client: BackendClient,
+  eventId: string,
+): Promise<CheckinRow[] | null> {
   const { data, error } = await client.from("checkins").select("*").eq("event_id", eventId);
   return error || !Array.isArray(data) ? null : (data as CheckinRow[]);
 }
 
-export async function toggleCheckin(client: BackendClient, eventId: string, memberNumber: string): Promise<Outcome<ToggleResult | null>> {
-  const answer = await client.rpc("toggle_checkin_by_member_number", { p_event_id: eventId, p_member_number: memberNumber });
+export async function toggleCheckin(
+  client: BackendClient,
+  eventId: string,
+  memberNumber: string,
+): Promise<Outcome<ToggleResult | null>> {
+  const answer = await client.rpc("toggle_checkin_by_member_number", {
+    p_event_id: eventId,
+    p_member_number: memberNumber,
+  });
   return outcome<ToggleResult | null>(answer);
 }
 
 /** A fresh member number of the event's organization, or null. */
-export async function reserveMemberNumber(client: BackendClient, eventId: string): Promise<string | null> {
+export async function reserveMemberNumber(
+  client: BackendClient,
+  eventId: string,
+): Promise<string | null> {
   const organizationId = await findOrganizationId(client, eventId);
   if (!organizationId) return null;
   const { data, error } = await client.rpc("generate_member_number", { org_id: organizationId });
@@ -105,7 +144,11 @@ export interface ProvisionalMember {
 }
 
 /** Inserts a member who waits for the office's confirmation; the new entry, or null. */
-export async function createProvisionalMember(client: BackendClient, eventId: string, member: ProvisionalMember): Promise<MemberEntry | null> {
+export async function createProvisionalMember(
+  client: BackendClient,
+  eventId: string,
+  member: ProvisionalMember,
+): Promise<MemberEntry | null> {
   const organizationId = await findOrganizationId(client, eventId);
   if (!organizationId) return null;
   const { data, error } = await client
@@ -124,9 +167,22 @@ export async function createProvisionalMember(client: BackendClient, eventId: st
     .single();
   if (error || !data) return null;
   const row = data as Omit<MemberRow, "member_categories">;
-  return toEntry({ ...row, member_categories: { name: member.category.name, voting_right_type: member.category.voting_right_type } }, true);
+  return toEntry(
+    {
+      ...row,
+      member_categories: {
+        name: member.category.name,
+        voting_right_type: member.category.voting_right_type,
+      },
+    },
+    true,
+  );
 }
 
-export async function updateCardUid(client: BackendClient, memberId: string, uid: string | null): Promise<void> {
+export async function updateCardUid(
+  client: BackendClient,
+  memberId: string,
+  uid: string | null,
+): Promise<void> {
   await client.from("members").update({ nfc_uid: uid }).eq("id", memberId);
 }

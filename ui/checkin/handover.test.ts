@@ -1,7 +1,13 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { ACCESS_KEY, forgetHandover, HANDOVER_KEY, readHandover, writeHandover } from "./handover";
 
-const event = { id: "ev-1", name: "Jahreshauptversammlung", member_count: 40, quorum_percentage: 50, quorum_plus_one: true };
+const event = {
+  id: "ev-1",
+  name: "Jahreshauptversammlung",
+  member_count: 40,
+  quorum_percentage: 50,
+  quorum_plus_one: true,
+};
 const access = { eventId: "ev-1", checkinId: "A1B2C3", pin: "9Z8Y" };
 
 describe("hand-over between entry and session", () => {
@@ -19,10 +25,14 @@ describe("hand-over between entry and session", () => {
     ["nothing stored", () => {}, "ev-1"],
     ["another event's route", () => writeHandover(event, access), "ev-2"],
     ["broken JSON", () => sessionStorage.setItem(HANDOVER_KEY, "{"), "ev-1"],
-    ["access missing", () => {
-      writeHandover(event, access);
-      sessionStorage.removeItem(ACCESS_KEY);
-    }, "ev-1"],
+    [
+      "access missing",
+      () => {
+        writeHandover(event, access);
+        sessionStorage.removeItem(ACCESS_KEY);
+      },
+      "ev-1",
+    ],
     ["access of another event", () => writeHandover(event, { ...access, eventId: "ev-2" }), "ev-1"],
   ])("sends to the entry when %s", (_, setUp, route) => {
     setUp();

@@ -18,18 +18,34 @@ function read(storage: Storage, key: string): unknown {
 
 const isText = (value: unknown): value is string => typeof value === "string" && value !== "";
 
-export function writeHandover(event: CheckinEvent, access: KioskAccess, storage: Storage = sessionStorage): void {
+export function writeHandover(
+  event: CheckinEvent,
+  access: KioskAccess,
+  storage: Storage = sessionStorage,
+): void {
   const { id, name, member_count, quorum_percentage, quorum_plus_one } = event;
-  storage.setItem(HANDOVER_KEY, JSON.stringify({ id, name, member_count, quorum_percentage, quorum_plus_one }));
+  storage.setItem(
+    HANDOVER_KEY,
+    JSON.stringify({ id, name, member_count, quorum_percentage, quorum_plus_one }),
+  );
   storage.setItem(ACCESS_KEY, JSON.stringify(access));
 }
 
 /** The event and its door access for the session route, or null when the kiosk must go to the entry. */
-export function readHandover(eventId: string | undefined, storage: Storage = sessionStorage): { event: CheckinEvent; access: KioskAccess } | null {
+export function readHandover(
+  eventId: string | undefined,
+  storage: Storage = sessionStorage,
+): { event: CheckinEvent; access: KioskAccess } | null {
   const event = read(storage, HANDOVER_KEY) as Partial<CheckinEvent> | null;
   if (!event || typeof event !== "object" || !isText(event.id) || event.id !== eventId) return null;
   const access = read(storage, ACCESS_KEY) as Partial<KioskAccess> | null;
-  if (!access || typeof access !== "object" || access.eventId !== event.id || !isText(access.checkinId) || !isText(access.pin)) {
+  if (
+    !access ||
+    typeof access !== "object" ||
+    access.eventId !== event.id ||
+    !isText(access.checkinId) ||
+    !isText(access.pin)
+  ) {
     return null;
   }
   return {

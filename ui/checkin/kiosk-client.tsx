@@ -20,7 +20,13 @@ export const sharedKioskClient: KioskClientFactory = (credentials) => {
 const KioskClientContext = createContext<KioskClientFactory>(sharedKioskClient);
 
 /** Lets tests hand the kiosk screens a fake in place of the real kiosk client. */
-export function KioskClientProvider({ factory, children }: { factory: KioskClientFactory; children: ReactNode }) {
+export function KioskClientProvider({
+  factory,
+  children,
+}: {
+  factory: KioskClientFactory;
+  children: ReactNode;
+}) {
   return <KioskClientContext.Provider value={factory}>{children}</KioskClientContext.Provider>;
 }
 

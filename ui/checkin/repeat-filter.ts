@@ -9,7 +9,11 @@ export interface AcceptedRead {
 }
 
 /** The new last accepted read, or null when this read is a repeat to drop. */
-export function acceptRead(last: AcceptedRead | null, memberNumber: string, now: number): AcceptedRead | null {
+export function acceptRead(
+  last: AcceptedRead | null,
+  memberNumber: string,
+  now: number,
+): AcceptedRead | null {
   if (last && last.memberNumber === memberNumber && now - last.at < REPEAT_WINDOW_MS) return null;
   return { memberNumber, at: now };
 }

@@ -18,7 +18,9 @@ function Screen({ onCard, onTick = () => {} }: { onCard(n: string): void; onTick
 function slowStartBridge() {
   const starts: Array<() => void> = [];
   const bridge = new FakeHostBridge((name) =>
-    name === "start_nfc_listener" ? new Promise<null>((resolve) => starts.push(() => resolve(null))) : null,
+    name === "start_nfc_listener"
+      ? new Promise<null>((resolve) => starts.push(() => resolve(null)))
+      : null,
   );
   setFallbackHostBridge(bridge);
   return { bridge, finishStart: (i: number) => act(async () => starts[i]()) };
@@ -49,7 +51,12 @@ describe("card listener of the session screen", () => {
 
     screen.unmount();
     expect(bridge.listenerCount("nfc-card-read")).toBe(0);
-    expect(commands(bridge)).toEqual(["start_nfc_listener", "stop_nfc_listener", "start_nfc_listener", "stop_nfc_listener"]);
+    expect(commands(bridge)).toEqual([
+      "start_nfc_listener",
+      "stop_nfc_listener",
+      "start_nfc_listener",
+      "stop_nfc_listener",
+    ]);
   });
 
   it("undoes a start that completes after the screen was left: no subscription, no timer, listener stopped", async () => {
@@ -61,7 +68,11 @@ describe("card listener of the session screen", () => {
       screen.unmount();
       await finishStart(0);
       expect(bridge.listenerCount("nfc-card-read")).toBe(0);
-      expect(commands(bridge)).toEqual(["start_nfc_listener", "stop_nfc_listener", "stop_nfc_listener"]);
+      expect(commands(bridge)).toEqual([
+        "start_nfc_listener",
+        "stop_nfc_listener",
+        "stop_nfc_listener",
+      ]);
       await act(async () => vi.advanceTimersByTime(30_000));
       expect(onTick).not.toHaveBeenCalled();
     } finally {
@@ -77,7 +88,11 @@ describe("card listener of the session screen", () => {
     render(<Screen onCard={onCard} />);
     await finishStart(1);
     await finishStart(0);
-    expect(commands(bridge)).toEqual(["start_nfc_listener", "stop_nfc_listener", "start_nfc_listener"]);
+    expect(commands(bridge)).toEqual([
+      "start_nfc_listener",
+      "stop_nfc_listener",
+      "start_nfc_listener",
+    ]);
     expect(bridge.listenerCount("nfc-card-read")).toBe(1);
     act(() => bridge.emit("nfc-card-read", { member_number: "2001" }));
     expect(onCard).toHaveBeenCalledWith("2001");

@@ -7,7 +7,11 @@ import { host, onCardRead } from "../host";
 // was still under way must not stop the listener of the screen that opened after it.
 let newestClaim = 0;
 
-const quietly = (command: Promise<unknown>) => command.then(() => undefined, () => undefined);
+const quietly = (command: Promise<unknown>) =>
+  command.then(
+    () => undefined,
+    () => undefined,
+  );
 
 export interface CardListenerOptions {
   enabled: boolean;

@@ -8,7 +8,9 @@ const row = (member_id: string, is_present: boolean) => ({ event_id: "ev", membe
 /** A backend whose check-in answers the test hands out in any order. */
 function controlledBackend() {
   const pending: Array<(answer: QueryAnswer) => void> = [];
-  const fake = createFakeBackend(() => new Promise<QueryAnswer>((resolve) => pending.push(resolve)));
+  const fake = createFakeBackend(
+    () => new Promise<QueryAnswer>((resolve) => pending.push(resolve)),
+  );
   async function answer(i: number, a: QueryAnswer) {
     await vi.waitFor(() => expect(pending[i]).toBeDefined());
     await act(async () => pending[i](a));
@@ -23,7 +25,11 @@ describe("check-in records of the session", () => {
     const loading = result.current.load();
     await backend.answer(0, { data: [row("a", true)] });
     expect(await loading).toEqual([row("a", true)]);
-    expect(backend.queries[0]).toMatchObject({ table: "checkins", columns: "*", filters: { event_id: "ev" } });
+    expect(backend.queries[0]).toMatchObject({
+      table: "checkins",
+      columns: "*",
+      filters: { event_id: "ev" },
+    });
     expect(result.current.checkins).toEqual([row("a", true)]);
   });
 

@@ -15,9 +15,16 @@ interface Options {
   onCreated(member: MemberEntry): void;
 }
 
-export const errorText = (error: unknown) => (error instanceof Error && error.message) || "Unbekannter Fehler";
+export const errorText = (error: unknown) =>
+  (error instanceof Error && error.message) || "Unbekannter Fehler";
 
-export function useProvisionalMember({ client, eventId, categories, listener, onCreated }: Options) {
+export function useProvisionalMember({
+  client,
+  eventId,
+  categories,
+  listener,
+  onCreated,
+}: Options) {
   const [formShown, setFormShown] = useState(false);
   const [firstName, setFirstName] = useState("");
   const [lastName, setLastName] = useState("");

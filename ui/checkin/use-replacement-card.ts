@@ -10,7 +10,10 @@ import { errorText } from "./use-provisional-member";
 
 export const REPLACEMENT_SUCCESS_MS = 3_000;
 
-export function useReplacementCard(client: BackendClient, later: (run: () => void, ms: number) => void) {
+export function useReplacementCard(
+  client: BackendClient,
+  later: (run: () => void, ms: number) => void,
+) {
   const [replacement, setReplacement] = useState<ReplacementState>(REPLACEMENT_IDLE);
   // A write that ends after its dialog was closed or reopened must not show up there.
   const run = useRef(0);

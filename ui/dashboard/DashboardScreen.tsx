@@ -5,7 +5,12 @@ import { useOrganization } from "../backend/organization-state";
 import { useBackendError } from "../backend/use-backend-error";
 import { pendingBannerText } from "../shared/pending-text";
 import { ErrorBanner } from "../shell/ErrorBanner";
-import { loadFigures, loadRankingRows, type DashboardFigures, type RunningEventFigures } from "./dashboard-api";
+import {
+  loadFigures,
+  loadRankingRows,
+  type DashboardFigures,
+  type RunningEventFigures,
+} from "./dashboard-api";
 import { attendanceBarColor, attendancePercent } from "./figures";
 import { barPercent, buildRanking, type RankingEntry } from "./ranking";
 import "./dashboard.css";
@@ -40,14 +45,29 @@ function RunningEventCard({ event, onOpen }: { event: RunningEventFigures; onOpe
         <div
           className="running-card__bar"
           data-testid="running-bar"
-          style={{ width: `${percent}%`, background: attendanceBarColor(event.present, event.required) }}
+          style={{
+            width: `${percent}%`,
+            background: attendanceBarColor(event.present, event.required),
+          }}
         />
       </div>
     </button>
   );
 }
 
-function Tile({ caption, value, icon, color, onOpen }: { caption: string; value: number | undefined; icon: string; color: string; onOpen(): void }) {
+function Tile({
+  caption,
+  value,
+  icon,
+  color,
+  onOpen,
+}: {
+  caption: string;
+  value: number | undefined;
+  icon: string;
+  color: string;
+  onOpen(): void;
+}) {
   return (
     <button type="button" className="card tile" onClick={onOpen}>
       <div>
@@ -91,7 +111,10 @@ function Ranking({ entries }: { entries: RankingEntry[] }) {
                 <span className="ranking__track">
                   <span
                     className="ranking__bar"
-                    style={{ width: `${barPercent(entry.attendance_count, leader)}%`, background: BAR_COLORS[index] ?? OTHER_BAR_COLOR }}
+                    style={{
+                      width: `${barPercent(entry.attendance_count, leader)}%`,
+                      background: BAR_COLORS[index] ?? OTHER_BAR_COLOR,
+                    }}
                   />
                 </span>
                 <span className="ranking__count">{entry.attendance_count}</span>
@@ -151,16 +174,40 @@ export function DashboardScreen() {
       ) : (
         <>
           {banner && (
-            <button type="button" className="pending-notice pending-banner" onClick={() => navigate("/members/pending")}>
+            <button
+              type="button"
+              className="pending-notice pending-banner"
+              onClick={() => navigate("/members/pending")}
+            >
               <span>{banner}</span>
               <span className="pending-banner__action">→ Jetzt prüfen</span>
             </button>
           )}
-          {figures?.runningEvent && <RunningEventCard event={figures.runningEvent} onOpen={() => navigate("/events")} />}
+          {figures?.runningEvent && (
+            <RunningEventCard event={figures.runningEvent} onOpen={() => navigate("/events")} />
+          )}
           <div className="tiles">
-            <Tile caption="Bestätigte Mitglieder" value={figures?.memberCount} icon="👥" color="#2563EB" onOpen={() => navigate("/members")} />
-            <Tile caption="Veranstaltungen gesamt" value={figures?.eventCount} icon="📅" color="#16A34A" onOpen={() => navigate("/events")} />
-            <Tile caption="Beendete Events" value={figures?.finishedEventCount} icon="✅" color="#64748B" onOpen={() => navigate("/events")} />
+            <Tile
+              caption="Bestätigte Mitglieder"
+              value={figures?.memberCount}
+              icon="👥"
+              color="#2563EB"
+              onOpen={() => navigate("/members")}
+            />
+            <Tile
+              caption="Veranstaltungen gesamt"
+              value={figures?.eventCount}
+              icon="📅"
+              color="#16A34A"
+              onOpen={() => navigate("/events")}
+            />
+            <Tile
+              caption="Beendete Events"
+              value={figures?.finishedEventCount}
+              icon="✅"
+              color="#64748B"
+              onOpen={() => navigate("/events")}
+            />
           </div>
           <Ranking entries={ranking} />
         </>

@@ -19,7 +19,15 @@ function rankingBackend(count: number, failCheckinRead = -1) {
         },
         then: (resolve: (value: unknown) => unknown) =>
           resolve({
-            data: table === "members" ? Array.from({ length: count }, (_, i) => ({ id: `m${i}`, first_name: "A", last_name: "B", member_categories: null })) : [],
+            data:
+              table === "members"
+                ? Array.from({ length: count }, (_, i) => ({
+                    id: `m${i}`,
+                    first_name: "A",
+                    last_name: "B",
+                    member_categories: null,
+                  }))
+                : [],
             error: null,
           }),
       };
@@ -33,9 +41,18 @@ describe("ranking rows of a large organization", () => {
   it("asks for the check-ins in parts that keep the address short, keeping the order of the parts", async () => {
     const { client, checkinReads } = rankingBackend(250);
     const rows = await loadRankingRows(client, "org");
-    expect(checkinReads.map((ids) => ids.length)).toEqual([MEMBER_IDS_PER_REQUEST, MEMBER_IDS_PER_REQUEST, 50]);
+    expect(checkinReads.map((ids) => ids.length)).toEqual([
+      MEMBER_IDS_PER_REQUEST,
+      MEMBER_IDS_PER_REQUEST,
+      50,
+    ]);
     expect(rows?.checkins).toHaveLength(250);
-    expect(rows?.checkins.map((row) => row.member_id).slice(98, 102)).toEqual(["m98", "m99", "m100", "m101"]);
+    expect(rows?.checkins.map((row) => row.member_id).slice(98, 102)).toEqual([
+      "m98",
+      "m99",
+      "m100",
+      "m101",
+    ]);
   });
 
   it("gives up when one part fails, like a failed single read", async () => {

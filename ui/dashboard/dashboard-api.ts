@@ -25,21 +25,31 @@ class RequestFailed extends Error {
   }
 }
 
-async function exactCount(query: PromiseLike<{ count: number | null; error: unknown }>): Promise<number> {
+async function exactCount(
+  query: PromiseLike<{ count: number | null; error: unknown }>,
+): Promise<number> {
   const { count, error } = await query;
   if (error) throw new RequestFailed(error);
   return count ?? 0;
 }
 
 /** The figures, one request after another; the first failure ends the load. */
-export async function loadFigures(client: BackendClient, organizationId: string): Promise<Answer<DashboardFigures>> {
+export async function loadFigures(
+  client: BackendClient,
+  organizationId: string,
+): Promise<Answer<DashboardFigures>> {
   const count = (table: string) => client.from(table).select("*", { count: "exact", head: true });
   try {
     const memberCount = await exactCount(
-      count("members").eq("organization_id", organizationId).eq("is_active", true).eq("is_confirmed", true),
+      count("members")
+        .eq("organization_id", organizationId)
+        .eq("is_active", true)
+        .eq("is_confirmed", true),
     );
     const eventCount = await exactCount(count("events").eq("organization_id", organizationId));
-    const finishedEventCount = await exactCount(count("events").eq("organization_id", organizationId).eq("status", "finished"));
+    const finishedEventCount = await exactCount(
+      count("events").eq("organization_id", organizationId).eq("status", "finished"),
+    );
     const running = await client
       .from("events")
       .select("id, name, member_count, quorum_percentage, quorum_plus_one")
@@ -48,15 +58,24 @@ export async function loadFigures(client: BackendClient, organizationId: string)
       .limit(1);
     if (running.error) throw new RequestFailed(running.error);
     let runningEvent: RunningEventFigures | null = null;
-    const event = (running.data?.[0] ?? null) as (QuorumSettings & { id: string; name: string }) | null;
+    const event = (running.data?.[0] ?? null) as
+      (QuorumSettings & { id: string; name: string }) | null;
     if (event) {
-      const present = await exactCount(count("checkins").eq("event_id", event.id).eq("is_present", true));
+      const present = await exactCount(
+        count("checkins").eq("event_id", event.id).eq("is_present", true),
+      );
       runningEvent = { name: event.name, present, required: requiredCount(event) };
     }
     const pendingCount = await exactCount(
-      count("members").eq("organization_id", organizationId).eq("is_confirmed", false).eq("is_active", true),
+      count("members")
+        .eq("organization_id", organizationId)
+        .eq("is_confirmed", false)
+        .eq("is_active", true),
     );
-    return { ok: true, value: { memberCount, eventCount, finishedEventCount, pendingCount, runningEvent } };
+    return {
+      ok: true,
+      value: { memberCount, eventCount, finishedEventCount, pendingCount, runningEvent },
+    };
   } catch (error) {
     return { ok: false, error: error instanceof RequestFailed ? error.failure : error };
   }
@@ -93,7 +112,9 @@ export async function loadRankingRows(
   const checkins: CheckinRef[] = [];
   for (let i = 0; i < parts.length; i += PARTS_AT_ONCE) {
     const answers = await Promise.all(
-      parts.slice(i, i + PARTS_AT_ONCE).map((ids) => client.from("checkins").select("member_id, event_id").in("member_id", ids)),
+      parts
+        .slice(i, i + PARTS_AT_ONCE)
+        .map((ids) => client.from("checkins").select("member_id, event_id").in("member_id", ids)),
     );
     if (answers.some((answer) => answer.error || !answer.data)) return null;
     for (const answer of answers) checkins.push(...(answer.data as CheckinRef[]));

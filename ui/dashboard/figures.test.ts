@@ -3,7 +3,11 @@ import { requiredCount } from "../shared/quorum";
 import { attendanceBarColor, attendancePercent } from "./figures";
 
 describe("running event progress", () => {
-  const required = requiredCount({ member_count: 50, quorum_percentage: 50, quorum_plus_one: true });
+  const required = requiredCount({
+    member_count: 50,
+    quorum_percentage: 50,
+    quorum_plus_one: true,
+  });
 
   it("requires 26 of 50 members at 50 % plus one", () => {
     expect(required).toBe(26);

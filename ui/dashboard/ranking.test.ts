@@ -12,7 +12,10 @@ const ids = (entries: { id: string }[]) => entries.map((e) => e.id);
 
 describe("attendance ranking", () => {
   it("counts three rows of one event once and several events each", () => {
-    const ranking = buildRanking([member("a"), member("b")], [row("a", "e1"), row("a", "e1"), row("a", "e1"), row("b", "e1"), row("b", "e2")]);
+    const ranking = buildRanking(
+      [member("a"), member("b")],
+      [row("a", "e1"), row("a", "e1"), row("a", "e1"), row("b", "e1"), row("b", "e2")],
+    );
     expect(ranking.map((e) => [e.id, e.attendance_count])).toEqual([
       ["b", 2],
       ["a", 1],
@@ -22,7 +25,9 @@ describe("attendance ranking", () => {
   it("shows ten of eleven attending members and drops the eleventh by count", () => {
     const members = Array.from({ length: 11 }, (_, i) => member(`m${i}`));
     // m0 attends 11 events, m1 10, ... m10 one
-    const rows = members.flatMap((m, i) => Array.from({ length: 11 - i }, (_, e) => row(m.id, `e${e}`)));
+    const rows = members.flatMap((m, i) =>
+      Array.from({ length: 11 - i }, (_, e) => row(m.id, `e${e}`)),
+    );
     const ranking = buildRanking(members, rows);
     expect(ranking).toHaveLength(10);
     expect(ids(ranking)).not.toContain("m10");
@@ -30,12 +35,26 @@ describe("attendance ranking", () => {
   });
 
   it("keeps ties in the order of each member's first arriving row", () => {
-    const rows = [row("c", "e1"), row("a", "e1"), row("b", "e1"), row("a", "e2"), row("c", "e2"), row("b", "e2")];
-    expect(ids(buildRanking([member("a"), member("b"), member("c")], rows))).toEqual(["c", "a", "b"]);
+    const rows = [
+      row("c", "e1"),
+      row("a", "e1"),
+      row("b", "e1"),
+      row("a", "e2"),
+      row("c", "e2"),
+      row("b", "e2"),
+    ];
+    expect(ids(buildRanking([member("a"), member("b"), member("c")], rows))).toEqual([
+      "c",
+      "a",
+      "b",
+    ]);
   });
 
   it("leaves out rows of members not taken into account (inactive, pending) and members without rows", () => {
-    const ranking = buildRanking([member("active"), member("idle")], [row("inactive", "e1"), row("pending", "e1"), row("active", "e1")]);
+    const ranking = buildRanking(
+      [member("active"), member("idle")],
+      [row("inactive", "e1"), row("pending", "e1"), row("active", "e1")],
+    );
     expect(ids(ranking)).toEqual(["active"]);
   });
 

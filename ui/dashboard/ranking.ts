@@ -27,7 +27,11 @@ export const NO_CATEGORY = "—";
  * Only rows of the given members count, each event once per member whatever its presence.
  * Ties keep the order in which each member's first row arrived.
  */
-export function buildRanking(members: readonly RankedMemberRow[], checkins: readonly CheckinRef[], size = RANKING_SIZE): RankingEntry[] {
+export function buildRanking(
+  members: readonly RankedMemberRow[],
+  checkins: readonly CheckinRef[],
+  size = RANKING_SIZE,
+): RankingEntry[] {
   const byId = new Map(members.map((member) => [member.id, member]));
   const events = new Map<string, Set<string>>();
   for (const row of checkins) {

@@ -13,7 +13,14 @@ export interface CreateEventFormProps {
   onCancel(): void;
 }
 
-export function CreateEventForm({ fields, setField, error, busy, onSave, onCancel }: CreateEventFormProps) {
+export function CreateEventForm({
+  fields,
+  setField,
+  error,
+  busy,
+  onSave,
+  onCancel,
+}: CreateEventFormProps) {
   const hint = plusOneHint(fields);
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -21,16 +28,49 @@ export function CreateEventForm({ fields, setField, error, busy, onSave, onCance
   };
   const input = { fields, setField };
   return (
-    <form className="card panel form-stack" onSubmit={submit} noValidate aria-label="Neue Veranstaltung">
+    <form
+      className="card panel form-stack"
+      onSubmit={submit}
+      noValidate
+      aria-label="Neue Veranstaltung"
+    >
       <h2 className="card__title">Neue Veranstaltung</h2>
       <ErrorMessage text={error} />
       <div className="form-grid">
-        <EditorInput {...input} field="name" label="Name *" placeholder="z.B. Jahreshauptversammlung 2025" required className="event-form__wide" />
+        <EditorInput
+          {...input}
+          field="name"
+          label="Name *"
+          placeholder="z.B. Jahreshauptversammlung 2025"
+          required
+          className="event-form__wide"
+        />
         <EditorInput {...input} field="date" label="Datum *" type="date" required />
         <EditorInput {...input} field="time" label="Uhrzeit" type="time" />
-        <EditorInput {...input} field="location" label="Ort" placeholder="z.B. Vereinsheim" className="event-form__wide" />
-        <EditorInput {...input} field="quorumPercentage" label="Quorum (%)" type="number" min={1} max={100} required />
-        <EditorInput {...input} field="memberCount" label="Stimmberechtigte Mitglieder" type="number" min={0} required />
+        <EditorInput
+          {...input}
+          field="location"
+          label="Ort"
+          placeholder="z.B. Vereinsheim"
+          className="event-form__wide"
+        />
+        <EditorInput
+          {...input}
+          field="quorumPercentage"
+          label="Quorum (%)"
+          type="number"
+          min={1}
+          max={100}
+          required
+        />
+        <EditorInput
+          {...input}
+          field="memberCount"
+          label="Stimmberechtigte Mitglieder"
+          type="number"
+          min={0}
+          required
+        />
       </div>
       <PlusOneCheckbox {...input}>
         <p className="event-form__explanation">
@@ -38,7 +78,13 @@ export function CreateEventForm({ fields, setField, error, busy, onSave, onCance
           {hint && <span className="event-form__hint">{hint}</span>}
         </p>
       </PlusOneCheckbox>
-      <EditorInput {...input} field="description" label="Beschreibung" placeholder="Optionale Beschreibung..." lines={3} />
+      <EditorInput
+        {...input}
+        field="description"
+        label="Beschreibung"
+        placeholder="Optionale Beschreibung..."
+        lines={3}
+      />
       <div className="event-form__actions">
         <SaveCancelButtons saving={busy} onCancel={onCancel} />
       </div>

@@ -19,7 +19,19 @@ interface InputProps {
   className?: string;
 }
 
-export function EditorInput({ label, fields, setField, field, type = "text", placeholder, required, min, max, lines, className }: InputProps) {
+export function EditorInput({
+  label,
+  fields,
+  setField,
+  field,
+  type = "text",
+  placeholder,
+  required,
+  min,
+  max,
+  lines,
+  className,
+}: InputProps) {
   const id = useId();
   const value = fields[field];
   const change = (next: string) => setField(field, next);
@@ -43,16 +55,36 @@ export function EditorInput({ label, fields, setField, field, type = "text", pla
   return (
     <div className={className ? `field ${className}` : "field"}>
       <label htmlFor={id}>{label}</label>
-      <textarea id={id} className="input" rows={lines} value={value} placeholder={placeholder} required={required} onChange={(e) => change(e.target.value)} />
+      <textarea
+        id={id}
+        className="input"
+        rows={lines}
+        value={value}
+        placeholder={placeholder}
+        required={required}
+        onChange={(e) => change(e.target.value)}
+      />
     </div>
   );
 }
 
-export function PlusOneCheckbox({ fields, setField, children }: { fields: EditorFields; setField: SetField; children?: ReactNode }) {
+export function PlusOneCheckbox({
+  fields,
+  setField,
+  children,
+}: {
+  fields: EditorFields;
+  setField: SetField;
+  children?: ReactNode;
+}) {
   return (
     <div className="event-form__plus-one">
       <label className="checkbox">
-        <input type="checkbox" checked={fields.plusOne} onChange={(e) => setField("plusOne", e.target.checked)} />
+        <input
+          type="checkbox"
+          checked={fields.plusOne}
+          onChange={(e) => setField("plusOne", e.target.checked)}
+        />
         <span>+1 Regel aktivieren</span>
       </label>
       {children}

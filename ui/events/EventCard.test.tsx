@@ -24,14 +24,27 @@ const FINISHED: EventRow = {
   delete_at: null,
 };
 
-function renderCard(over: { menuOpen?: boolean; exporting?: boolean; event?: Partial<EventRow> } = {}) {
-  const handlers = { onOpen: vi.fn(), onToggleMenu: vi.fn(), onCloseMenu: vi.fn(), onExport: vi.fn() };
+function renderCard(
+  over: { menuOpen?: boolean; exporting?: boolean; event?: Partial<EventRow> } = {},
+) {
+  const handlers = {
+    onOpen: vi.fn(),
+    onToggleMenu: vi.fn(),
+    onCloseMenu: vi.fn(),
+    onExport: vi.fn(),
+  };
   render(
     <EventCard
       event={{ ...FINISHED, ...over.event }}
       now={new Date("2026-04-01T10:00:00Z")}
       onOpen={handlers.onOpen}
-      exportControl={{ menuOpen: over.menuOpen ?? false, exporting: over.exporting ?? false, onToggleMenu: handlers.onToggleMenu, onCloseMenu: handlers.onCloseMenu, onExport: handlers.onExport }}
+      exportControl={{
+        menuOpen: over.menuOpen ?? false,
+        exporting: over.exporting ?? false,
+        onToggleMenu: handlers.onToggleMenu,
+        onCloseMenu: handlers.onCloseMenu,
+        onExport: handlers.onExport,
+      }}
     />,
   );
   return handlers;

@@ -32,7 +32,9 @@ export function EventCard({ event, now, onOpen, exportControl }: EventCardProps)
             ⚖️ {event.quorum_percentage}%{event.quorum_plus_one ? " +1" : ""}
           </span>
         </div>
-        {event.delete_at && <div className="event-card__deletion">{deletionLine(event.delete_at, now)}</div>}
+        {event.delete_at && (
+          <div className="event-card__deletion">{deletionLine(event.delete_at, now)}</div>
+        )}
       </div>
       <div className="event-card__side" onClick={(e) => e.stopPropagation()}>
         {exportControl && <ExportControl eventName={event.name} {...exportControl} />}

@@ -28,10 +28,20 @@ const EVENT: EventRow = {
 };
 
 function renderDialog(event: EventRow, present = 0) {
-  const { client } = createFakeBackend(() => ({ data: Array.from({ length: present }, () => ({ is_present: true })) }));
+  const { client } = createFakeBackend(() => ({
+    data: Array.from({ length: present }, () => ({ is_present: true })),
+  }));
   render(
     <BackendProvider client={client}>
-      <EventDetailDialog event={event} fields={EMPTY_EDITOR} setField={vi.fn()} setFields={vi.fn()} onClose={vi.fn()} onChanged={vi.fn()} confirm={vi.fn()} />
+      <EventDetailDialog
+        event={event}
+        fields={EMPTY_EDITOR}
+        setField={vi.fn()}
+        setFields={vi.fn()}
+        onClose={vi.fn()}
+        onChanged={vi.fn()}
+        confirm={vi.fn()}
+      />
     </BackendProvider>,
   );
 }
@@ -47,14 +57,22 @@ describe("event detail dialog", () => {
     ["running", { status: "running" }, ["✏️ Bearbeiten", "⏹ Event beenden"]],
     ["planned", { status: "planned" }, ["✏️ Bearbeiten", "🗑 Löschen"]],
     ["finished", { status: "finished" }, ["🗑 Löschen (90 Tage Countdown)"]],
-    ["finished with a deletion scheduled", { status: "finished", delete_at: new Date(Date.now() + 5 * 86_400_000 - 1000).toISOString() }, []],
+    [
+      "finished with a deletion scheduled",
+      { status: "finished", delete_at: new Date(Date.now() + 5 * 86_400_000 - 1000).toISOString() },
+      [],
+    ],
   ])("actions of a %s event", (_case, change, actions) => {
     renderDialog({ ...EVENT, ...change });
     expect(actionLabels()).toEqual(actions);
   });
 
   it("shows the deletion countdown with its cancel button", () => {
-    renderDialog({ ...EVENT, status: "finished", delete_at: new Date(Date.now() + 5 * 86_400_000 - 1000).toISOString() });
+    renderDialog({
+      ...EVENT,
+      status: "finished",
+      delete_at: new Date(Date.now() + 5 * 86_400_000 - 1000).toISOString(),
+    });
     expect(screen.getByText("🗑 Wird in 5 Tagen gelöscht")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Löschen abbrechen" })).toBeInTheDocument();
   });

@@ -5,10 +5,25 @@ import { quorumFigures } from "../shared/quorum-progress";
 import { ErrorMessage } from "../shell/FormMessages";
 import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import { EditorInput, PlusOneCheckbox, type SetField } from "./EditorInputs";
-import { editorFromEvent, editorProblem, memberCountProblem, numberOf, valuesFromEditor, type EditorFields } from "./event-editor";
+import {
+  editorFromEvent,
+  editorProblem,
+  memberCountProblem,
+  numberOf,
+  valuesFromEditor,
+  type EditorFields,
+} from "./event-editor";
 import { deletionLine, deletionMoment } from "./event-list";
 import type { EventRow, EventStatus } from "./event-row";
-import { countPresent, deleteEvent, finishEvent, saveRunningEvent, savePlannedEvent, setDeletion, type ApiResult } from "./events-api";
+import {
+  countPresent,
+  deleteEvent,
+  finishEvent,
+  saveRunningEvent,
+  savePlannedEvent,
+  setDeletion,
+  type ApiResult,
+} from "./events-api";
 
 export interface ConfirmRequest {
   title: string;
@@ -41,7 +56,8 @@ const FINISH_CONFIRM = {
 };
 const DELETE_CONFIRM = {
   title: "Event löschen",
-  message: "Möchtest du dieses geplante Event wirklich löschen? Diese Aktion kann nicht rückgängig gemacht werden.",
+  message:
+    "Möchtest du dieses geplante Event wirklich löschen? Diese Aktion kann nicht rückgängig gemacht werden.",
   confirmLabel: "Löschen",
 };
 
@@ -49,7 +65,15 @@ function Code({ value, shown }: { value: string; shown: boolean }) {
   return <span className="code">{shown ? value : "•".repeat(value.length === 4 ? 4 : 6)}</span>;
 }
 
-export function EventDetailDialog({ event, fields, setField, setFields, onClose, onChanged, confirm }: EventDetailDialogProps) {
+export function EventDetailDialog({
+  event,
+  fields,
+  setField,
+  setFields,
+  onClose,
+  onChanged,
+  confirm,
+}: EventDetailDialogProps) {
   const client = useBackend();
   const titleId = useId();
   const [shownEvent, setShownEvent] = useState(event);
@@ -96,7 +120,8 @@ export function EventDetailDialog({ event, fields, setField, setFields, onClose,
   }
 
   function saveRunning() {
-    const problem = runningName.trim() === "" ? "Bitte gib einen Namen ein." : memberCountProblem(runningCount);
+    const problem =
+      runningName.trim() === "" ? "Bitte gib einen Namen ein." : memberCountProblem(runningCount);
     if (problem) return setError(problem);
     const memberCount = numberOf(runningCount);
     void act(saveRunningEvent(client, ev.id, runningName, memberCount), () => {
@@ -112,19 +137,43 @@ export function EventDetailDialog({ event, fields, setField, setFields, onClose,
     void act(savePlannedEvent(client, ev.id, valuesFromEditor(fields)), onClose);
   }
 
-  const finish = () => confirm({ ...FINISH_CONFIRM, onConfirm: () => void act(finishEvent(client, ev.id, new Date()), onClose) });
-  const remove = () => confirm({ ...DELETE_CONFIRM, onConfirm: () => void act(deleteEvent(client, ev.id), onClose) });
-  const scheduleDeletion = () => void act(setDeletion(client, ev.id, deletionMoment(new Date())), onClose);
+  const finish = () =>
+    confirm({
+      ...FINISH_CONFIRM,
+      onConfirm: () => void act(finishEvent(client, ev.id, new Date()), onClose),
+    });
+  const remove = () =>
+    confirm({ ...DELETE_CONFIRM, onConfirm: () => void act(deleteEvent(client, ev.id), onClose) });
+  const scheduleDeletion = () =>
+    void act(setDeletion(client, ev.id, deletionMoment(new Date())), onClose);
   const cancelDeletion = () =>
-    void act(setDeletion(client, ev.id, null), () => setShownEvent((shown) => ({ ...shown, delete_at: null })));
+    void act(setDeletion(client, ev.id, null), () =>
+      setShownEvent((shown) => ({ ...shown, delete_at: null })),
+    );
 
   const badge = BADGES[ev.status];
   return (
-    <div className="backdrop event-dialog__backdrop" data-testid="event-dialog-backdrop" onClick={onClose}>
-      <div className="dialog event-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId} onClick={(e) => e.stopPropagation()}>
+    <div
+      className="backdrop event-dialog__backdrop"
+      data-testid="event-dialog-backdrop"
+      onClick={onClose}
+    >
+      <div
+        className="dialog event-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        onClick={(e) => e.stopPropagation()}
+      >
         <div className="event-dialog__head">
           {runningEdit ? (
-            <input id={titleId} className="input event-dialog__name-input" aria-label="Name" value={runningName} onChange={(e) => setRunningName(e.target.value)} />
+            <input
+              id={titleId}
+              className="input event-dialog__name-input"
+              aria-label="Name"
+              value={runningName}
+              onChange={(e) => setRunningName(e.target.value)}
+            />
           ) : (
             <h2 id={titleId} className="event-dialog__title">
               {ev.name}
@@ -151,7 +200,15 @@ export function EventDetailDialog({ event, fields, setField, setFields, onClose,
             <dt>Stimmberechtigte</dt>
             <dd>
               {runningEdit ? (
-                <input className="input event-dialog__count-input" type="number" min={0} step={1} aria-label="Stimmberechtigte" value={runningCount} onChange={(e) => setRunningCount(e.target.value)} />
+                <input
+                  className="input event-dialog__count-input"
+                  type="number"
+                  min={0}
+                  step={1}
+                  aria-label="Stimmberechtigte"
+                  value={runningCount}
+                  onChange={(e) => setRunningCount(e.target.value)}
+                />
               ) : (
                 ev.member_count
               )}
@@ -181,13 +238,20 @@ export function EventDetailDialog({ event, fields, setField, setFields, onClose,
               <div
                 className="progress-fill"
                 data-testid="quorum-bar"
-                style={{ width: `${figures.progress}%`, background: figures.progress === 100 ? "#16A34A" : "#2563EB" }}
+                style={{
+                  width: `${figures.progress}%`,
+                  background: figures.progress === 100 ? "#16A34A" : "#2563EB",
+                }}
               />
             </div>
             {figures.progress === 100 ? (
-              <p className="event-dialog__quorum event-dialog__quorum--reached">✅ Quorum erreicht!</p>
+              <p className="event-dialog__quorum event-dialog__quorum--reached">
+                ✅ Quorum erreicht!
+              </p>
             ) : (
-              <p className="event-dialog__quorum">Noch {figures.required - present} Mitglieder bis zum Quorum</p>
+              <p className="event-dialog__quorum">
+                Noch {figures.required - present} Mitglieder bis zum Quorum
+              </p>
             )}
           </section>
         )}
@@ -222,7 +286,12 @@ export function EventDetailDialog({ event, fields, setField, setFields, onClose,
         {ev.status === "finished" && ev.delete_at && (
           <div className="deletion-box">
             <span>{deletionLine(ev.delete_at, new Date())}</span>
-            <button type="button" className="deletion-box__cancel" disabled={busy} onClick={cancelDeletion}>
+            <button
+              type="button"
+              className="deletion-box__cancel"
+              disabled={busy}
+              onClick={cancelDeletion}
+            >
               Löschen abbrechen
             </button>
           </div>
@@ -231,7 +300,13 @@ export function EventDetailDialog({ event, fields, setField, setFields, onClose,
         <ErrorMessage text={error} />
 
         {ev.status === "planned" && editing ? (
-          <PlannedEditForm fields={fields} setField={setField} busy={busy} onSubmit={savePlanned} onCancel={() => setEditing(false)} />
+          <PlannedEditForm
+            fields={fields}
+            setField={setField}
+            busy={busy}
+            onSubmit={savePlanned}
+            onCancel={() => setEditing(false)}
+          />
         ) : (
           <div className="event-dialog__actions">
             {ev.status === "running" && !editing && (
@@ -239,14 +314,24 @@ export function EventDetailDialog({ event, fields, setField, setFields, onClose,
                 <button type="button" className="button button--secondary" onClick={startEditing}>
                   ✏️ Bearbeiten
                 </button>
-                <button type="button" className="button button--danger" disabled={busy} onClick={finish}>
+                <button
+                  type="button"
+                  className="button button--danger"
+                  disabled={busy}
+                  onClick={finish}
+                >
                   ⏹ Event beenden
                 </button>
               </>
             )}
             {runningEdit && (
               <>
-                <SaveCancelButtons saving={busy} label="💾 Speichern" onSave={saveRunning} onCancel={() => setEditing(false)} />
+                <SaveCancelButtons
+                  saving={busy}
+                  label="💾 Speichern"
+                  onSave={saveRunning}
+                  onCancel={() => setEditing(false)}
+                />
               </>
             )}
             {ev.status === "planned" && (
@@ -254,13 +339,23 @@ export function EventDetailDialog({ event, fields, setField, setFields, onClose,
                 <button type="button" className="button button--secondary" onClick={startEditing}>
                   ✏️ Bearbeiten
                 </button>
-                <button type="button" className="button button--danger" disabled={busy} onClick={remove}>
+                <button
+                  type="button"
+                  className="button button--danger"
+                  disabled={busy}
+                  onClick={remove}
+                >
                   🗑 Löschen
                 </button>
               </>
             )}
             {ev.status === "finished" && !ev.delete_at && (
-              <button type="button" className="button button--danger-soft" disabled={busy} onClick={scheduleDeletion}>
+              <button
+                type="button"
+                className="button button--danger-soft"
+                disabled={busy}
+                onClick={scheduleDeletion}
+              >
                 🗑 Löschen (90 Tage Countdown)
               </button>
             )}
@@ -282,14 +377,32 @@ interface PlannedEditFormProps {
 function PlannedEditForm({ fields, setField, busy, onSubmit, onCancel }: PlannedEditFormProps) {
   const input = { fields, setField };
   return (
-    <form className="form-stack event-dialog__form" onSubmit={onSubmit} noValidate aria-label="Event bearbeiten">
+    <form
+      className="form-stack event-dialog__form"
+      onSubmit={onSubmit}
+      noValidate
+      aria-label="Event bearbeiten"
+    >
       <div className="form-grid">
         <EditorInput {...input} field="name" label="Name" required className="event-form__wide" />
         <EditorInput {...input} field="location" label="Ort" className="event-form__wide" />
         <EditorInput {...input} field="date" label="Datum" type="date" required />
         <EditorInput {...input} field="time" label="Uhrzeit" type="time" />
-        <EditorInput {...input} field="quorumPercentage" label="Quorum (%)" type="number" min={1} max={100} />
-        <EditorInput {...input} field="memberCount" label="Stimmberechtigte" type="number" min={0} />
+        <EditorInput
+          {...input}
+          field="quorumPercentage"
+          label="Quorum (%)"
+          type="number"
+          min={1}
+          max={100}
+        />
+        <EditorInput
+          {...input}
+          field="memberCount"
+          label="Stimmberechtigte"
+          type="number"
+          min={0}
+        />
       </div>
       <PlusOneCheckbox {...input} />
       <EditorInput {...input} field="description" label="Beschreibung" lines={2} />

@@ -14,7 +14,11 @@ import type { SetField } from "./EditorInputs";
 import { useEventList } from "./useEventList";
 import "./events.css";
 
-const GROUP_TITLES: Record<EventStatus, string> = { running: "Läuft", planned: "Geplant", finished: "Beendet" };
+const GROUP_TITLES: Record<EventStatus, string> = {
+  running: "Läuft",
+  planned: "Geplant",
+  finished: "Beendet",
+};
 
 export function EventsPage() {
   const client = useBackend();
@@ -31,7 +35,10 @@ export function EventsPage() {
   const [exporting, setExporting] = useState<Set<string>>(new Set());
   const [menuFor, setMenuFor] = useState<string | null>(null);
 
-  const setField: SetField = useCallback((key, value) => setFields((f) => ({ ...f, [key]: value })), []);
+  const setField: SetField = useCallback(
+    (key, value) => setFields((f) => ({ ...f, [key]: value })),
+    [],
+  );
   const closeMenu = useCallback(() => setMenuFor(null), []);
 
   async function create() {
@@ -41,7 +48,9 @@ export function EventsPage() {
     setCreateBusy(true);
     setCreateError(null);
     const codes = await drawEventCodes(client);
-    const saved = codes.ok ? await createEvent(client, organizationId, valuesFromEditor(fields), codes.data) : codes;
+    const saved = codes.ok
+      ? await createEvent(client, organizationId, valuesFromEditor(fields), codes.data)
+      : codes;
     setCreateBusy(false);
     if (!saved.ok) return setCreateError(`Fehler: ${saved.message}`);
     setFields(EMPTY_EDITOR);
@@ -71,7 +80,9 @@ export function EventsPage() {
         <span className="event-group__dot" style={{ background: STATUS_COLORS[status] }} />
         {GROUP_TITLES[status]} <span className="event-group__count">({list.length})</span>
       </h2>
-      {list.length === 0 && status === "planned" && <div className="event-card event-card--empty">Keine geplanten Veranstaltungen.</div>}
+      {list.length === 0 && status === "planned" && (
+        <div className="event-card event-card--empty">Keine geplanten Veranstaltungen.</div>
+      )}
       {list.map((event) => (
         <EventCard
           key={event.id}
@@ -101,7 +112,11 @@ export function EventsPage() {
           <h1 className="events-page__title">Veranstaltungen</h1>
           <p className="events-page__subtitle">{events.length} Veranstaltungen gesamt</p>
         </div>
-        <button type="button" className="button button--primary" onClick={() => setShowCreate((s) => !s)}>
+        <button
+          type="button"
+          className="button button--primary"
+          onClick={() => setShowCreate((s) => !s)}
+        >
           + Neue Veranstaltung
         </button>
       </header>

@@ -10,7 +10,13 @@ export interface ExportControlProps {
   onExport(kind: ExportKind): void;
 }
 
-export function ExportControl({ menuOpen, exporting, onToggleMenu, onCloseMenu, onExport }: ExportControlProps) {
+export function ExportControl({
+  menuOpen,
+  exporting,
+  onToggleMenu,
+  onCloseMenu,
+  onExport,
+}: ExportControlProps) {
   const root = useRef<HTMLDivElement>(null);
 
   useEffect(() => {

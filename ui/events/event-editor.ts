@@ -62,7 +62,8 @@ export function editorFromEvent(event: EventRow): EditorFields {
 export function editorProblem(fields: EditorFields): string | null {
   if (fields.name.trim() === "") return "Bitte gib einen Namen ein.";
   if (!/^\d{4}-\d{2}-\d{2}$/.test(fields.date)) return "Bitte gib ein Datum ein.";
-  if (fields.time !== "" && !/^\d{2}:\d{2}$/.test(fields.time)) return "Bitte gib eine gültige Uhrzeit ein.";
+  if (fields.time !== "" && !/^\d{2}:\d{2}$/.test(fields.time))
+    return "Bitte gib eine gültige Uhrzeit ein.";
   const percentage = numberOf(fields.quorumPercentage);
   if (!Number.isInteger(percentage) || percentage < 1 || percentage > 100) {
     return "Das Quorum muss eine ganze Zahl von 1 bis 100 sein.";
@@ -72,7 +73,9 @@ export function editorProblem(fields: EditorFields): string | null {
 
 export function memberCountProblem(text: string): string | null {
   const count = numberOf(text);
-  return Number.isInteger(count) && count >= 0 ? null : "Die Zahl der Stimmberechtigten muss eine ganze Zahl ab 0 sein.";
+  return Number.isInteger(count) && count >= 0
+    ? null
+    : "Die Zahl der Stimmberechtigten muss eine ganze Zahl ab 0 sein.";
 }
 
 const emptyAsNull = (text: string) => (text.trim() === "" ? null : text);
@@ -90,7 +93,9 @@ export function valuesFromEditor(fields: EditorFields): EventValues {
 }
 
 /** The blue addition to the "+1" explanation; null while no members are entered. */
-export function plusOneHint(fields: Pick<EditorFields, "memberCount" | "quorumPercentage">): string | null {
+export function plusOneHint(
+  fields: Pick<EditorFields, "memberCount" | "quorumPercentage">,
+): string | null {
   const members = numberOf(fields.memberCount);
   if (!(members > 0)) return null;
   const base = Math.ceil((members * numberOf(fields.quorumPercentage)) / 100);

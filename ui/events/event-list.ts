@@ -36,7 +36,10 @@ export function retentionNotice(finishedCount: number): RetentionNotice | null {
     };
   }
   if (finishedCount >= 8) {
-    return { level: "near", text: `⚠️ Hinweis: ${finishedCount} von maximal 10 beendeten Events gespeichert.` };
+    return {
+      level: "near",
+      text: `⚠️ Hinweis: ${finishedCount} von maximal 10 beendeten Events gespeichert.`,
+    };
   }
   return null;
 }

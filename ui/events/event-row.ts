@@ -25,12 +25,24 @@ export interface EventRow {
 }
 
 /** What the maintenance pass reads of each event. */
-export type MaintenanceRow = Pick<EventRow, "id" | "status" | "event_date" | "finished_at" | "delete_at">;
+export type MaintenanceRow = Pick<
+  EventRow,
+  "id" | "status" | "event_date" | "finished_at" | "delete_at"
+>;
 
 /** The fields a new event is saved with besides its codes. */
 export type EventValues = Pick<
   EventRow,
-  "name" | "description" | "location" | "event_date" | "quorum_percentage" | "quorum_plus_one" | "member_count"
+  | "name"
+  | "description"
+  | "location"
+  | "event_date"
+  | "quorum_percentage"
+  | "quorum_plus_one"
+  | "member_count"
 >;
 
-export type EventCodes = Pick<EventRow, "event_code" | "board_id" | "board_pin" | "checkin_id" | "checkin_pin">;
+export type EventCodes = Pick<
+  EventRow,
+  "event_code" | "board_id" | "board_pin" | "checkin_id" | "checkin_pin"
+>;

@@ -1,6 +1,20 @@
 import { describe, expect, it } from "vitest";
-import { buildEventDate, EMPTY_EDITOR, editorFromEvent, editorProblem, plusOneHint, splitEventDate, valuesFromEditor } from "./event-editor";
-import { daysUntilDeletion, deletionLine, deletionMoment, groupEvents, retentionNotice } from "./event-list";
+import {
+  buildEventDate,
+  EMPTY_EDITOR,
+  editorFromEvent,
+  editorProblem,
+  plusOneHint,
+  splitEventDate,
+  valuesFromEditor,
+} from "./event-editor";
+import {
+  daysUntilDeletion,
+  deletionLine,
+  deletionMoment,
+  groupEvents,
+  retentionNotice,
+} from "./event-list";
 import type { EventRow } from "./event-row";
 
 const event = (over: Partial<EventRow>): EventRow => ({
@@ -43,15 +57,25 @@ describe("event date text", () => {
     expect(splitEventDate(text)).toEqual({ date, time });
   });
 
-  it.each(["2026-01-10T18:30:00", "2026-07-10T18:30:00", "2026-10-25T02:30:00"])("saving %s unchanged keeps its wall time", (stored) => {
-    const values = valuesFromEditor(editorFromEvent(event({ event_date: stored })));
-    expect(values.event_date.slice(0, 19)).toBe(stored);
-  });
+  it.each(["2026-01-10T18:30:00", "2026-07-10T18:30:00", "2026-10-25T02:30:00"])(
+    "saving %s unchanged keeps its wall time",
+    (stored) => {
+      const values = valuesFromEditor(editorFromEvent(event({ event_date: stored })));
+      expect(values.event_date.slice(0, 19)).toBe(stored);
+    },
+  );
 });
 
 describe("editor values", () => {
   it("stores empty texts as null and empty numbers as 0", () => {
-    const values = valuesFromEditor({ ...EMPTY_EDITOR, name: "JHV", date: "2026-05-01", description: "  ", location: "", memberCount: "" });
+    const values = valuesFromEditor({
+      ...EMPTY_EDITOR,
+      name: "JHV",
+      date: "2026-05-01",
+      description: "  ",
+      location: "",
+      memberCount: "",
+    });
     expect(values).toEqual({
       name: "JHV",
       description: null,
@@ -74,7 +98,9 @@ describe("editor values", () => {
     [{ memberCount: "" }, null],
     [{}, null],
   ])("%j → %s", (change, problem) => {
-    expect(editorProblem({ ...EMPTY_EDITOR, name: "JHV", date: "2026-05-01", ...change })).toBe(problem);
+    expect(editorProblem({ ...EMPTY_EDITOR, name: "JHV", date: "2026-05-01", ...change })).toBe(
+      problem,
+    );
   });
 
   it.each([
@@ -106,8 +132,20 @@ describe("list", () => {
     [7, null],
     [8, { level: "near", text: "⚠️ Hinweis: 8 von maximal 10 beendeten Events gespeichert." }],
     [9, { level: "near", text: "⚠️ Hinweis: 9 von maximal 10 beendeten Events gespeichert." }],
-    [10, { level: "full", text: "⚠️ Maximale Anzahl beendeter Events erreicht (10/10). Älteste Events werden nach 48h automatisch gelöscht." }],
-    [12, { level: "full", text: "⚠️ Maximale Anzahl beendeter Events erreicht (12/10). Älteste Events werden nach 48h automatisch gelöscht." }],
+    [
+      10,
+      {
+        level: "full",
+        text: "⚠️ Maximale Anzahl beendeter Events erreicht (10/10). Älteste Events werden nach 48h automatisch gelöscht.",
+      },
+    ],
+    [
+      12,
+      {
+        level: "full",
+        text: "⚠️ Maximale Anzahl beendeter Events erreicht (12/10). Älteste Events werden nach 48h automatisch gelöscht.",
+      },
+    ],
   ])("retention notice with %i finished", (count, notice) => {
     expect(retentionNotice(count)).toEqual(notice);
   });
@@ -116,7 +154,12 @@ describe("list", () => {
   it.each([
     ["right after scheduling", deletionMoment(now), now, 90],
     ["one millisecond later", deletionMoment(now), new Date(now.getTime() + 1), 90],
-    ["a day and a millisecond later", deletionMoment(now), new Date(now.getTime() + 86_400_001), 89],
+    [
+      "a day and a millisecond later",
+      deletionMoment(now),
+      new Date(now.getTime() + 86_400_001),
+      89,
+    ],
     ["an hour before", "2026-04-01T11:00:00.000Z", now, 1],
     ["exactly due", "2026-04-01T10:00:00.000Z", now, 0],
   ])("countdown %s", (_case, deleteAt, at, days) => {

@@ -44,7 +44,9 @@ function recordingClient(answer: (call: Call) => Answer | Promise<Answer>) {
 describe("creating an event", () => {
   it("draws five codes one after the other in the backend's order and inserts a planned event", async () => {
     let n = 0;
-    const { client, calls } = recordingClient((call) => (call.target.startsWith("rpc:") ? { data: `CODE${++n}` } : {}));
+    const { client, calls } = recordingClient((call) =>
+      call.target.startsWith("rpc:") ? { data: `CODE${++n}` } : {},
+    );
     const codes = await drawEventCodes(client);
     expect(calls.map((c) => [c.target, c.steps[0][1]])).toEqual([
       ["rpc:generate_event_code", { length: 6 }],
@@ -55,7 +57,13 @@ describe("creating an event", () => {
     ]);
     expect(codes).toEqual({
       ok: true,
-      data: { event_code: "CODE1", board_id: "CODE2", board_pin: "CODE3", checkin_id: "CODE4", checkin_pin: "CODE5" },
+      data: {
+        event_code: "CODE1",
+        board_id: "CODE2",
+        board_pin: "CODE3",
+        checkin_id: "CODE4",
+        checkin_pin: "CODE5",
+      },
     });
 
     const values = {
@@ -70,13 +78,30 @@ describe("creating an event", () => {
     await createEvent(client, "org1", values, codes.ok ? codes.data : (undefined as never));
     expect(calls.at(-1)).toEqual({
       target: "events",
-      steps: [["insert", { organization_id: "org1", ...values, is_active: false, status: "planned", event_code: "CODE1", board_id: "CODE2", board_pin: "CODE3", checkin_id: "CODE4", checkin_pin: "CODE5" }]],
+      steps: [
+        [
+          "insert",
+          {
+            organization_id: "org1",
+            ...values,
+            is_active: false,
+            status: "planned",
+            event_code: "CODE1",
+            board_id: "CODE2",
+            board_pin: "CODE3",
+            checkin_id: "CODE4",
+            checkin_pin: "CODE5",
+          },
+        ],
+      ],
     });
   });
 
   it("stops at a failed code draw and says why", async () => {
     let n = 0;
-    const { client, calls } = recordingClient(() => (++n === 2 ? { error: { message: "permission denied" } } : { data: "X" }));
+    const { client, calls } = recordingClient(() =>
+      ++n === 2 ? { error: { message: "permission denied" } } : { data: "X" },
+    );
     expect(await drawEventCodes(client)).toEqual({ ok: false, message: "permission denied" });
     expect(calls).toHaveLength(2);
   });
@@ -89,8 +114,20 @@ describe("maintenance pass", () => {
     let release: () => void = () => {};
     const gate = new Promise<void>((resolve) => (release = resolve));
     const rows = [
-      { id: "due", status: "planned", event_date: "2026-01-15T10:00:00", finished_at: null, delete_at: null },
-      { id: "gone", status: "finished", event_date: "2025-12-01T19:00:00", finished_at: "2025-12-01T22:00:00Z", delete_at: "2026-01-01T00:00:00Z" },
+      {
+        id: "due",
+        status: "planned",
+        event_date: "2026-01-15T10:00:00",
+        finished_at: null,
+        delete_at: null,
+      },
+      {
+        id: "gone",
+        status: "finished",
+        event_date: "2025-12-01T19:00:00",
+        finished_at: "2025-12-01T22:00:00Z",
+        delete_at: "2026-01-01T00:00:00Z",
+      },
     ];
     const { client, started } = recordingClient(async (call) => {
       if (call.steps[0][0] === "select") return { data: rows };
@@ -101,10 +138,16 @@ describe("maintenance pass", () => {
     await new Promise((resolve) => setTimeout(resolve, 10));
     // both writes are on their way before either is answered
     expect(started.slice(1).map((c) => c.steps)).toEqual([
-      [["update", { status: "running", is_active: true }], ["eq", "id", "due"]],
+      [
+        ["update", { status: "running", is_active: true }],
+        ["eq", "id", "due"],
+      ],
       [["delete"], ["eq", "id", "gone"]],
     ]);
-    expect(started[0].steps).toEqual([["select", "id, status, event_date, finished_at, delete_at"], ["eq", "organization_id", "org1"]]);
+    expect(started[0].steps).toEqual([
+      ["select", "id, status, event_date, finished_at, delete_at"],
+      ["eq", "organization_id", "org1"],
+    ]);
     release();
     await pass;
   });

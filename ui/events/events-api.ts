@@ -7,7 +7,10 @@ export type ApiResult<T> = { ok: true; data: T } | { ok: false; message: string 
 
 type Answer = { data: unknown; error: { message: string } | null; count?: number | null };
 
-async function settle<T>(request: PromiseLike<Answer>, pick: (answer: Answer) => T): Promise<ApiResult<T>> {
+async function settle<T>(
+  request: PromiseLike<Answer>,
+  pick: (answer: Answer) => T,
+): Promise<ApiResult<T>> {
   try {
     const answer = await request;
     if (answer.error) return { ok: false, message: answer.error.message };
@@ -22,20 +25,30 @@ const nothing = () => undefined;
 
 export function loadEvents(client: BackendClient, organizationId: string) {
   return settle(
-    client.from("events").select("*").eq("organization_id", organizationId).order("event_date", { ascending: false }),
+    client
+      .from("events")
+      .select("*")
+      .eq("organization_id", organizationId)
+      .order("event_date", { ascending: false }),
     rows<EventRow>,
   );
 }
 
 export function readMaintenanceRows(client: BackendClient, organizationId: string) {
   return settle(
-    client.from("events").select("id, status, event_date, finished_at, delete_at").eq("organization_id", organizationId),
+    client
+      .from("events")
+      .select("id, status, event_date, finished_at, delete_at")
+      .eq("organization_id", organizationId),
     rows<MaintenanceRow>,
   );
 }
 
 export function startEvent(client: BackendClient, id: string) {
-  return settle(client.from("events").update({ status: "running", is_active: true }).eq("id", id), nothing);
+  return settle(
+    client.from("events").update({ status: "running", is_active: true }).eq("id", id),
+    nothing,
+  );
 }
 
 export function deleteEvent(client: BackendClient, id: string) {
@@ -43,7 +56,9 @@ export function deleteEvent(client: BackendClient, id: string) {
 }
 
 export function generateEventCode(client: BackendClient, length: 4 | 6) {
-  return settle(client.rpc("generate_event_code", { length }), (answer) => String(answer.data ?? ""));
+  return settle(client.rpc("generate_event_code", { length }), (answer) =>
+    String(answer.data ?? ""),
+  );
 }
 
 /** Five fresh codes, drawn one after the other in the order the backend issues them. */
@@ -64,7 +79,12 @@ export async function drawEventCodes(client: BackendClient): Promise<ApiResult<E
   return { ok: true, data: codes as EventCodes };
 }
 
-export function createEvent(client: BackendClient, organizationId: string, values: EventValues, codes: EventCodes) {
+export function createEvent(
+  client: BackendClient,
+  organizationId: string,
+  values: EventValues,
+  codes: EventCodes,
+) {
   return settle(
     client.from("events").insert({
       organization_id: organizationId,
@@ -86,7 +106,10 @@ export function countPresent(client: BackendClient, eventId: string) {
 
 export function finishEvent(client: BackendClient, id: string, now: Date) {
   return settle(
-    client.from("events").update({ status: "finished", is_active: false, finished_at: now.toISOString() }).eq("id", id),
+    client
+      .from("events")
+      .update({ status: "finished", is_active: false, finished_at: now.toISOString() })
+      .eq("id", id),
     nothing,
   );
 }
@@ -96,8 +119,16 @@ export function setDeletion(client: BackendClient, id: string, deleteAt: string 
   return settle(client.from("events").update({ delete_at: deleteAt }).eq("id", id), nothing);
 }
 
-export function saveRunningEvent(client: BackendClient, id: string, name: string, memberCount: number) {
-  return settle(client.from("events").update({ name, member_count: memberCount }).eq("id", id), nothing);
+export function saveRunningEvent(
+  client: BackendClient,
+  id: string,
+  name: string,
+  memberCount: number,
+) {
+  return settle(
+    client.from("events").update({ name, member_count: memberCount }).eq("id", id),
+    nothing,
+  );
 }
 
 export function savePlannedEvent(client: BackendClient, id: string, values: EventValues) {

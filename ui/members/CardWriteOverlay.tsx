@@ -17,7 +17,12 @@ export function CardWriteOverlay({ state, onClose }: { state: CardWriteState; on
   const { phase } = state;
   return (
     <div className="card-overlay__backdrop">
-      <div className="card-overlay" role="dialog" aria-modal="true" aria-label="NFC Karte beschreiben">
+      <div
+        className="card-overlay"
+        role="dialog"
+        aria-modal="true"
+        aria-label="NFC Karte beschreiben"
+      >
         <div className="card-overlay__symbol" aria-hidden="true">
           {SYMBOLS[phase]}
         </div>
@@ -25,7 +30,9 @@ export function CardWriteOverlay({ state, onClose }: { state: CardWriteState; on
         <p className="card-overlay__member">
           {state.firstName} {state.lastName} · #{state.memberNumber}
         </p>
-        {phase === "waiting" && <div className="card-overlay__spinner" role="progressbar" aria-label="Warte auf Karte" />}
+        {phase === "waiting" && (
+          <div className="card-overlay__spinner" role="progressbar" aria-label="Warte auf Karte" />
+        )}
         <p className={`card-overlay__status card-overlay__status--${phase}`} role="status">
           {state.status}
         </p>

@@ -5,13 +5,28 @@ import { ConfirmDialog } from "../shell/ConfirmDialog";
 import { ErrorMessage } from "../shell/FormMessages";
 import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import { createCategory, deleteCategory, loadCategories, updateCategory } from "./categories-api";
-import { DEFAULT_CATEGORY_COLOR, formatWeight, invalidCategoryFields, VOTING_RIGHTS, weightToWrite } from "./category-rules";
-import { CategoryFieldsEditor, type CategoryDraft, type CategoryField } from "./CategoryFieldsEditor";
+import {
+  DEFAULT_CATEGORY_COLOR,
+  formatWeight,
+  invalidCategoryFields,
+  VOTING_RIGHTS,
+  weightToWrite,
+} from "./category-rules";
+import {
+  CategoryFieldsEditor,
+  type CategoryDraft,
+  type CategoryField,
+} from "./CategoryFieldsEditor";
 import { EditCategoryDialog } from "./EditCategoryDialog";
 import type { CategoryFields, CategoryRow } from "./member-types";
 import "./members.css";
 
-const NEW_CATEGORY: CategoryDraft = { name: "", voting_right_type: "full", weight: "1", color: DEFAULT_CATEGORY_COLOR };
+const NEW_CATEGORY: CategoryDraft = {
+  name: "",
+  voting_right_type: "full",
+  weight: "1",
+  color: DEFAULT_CATEGORY_COLOR,
+};
 
 function fieldsToWrite(draft: CategoryDraft, weightingOn: boolean): CategoryFields {
   return {
@@ -62,7 +77,11 @@ export function CategoriesScreen() {
     if (wrong.size > 0) return;
     setFormError(null);
     setSaving(true);
-    const { error } = await createCategory(client, organizationId, fieldsToWrite(draft, weightingOn));
+    const { error } = await createCategory(
+      client,
+      organizationId,
+      fieldsToWrite(draft, weightingOn),
+    );
     if (error !== null) {
       setFormError(`Fehler: ${error}`);
       setSaving(false);
@@ -100,23 +119,42 @@ export function CategoriesScreen() {
         </div>
         <div className="page-header__actions">
           <label className="checkbox switch">
-            <input type="checkbox" checked={weightingOn} onChange={(event) => setWeightingOn(event.target.checked)} />
+            <input
+              type="checkbox"
+              checked={weightingOn}
+              onChange={(event) => setWeightingOn(event.target.checked)}
+            />
             Stimmgewichtung aktivieren
           </label>
-          <button type="button" className="button button--primary" onClick={() => setFormOpen((open) => !open)}>
+          <button
+            type="button"
+            className="button button--primary"
+            onClick={() => setFormOpen((open) => !open)}
+          >
             + Neue Kategorie
           </button>
         </div>
       </header>
 
       {formOpen && (
-        <form className="card panel categories-form" noValidate onSubmit={(event) => void saveNew(event)} aria-label="Neue Kategorie">
+        <form
+          className="card panel categories-form"
+          noValidate
+          onSubmit={(event) => void saveNew(event)}
+          aria-label="Neue Kategorie"
+        >
           <h2 className="card__title">Neue Kategorie</h2>
           <ErrorMessage text={formError} />
-          <CategoryFieldsEditor idPrefix="new-category" draft={draft} weightingOn={weightingOn} invalid={invalid}
+          <CategoryFieldsEditor
+            idPrefix="new-category"
+            draft={draft}
+            weightingOn={weightingOn}
+            invalid={invalid}
             creating
             onChange={(next) => {
-              setInvalid((marked) => new Set([...marked].filter((field) => next[field] === draft[field])));
+              setInvalid(
+                (marked) => new Set([...marked].filter((field) => next[field] === draft[field])),
+              );
               setDraft(next);
             }}
           />
@@ -159,19 +197,36 @@ export function CategoriesScreen() {
                       </span>
                     </td>
                     <td>
-                      <span className="pill" style={{ color: right.color, background: right.background }}>
+                      <span
+                        className="pill"
+                        style={{ color: right.color, background: right.background }}
+                      >
                         {right.label}
                       </span>
                     </td>
                     {weightingOn && (
-                      <td>{category.voting_right_type === "none" ? <span className="dash">–</span> : formatWeight(category.voting_weight)}</td>
+                      <td>
+                        {category.voting_right_type === "none" ? (
+                          <span className="dash">–</span>
+                        ) : (
+                          formatWeight(category.voting_weight)
+                        )}
+                      </td>
                     )}
                     <td className="align-right">
                       <span className="row-actions">
-                        <button type="button" className="link-button" onClick={() => setEditing(category)}>
+                        <button
+                          type="button"
+                          className="link-button"
+                          onClick={() => setEditing(category)}
+                        >
                           ✏️ Bearbeiten
                         </button>
-                        <button type="button" className="link-button link-button--danger" onClick={() => setDeleting(category)}>
+                        <button
+                          type="button"
+                          className="link-button link-button--danger"
+                          onClick={() => setDeleting(category)}
+                        >
                           Löschen
                         </button>
                       </span>

@@ -1,5 +1,12 @@
 import { TextField } from "../shell/TextField";
-import { CATEGORY_PALETTE, isPaletteColor, showsWeight, VOTING_RIGHT_ORDER, VOTING_RIGHTS, type VotingRight } from "./category-rules";
+import {
+  CATEGORY_PALETTE,
+  isPaletteColor,
+  showsWeight,
+  VOTING_RIGHT_ORDER,
+  VOTING_RIGHTS,
+  type VotingRight,
+} from "./category-rules";
 
 export interface CategoryDraft {
   name: string;
@@ -11,7 +18,13 @@ export interface CategoryDraft {
 
 export type CategoryField = "name" | "weight";
 
-function VotingRightChoice({ value, onChange }: { value: VotingRight; onChange(value: VotingRight): void }) {
+function VotingRightChoice({
+  value,
+  onChange,
+}: {
+  value: VotingRight;
+  onChange(value: VotingRight): void;
+}) {
   return (
     <div>
       <div className="voting-choice" role="radiogroup" aria-label="Stimmrecht">
@@ -24,8 +37,16 @@ function VotingRightChoice({ value, onChange }: { value: VotingRight; onChange(v
               type="button"
               role="radio"
               aria-checked={chosen}
-              className={chosen ? "voting-choice__option voting-choice__option--chosen" : "voting-choice__option"}
-              style={chosen ? { borderColor: look.color, color: look.color, background: look.background } : undefined}
+              className={
+                chosen
+                  ? "voting-choice__option voting-choice__option--chosen"
+                  : "voting-choice__option"
+              }
+              style={
+                chosen
+                  ? { borderColor: look.color, color: look.color, background: look.background }
+                  : undefined
+              }
               onClick={() => onChange(right)}
             >
               {look.label}
@@ -38,7 +59,15 @@ function VotingRightChoice({ value, onChange }: { value: VotingRight; onChange(v
   );
 }
 
-function ColorChoice({ value, previewName, onChange }: { value: string; previewName: string; onChange(color: string): void }) {
+function ColorChoice({
+  value,
+  previewName,
+  onChange,
+}: {
+  value: string;
+  previewName: string;
+  onChange(color: string): void;
+}) {
   const custom = !isPaletteColor(value);
   return (
     <div>
@@ -87,7 +116,14 @@ interface Props {
   onChange(draft: CategoryDraft): void;
 }
 
-export function CategoryFieldsEditor({ idPrefix, draft, weightingOn, invalid, creating = false, onChange }: Props) {
+export function CategoryFieldsEditor({
+  idPrefix,
+  draft,
+  weightingOn,
+  invalid,
+  creating = false,
+  onChange,
+}: Props) {
   const id = (field: string) => `${idPrefix}-${field}`;
   const previewName = creating && draft.name === "" ? "Kategoriename" : draft.name;
   return (
@@ -102,7 +138,10 @@ export function CategoryFieldsEditor({ idPrefix, draft, weightingOn, invalid, cr
       />
       <div className="field">
         <span className="field__label">Stimmrecht</span>
-        <VotingRightChoice value={draft.voting_right_type} onChange={(voting_right_type) => onChange({ ...draft, voting_right_type })} />
+        <VotingRightChoice
+          value={draft.voting_right_type}
+          onChange={(voting_right_type) => onChange({ ...draft, voting_right_type })}
+        />
       </div>
       {showsWeight(weightingOn, draft.voting_right_type) && (
         <TextField
@@ -116,12 +155,18 @@ export function CategoryFieldsEditor({ idPrefix, draft, weightingOn, invalid, cr
           aria-invalid={invalid?.has("weight") ? true : undefined}
           onChange={(weight) => onChange({ ...draft, weight })}
         >
-          {creating && <span className="field__hint">1 = normale Stimme, 2 = doppeltes Stimmrecht</span>}
+          {creating && (
+            <span className="field__hint">1 = normale Stimme, 2 = doppeltes Stimmrecht</span>
+          )}
         </TextField>
       )}
       <div className="field">
         <span className="field__label">Farbe</span>
-        <ColorChoice value={draft.color} previewName={previewName} onChange={(color) => onChange({ ...draft, color })} />
+        <ColorChoice
+          value={draft.color}
+          previewName={previewName}
+          onChange={(color) => onChange({ ...draft, color })}
+        />
       </div>
     </div>
   );

@@ -30,9 +30,20 @@ export function EditCategoryDialog({ category, weightingOn, onSave, onClose }: P
 
   return (
     <Modal title="Kategorie bearbeiten" onClose={onClose}>
-      <CategoryFieldsEditor idPrefix="edit-category" draft={draft} weightingOn={weightingOn} onChange={setDraft} />
+      <CategoryFieldsEditor
+        idPrefix="edit-category"
+        draft={draft}
+        weightingOn={weightingOn}
+        onChange={setDraft}
+      />
       <div className="form-actions">
-        <SaveCancelButtons saving={saving} label="💾 Speichern" disabled={draft.name === ""} onSave={() => void save()} onCancel={onClose} />
+        <SaveCancelButtons
+          saving={saving}
+          label="💾 Speichern"
+          disabled={draft.name === ""}
+          onSave={() => void save()}
+          onCancel={onClose}
+        />
       </div>
     </Modal>
   );

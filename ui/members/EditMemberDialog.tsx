@@ -32,7 +32,12 @@ export function EditMemberDialog({ member, categories, onSave, onClose }: Props)
         <div className="member-number__caption">Mitgliedsnummer</div>
         <div className="member-number__value mono">#{member.member_number || "—"}</div>
       </div>
-      <MemberFieldsEditor idPrefix="edit-member" fields={fields} categories={categories} onChange={setFields} />
+      <MemberFieldsEditor
+        idPrefix="edit-member"
+        fields={fields}
+        categories={categories}
+        onChange={setFields}
+      />
       <div className="form-actions">
         <SaveCancelButtons
           saving={saving}

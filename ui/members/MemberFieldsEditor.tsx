@@ -16,7 +16,14 @@ interface Props {
 }
 
 /** Name, e-mail and category fields, shared by the new-member form and the edit dialog. */
-export function MemberFieldsEditor({ idPrefix, fields, categories, invalid, namePlaceholders = false, onChange }: Props) {
+export function MemberFieldsEditor({
+  idPrefix,
+  fields,
+  categories,
+  invalid,
+  namePlaceholders = false,
+  onChange,
+}: Props) {
   const set = (field: MemberField) => (value: string) => onChange({ ...fields, [field]: value });
   const id = (field: string) => `${idPrefix}-${field}`;
   const invalidMark = (field: MemberField) => (invalid?.has(field) ? true : undefined);
@@ -49,7 +56,12 @@ export function MemberFieldsEditor({ idPrefix, fields, categories, invalid, name
       />
       <div className="field">
         <label htmlFor={id("category")}>Kategorie</label>
-        <select id={id("category")} className="input" value={fields.category_id} onChange={(e) => set("category_id")(e.target.value)}>
+        <select
+          id={id("category")}
+          className="input"
+          value={fields.category_id}
+          onChange={(e) => set("category_id")(e.target.value)}
+        >
           <option value="">{NO_CATEGORY_LABEL}</option>
           {categories.map((category) => (
             <option key={category.id} value={category.id}>
@@ -62,4 +74,9 @@ export function MemberFieldsEditor({ idPrefix, fields, categories, invalid, name
   );
 }
 
-export const EMPTY_MEMBER_FIELDS: MemberFields = { first_name: "", last_name: "", email: "", category_id: "" };
+export const EMPTY_MEMBER_FIELDS: MemberFields = {
+  first_name: "",
+  last_name: "",
+  email: "",
+  category_id: "",
+};

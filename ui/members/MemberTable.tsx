@@ -12,7 +12,12 @@ interface Actions {
 
 const Dash = () => <span className="dash">–</span>;
 
-const MemberLine = memo(function MemberLine({ member, onEdit, onWriteCard, onDelete }: { member: MemberRow } & Actions) {
+const MemberLine = memo(function MemberLine({
+  member,
+  onEdit,
+  onWriteCard,
+  onDelete,
+}: { member: MemberRow } & Actions) {
   const category = member.member_categories;
   return (
     <tr>
@@ -37,7 +42,11 @@ const MemberLine = memo(function MemberLine({ member, onEdit, onWriteCard, onDel
       <td title={member.email ?? undefined}>{member.email || <Dash />}</td>
       <td className="mono">{member.member_number || <Dash />}</td>
       <td>
-        {member.is_active ? <span className="pill pill--active">Aktiv</span> : <span className="pill pill--inactive">Inaktiv</span>}
+        {member.is_active ? (
+          <span className="pill pill--active">Aktiv</span>
+        ) : (
+          <span className="pill pill--inactive">Inaktiv</span>
+        )}
       </td>
       <td className="align-right">
         <span className="row-actions">
@@ -45,11 +54,19 @@ const MemberLine = memo(function MemberLine({ member, onEdit, onWriteCard, onDel
             ✏️ Bearbeiten
           </button>
           {member.member_number && (
-            <button type="button" className="link-button link-button--card" onClick={() => onWriteCard(member)}>
+            <button
+              type="button"
+              className="link-button link-button--card"
+              onClick={() => onWriteCard(member)}
+            >
               📡 Karte Beschreiben
             </button>
           )}
-          <button type="button" className="link-button link-button--danger" onClick={() => onDelete(member)}>
+          <button
+            type="button"
+            className="link-button link-button--danger"
+            onClick={() => onDelete(member)}
+          >
             Löschen
           </button>
         </span>

@@ -12,7 +12,15 @@ import { createMemberSearch } from "./member-search";
 import type { CategoryChoice, MemberFields, MemberRow } from "./member-types";
 import { EMPTY_MEMBER_FIELDS, type MemberField } from "./MemberFieldsEditor";
 import { MemberTable } from "./MemberTable";
-import { createMember, deleteMember, loadCategoryChoices, loadMembers, nextMemberNumber, storeCardUid, updateMember } from "./members-api";
+import {
+  createMember,
+  deleteMember,
+  loadCategoryChoices,
+  loadMembers,
+  nextMemberNumber,
+  storeCardUid,
+  updateMember,
+} from "./members-api";
 import { NewMemberForm } from "./NewMemberForm";
 import "./members.css";
 
@@ -134,7 +142,11 @@ export function MembersScreen() {
           <p className="page-subtitle">{confirmedCount} bestätigte Mitglieder</p>
         </div>
         <div className="page-header__actions">
-          <button type="button" className="button button--primary" onClick={() => setFormOpen((open) => !open)}>
+          <button
+            type="button"
+            className="button button--primary"
+            onClick={() => setFormOpen((open) => !open)}
+          >
             + Neues Mitglied
           </button>
         </div>
@@ -148,7 +160,9 @@ export function MembersScreen() {
           saving={saving}
           error={formError}
           onChange={(next) => {
-            setInvalid((marked) => new Set([...marked].filter((field) => next[field] === draft[field])));
+            setInvalid(
+              (marked) => new Set([...marked].filter((field) => next[field] === draft[field])),
+            );
             setDraft(next);
           }}
           onSave={() => void saveNewMember()}
@@ -173,9 +187,16 @@ export function MembersScreen() {
       {loading ? (
         <div className="empty-state">Laden...</div>
       ) : shown.length === 0 ? (
-        <div className="empty-state">{search !== "" ? "Keine Mitglieder gefunden." : "Noch keine Mitglieder angelegt."}</div>
+        <div className="empty-state">
+          {search !== "" ? "Keine Mitglieder gefunden." : "Noch keine Mitglieder angelegt."}
+        </div>
       ) : (
-        <MemberTable members={shown} onEdit={onEdit} onWriteCard={onWriteCard} onDelete={onDelete} />
+        <MemberTable
+          members={shown}
+          onEdit={onEdit}
+          onWriteCard={onWriteCard}
+          onDelete={onDelete}
+        />
       )}
 
       {editing && (

@@ -15,7 +15,16 @@ interface Props {
   onCancel(): void;
 }
 
-export function NewMemberForm({ fields, categories, invalid, saving, error, onChange, onSave, onCancel }: Props) {
+export function NewMemberForm({
+  fields,
+  categories,
+  invalid,
+  saving,
+  error,
+  onChange,
+  onSave,
+  onCancel,
+}: Props) {
   const submit = (event: FormEvent) => {
     event.preventDefault();
     onSave();
@@ -24,7 +33,14 @@ export function NewMemberForm({ fields, categories, invalid, saving, error, onCh
     <form className="card panel" noValidate onSubmit={submit} aria-label="Neues Mitglied">
       <h2 className="card__title">Neues Mitglied</h2>
       <ErrorMessage text={error} />
-      <MemberFieldsEditor idPrefix="new-member" fields={fields} categories={categories} invalid={invalid} namePlaceholders onChange={onChange} />
+      <MemberFieldsEditor
+        idPrefix="new-member"
+        fields={fields}
+        categories={categories}
+        invalid={invalid}
+        namePlaceholders
+        onChange={onChange}
+      />
       <div className="form-actions">
         <SaveCancelButtons saving={saving} onCancel={onCancel} />
       </div>

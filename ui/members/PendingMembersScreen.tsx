@@ -14,14 +14,37 @@ const LOAD_FALLBACK = "Fehler beim Laden der vorläufigen Mitglieder.";
 const CONFIRM_FALLBACK = "Fehler beim Bestätigen des Mitglieds.";
 
 function VotingRightDetail({ member }: { member: PendingMember }) {
-  if (member.voting_right_type === "full") return <span>⚖️ <span className="voting--full">Vollstimmrecht</span></span>;
-  if (member.voting_right_type === "partial") return <span>⚖️ <span className="voting--partial">Teilstimmrecht</span></span>;
+  if (member.voting_right_type === "full")
+    return (
+      <span>
+        ⚖️ <span className="voting--full">Vollstimmrecht</span>
+      </span>
+    );
+  if (member.voting_right_type === "partial")
+    return (
+      <span>
+        ⚖️ <span className="voting--partial">Teilstimmrecht</span>
+      </span>
+    );
   return null;
 }
 
-function PendingCard({ member, busy, onConfirm, onReject }: { member: PendingMember; busy: boolean; onConfirm(): void; onReject(): void }) {
+function PendingCard({
+  member,
+  busy,
+  onConfirm,
+  onReject,
+}: {
+  member: PendingMember;
+  busy: boolean;
+  onConfirm(): void;
+  onReject(): void;
+}) {
   return (
-    <article className={busy ? "pending-card pending-card--busy" : "pending-card"} aria-label={`${member.first_name} ${member.last_name}`}>
+    <article
+      className={busy ? "pending-card pending-card--busy" : "pending-card"}
+      aria-label={`${member.first_name} ${member.last_name}`}
+    >
       <div className="pending-card__body">
         <div className="pending-card__name">
           {member.first_name} {member.last_name}
@@ -36,10 +59,20 @@ function PendingCard({ member, busy, onConfirm, onReject }: { member: PendingMem
         </div>
       </div>
       <div className="pending-card__actions">
-        <button type="button" className="button button--success-soft" disabled={busy} onClick={onConfirm}>
+        <button
+          type="button"
+          className="button button--success-soft"
+          disabled={busy}
+          onClick={onConfirm}
+        >
           ✓ Bestätigen
         </button>
-        <button type="button" className="button button--danger-soft" disabled={busy} onClick={onReject}>
+        <button
+          type="button"
+          className="button button--danger-soft"
+          disabled={busy}
+          onClick={onReject}
+        >
           ✕ Ablehnen
         </button>
       </div>
@@ -87,7 +120,12 @@ export function PendingMembersScreen() {
   };
 
   const reject = async (member: PendingMember) => {
-    if (!window.confirm(`Mitglied "${member.first_name} ${member.last_name}" wirklich ablehnen und löschen?`)) return;
+    if (
+      !window.confirm(
+        `Mitglied "${member.first_name} ${member.last_name}" wirklich ablehnen und löschen?`,
+      )
+    )
+      return;
     setBusyId(member.id);
     await rejectMember(client, member.id);
     setBusyId(null);
@@ -102,7 +140,9 @@ export function PendingMembersScreen() {
       <header className="page-header">
         <div>
           <h1 className="page-title">Vorläufige Mitglieder</h1>
-          <p className="page-subtitle">Vom Einlass-Terminal angelegte Mitglieder die bestätigt werden müssen</p>
+          <p className="page-subtitle">
+            Vom Einlass-Terminal angelegte Mitglieder die bestätigt werden müssen
+          </p>
         </div>
         <div className="page-header__actions">
           <button type="button" className="button button--outline" onClick={() => void load()}>

@@ -9,11 +9,16 @@ export interface CardWriteOutcome {
 }
 
 function isCardResult(value: unknown): value is CardResult {
-  return typeof value === "object" && value !== null && typeof (value as CardResult).success === "boolean";
+  return (
+    typeof value === "object" &&
+    value !== null &&
+    typeof (value as CardResult).success === "boolean"
+  );
 }
 
 function failureText(failure: unknown): string {
-  const message = failure instanceof Error ? failure.message : typeof failure === "string" ? failure : "";
+  const message =
+    failure instanceof Error ? failure.message : typeof failure === "string" ? failure : "";
   return message || UNKNOWN_CARD_ERROR;
 }
 

@@ -2,7 +2,10 @@
 import type { BackendClient } from "../backend/client";
 import type { CategoryFields, CategoryRow } from "./member-types";
 
-export async function loadCategories(client: BackendClient, organizationId: string): Promise<CategoryRow[]> {
+export async function loadCategories(
+  client: BackendClient,
+  organizationId: string,
+): Promise<CategoryRow[]> {
   const { data, error } = await client
     .from("member_categories")
     .select("*")
@@ -11,12 +14,22 @@ export async function loadCategories(client: BackendClient, organizationId: stri
   return error || !data ? [] : (data as CategoryRow[]);
 }
 
-export async function createCategory(client: BackendClient, organizationId: string, fields: CategoryFields): Promise<{ error: string | null }> {
-  const { error } = await client.from("member_categories").insert({ organization_id: organizationId, ...fields });
+export async function createCategory(
+  client: BackendClient,
+  organizationId: string,
+  fields: CategoryFields,
+): Promise<{ error: string | null }> {
+  const { error } = await client
+    .from("member_categories")
+    .insert({ organization_id: organizationId, ...fields });
   return { error: error ? error.message : null };
 }
 
-export async function updateCategory(client: BackendClient, categoryId: string, fields: CategoryFields): Promise<{ error: string | null }> {
+export async function updateCategory(
+  client: BackendClient,
+  categoryId: string,
+  fields: CategoryFields,
+): Promise<{ error: string | null }> {
   const { error } = await client.from("member_categories").update(fields).eq("id", categoryId);
   return { error: error ? error.message : null };
 }

@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { formatWeight, invalidCategoryFields, isPaletteColor, isValidWeight, weightToWrite, type VotingRight } from "./category-rules";
+import {
+  formatWeight,
+  invalidCategoryFields,
+  isPaletteColor,
+  isValidWeight,
+  weightToWrite,
+  type VotingRight,
+} from "./category-rules";
 
 describe("weight validation", () => {
   it.each([
@@ -56,6 +63,8 @@ describe("new-category form check", () => {
     ["weight ignored with the switch off", "Vorstand", "full", "0", false, []],
     ["weight ignored without voting right", "Gast", "none", "0", true, []],
   ])("%s", (_case, name, right, weight, on, expected) => {
-    expect([...invalidCategoryFields({ name, voting_right_type: right, weight }, on)]).toEqual(expected);
+    expect([...invalidCategoryFields({ name, voting_right_type: right, weight }, on)]).toEqual(
+      expected,
+    );
   });
 });

@@ -4,7 +4,10 @@ export type VotingRight = "full" | "partial" | "none";
 
 export const VOTING_RIGHT_ORDER: readonly VotingRight[] = ["full", "partial", "none"];
 
-export const VOTING_RIGHTS: Record<VotingRight, { label: string; color: string; background: string; explanation: string }> = {
+export const VOTING_RIGHTS: Record<
+  VotingRight,
+  { label: string; color: string; background: string; explanation: string }
+> = {
   full: {
     label: "Ja",
     color: "#16A34A",
@@ -48,7 +51,11 @@ export function showsWeight(weightingOn: boolean, votingRight: VotingRight): boo
 }
 
 /** The weight a save writes: the entered one only while weighting applies, else 1. */
-export function weightToWrite(weightingOn: boolean, votingRight: VotingRight, entered: number): number {
+export function weightToWrite(
+  weightingOn: boolean,
+  votingRight: VotingRight,
+  entered: number,
+): number {
   return showsWeight(weightingOn, votingRight) ? entered : 1;
 }
 
@@ -70,7 +77,10 @@ export function invalidCategoryFields(
 ): Set<"name" | "weight"> {
   const invalid = new Set<"name" | "weight">();
   if (draft.name === "") invalid.add("name");
-  if (showsWeight(weightingOn, draft.voting_right_type) && (draft.weight.trim() === "" || !isValidWeight(Number(draft.weight)))) {
+  if (
+    showsWeight(weightingOn, draft.voting_right_type) &&
+    (draft.weight.trim() === "" || !isValidWeight(Number(draft.weight)))
+  ) {
     invalid.add("weight");
   }
   return invalid;

@@ -1,7 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { canSaveEditedMember, invalidNewMemberFields } from "./member-form-rules";
 
-const fields = (first_name: string, last_name: string, email = "") => ({ first_name, last_name, email, category_id: "" });
+const fields = (first_name: string, last_name: string, email = "") => ({
+  first_name,
+  last_name,
+  email,
+  category_id: "",
+});
 
 describe("new-member form check", () => {
   it.each([

@@ -1,7 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { searchMembers, type SearchableMember } from "./member-search";
 
-const member = (last_name: string, first_name: string, email: string | null, member_number: string | null): SearchableMember => ({
+const member = (
+  last_name: string,
+  first_name: string,
+  email: string | null,
+  member_number: string | null,
+): SearchableMember => ({
   first_name,
   last_name,
   email,

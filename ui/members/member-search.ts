@@ -21,7 +21,9 @@ function haystackOf(member: SearchableMember): string {
 }
 
 /** A search over a fixed list; the result keeps the list's order. */
-export function createMemberSearch<T extends SearchableMember>(members: readonly T[]): (text: string) => readonly T[] {
+export function createMemberSearch<T extends SearchableMember>(
+  members: readonly T[],
+): (text: string) => readonly T[] {
   const haystacks = members.map(haystackOf);
   return (text) => {
     if (text === "") return members;
@@ -35,6 +37,9 @@ export function createMemberSearch<T extends SearchableMember>(members: readonly
   };
 }
 
-export function searchMembers<T extends SearchableMember>(members: readonly T[], text: string): readonly T[] {
+export function searchMembers<T extends SearchableMember>(
+  members: readonly T[],
+  text: string,
+): readonly T[] {
   return createMemberSearch(members)(text);
 }

@@ -5,7 +5,10 @@ import type { CategoryChoice, MemberFields, MemberRow } from "./member-types";
 
 const emptyToNull = (text: string) => (text === "" ? null : text);
 
-export async function loadMembers(client: BackendClient, organizationId: string): Promise<MemberRow[]> {
+export async function loadMembers(
+  client: BackendClient,
+  organizationId: string,
+): Promise<MemberRow[]> {
   const { data, error } = await client
     .from("members")
     .select("*, member_categories(name, color)")
@@ -14,7 +17,10 @@ export async function loadMembers(client: BackendClient, organizationId: string)
   return error || !data ? [] : (data as MemberRow[]);
 }
 
-export async function loadCategoryChoices(client: BackendClient, organizationId: string): Promise<CategoryChoice[]> {
+export async function loadCategoryChoices(
+  client: BackendClient,
+  organizationId: string,
+): Promise<CategoryChoice[]> {
   const { data, error } = await client
     .from("member_categories")
     .select("id, name, color")
@@ -24,7 +30,10 @@ export async function loadCategoryChoices(client: BackendClient, organizationId:
 }
 
 /** A fresh member number of the organization, or null when none came back. */
-export async function nextMemberNumber(client: BackendClient, organizationId: string): Promise<string | null> {
+export async function nextMemberNumber(
+  client: BackendClient,
+  organizationId: string,
+): Promise<string | null> {
   const { data, error } = await client.rpc("generate_member_number", { org_id: organizationId });
   return error || typeof data !== "string" ? null : data;
 }
@@ -49,7 +58,11 @@ export async function createMember(
   return { error: error ? error.message : null };
 }
 
-export async function updateMember(client: BackendClient, memberId: string, fields: MemberFields): Promise<void> {
+export async function updateMember(
+  client: BackendClient,
+  memberId: string,
+  fields: MemberFields,
+): Promise<void> {
   await client
     .from("members")
     .update({
@@ -66,6 +79,10 @@ export async function deleteMember(client: BackendClient, memberId: string): Pro
   await client.from("members").delete().eq("id", memberId);
 }
 
-export async function storeCardUid(client: BackendClient, memberId: string, uid: string): Promise<void> {
+export async function storeCardUid(
+  client: BackendClient,
+  memberId: string,
+  uid: string,
+): Promise<void> {
   await client.from("members").update({ nfc_uid: uid }).eq("id", memberId);
 }

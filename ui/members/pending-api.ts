@@ -3,8 +3,10 @@ import type { BackendClient } from "../backend/client";
 import type { VotingRight } from "./category-rules";
 import type { PendingMember } from "./member-types";
 
-interface PendingMemberRow
-  extends Pick<PendingMember, "id" | "first_name" | "last_name" | "member_number" | "email" | "created_at" | "category_id"> {
+interface PendingMemberRow extends Pick<
+  PendingMember,
+  "id" | "first_name" | "last_name" | "member_number" | "email" | "created_at" | "category_id"
+> {
   member_categories: { name: string; voting_right_type: VotingRight } | null;
 }
 
@@ -31,14 +33,18 @@ export async function loadPendingMembers(
 ): Promise<{ members: PendingMember[]; error: null } | { members: null; error: unknown }> {
   const { data, error } = await client
     .from("members")
-    .select("id, first_name, last_name, member_number, email, created_at, category_id, member_categories(name, voting_right_type)")
+    .select(
+      "id, first_name, last_name, member_number, email, created_at, category_id, member_categories(name, voting_right_type)",
+    )
     .eq("organization_id", organizationId)
     .eq("is_confirmed", false)
     .eq("is_active", true)
     .order("created_at", { ascending: false });
   if (error || !data) return { members: null, error: error ?? {} };
   const rows = data as unknown as PendingMemberRow[];
-  const eventNames = await Promise.all(rows.map((row) => latestEventName(client, row.id).catch(() => null)));
+  const eventNames = await Promise.all(
+    rows.map((row) => latestEventName(client, row.id).catch(() => null)),
+  );
   const members = rows.map((row, index) => ({
     id: row.id,
     first_name: row.first_name,

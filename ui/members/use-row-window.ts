@@ -10,7 +10,12 @@ function scrollParentOf(element: HTMLElement): HTMLElement | null {
 }
 
 /** The rows of a long list that lie in (or near) the visible part of its scrolling parent. */
-export function useRowWindow(anchor: RefObject<HTMLElement | null>, count: number, rowHeight: number, overscan = 8) {
+export function useRowWindow(
+  anchor: RefObject<HTMLElement | null>,
+  count: number,
+  rowHeight: number,
+  overscan = 8,
+) {
   const [range, setRange] = useState(() => ({ start: 0, end: Math.min(count, 40) }));
 
   const measure = useCallback(() => {
@@ -22,7 +27,9 @@ export function useRowWindow(anchor: RefObject<HTMLElement | null>, count: numbe
     const scrollerTop = scroller ? scroller.getBoundingClientRect().top : 0;
     const listTop = element.getBoundingClientRect().top - scrollerTop + scrollTop;
     const next = visibleRows({ scrollTop, viewportHeight, listTop, rowHeight, count, overscan });
-    setRange((current) => (current.start === next.start && current.end === next.end ? current : next));
+    setRange((current) =>
+      current.start === next.start && current.end === next.end ? current : next,
+    );
   }, [anchor, count, rowHeight, overscan]);
 
   useLayoutEffect(measure, [measure]);

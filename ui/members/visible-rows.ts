@@ -14,7 +14,14 @@ export interface RowWindowInput {
 }
 
 /** Rows [start, end) to render. */
-export function visibleRows({ scrollTop, viewportHeight, listTop, rowHeight, count, overscan }: RowWindowInput): { start: number; end: number } {
+export function visibleRows({
+  scrollTop,
+  viewportHeight,
+  listTop,
+  rowHeight,
+  count,
+  overscan,
+}: RowWindowInput): { start: number; end: number } {
   if (count === 0 || rowHeight <= 0) return { start: 0, end: 0 };
   const first = Math.floor((scrollTop - listTop) / rowHeight);
   const last = Math.ceil((scrollTop - listTop + viewportHeight) / rowHeight);

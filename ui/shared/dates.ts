@@ -48,7 +48,9 @@ export function parseWallTime(text: string): WallTime | null {
 
 /** The Berlin wall time of an instant. */
 export function berlinWallTime(instant: Date): WallTime {
-  const parts = Object.fromEntries(berlinParts.formatToParts(instant).map((p) => [p.type, p.value]));
+  const parts = Object.fromEntries(
+    berlinParts.formatToParts(instant).map((p) => [p.type, p.value]),
+  );
   return {
     year: Number(parts.year),
     month: Number(parts.month),

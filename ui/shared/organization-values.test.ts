@@ -34,14 +34,23 @@ describe("slugify", () => {
 
 describe("politicalName", () => {
   it.each([
-    [{ party: "SPD", stateLevel: true, federalState: "Thüringen", districtPlace: "" }, "SPD – Landesverband Thüringen"],
-    [{ party: "Die Linke", stateLevel: false, federalState: "", districtPlace: "Dresden" }, "Die Linke – Dresden"],
-    [{ party: "Piraten", stateLevel: false, federalState: "", districtPlace: "Ketzin/Havel" }, "Piraten – Ketzin/Havel"],
+    [
+      { party: "SPD", stateLevel: true, federalState: "Thüringen", districtPlace: "" },
+      "SPD – Landesverband Thüringen",
+    ],
+    [
+      { party: "Die Linke", stateLevel: false, federalState: "", districtPlace: "Dresden" },
+      "Die Linke – Dresden",
+    ],
+    [
+      { party: "Piraten", stateLevel: false, federalState: "", districtPlace: "Ketzin/Havel" },
+      "Piraten – Ketzin/Havel",
+    ],
   ])("%j is named %j", (naming, name) => {
     expect(politicalName(naming)).toBe(name);
   });
 
-  it("takes the typed name only for the party \"Andere\"", () => {
+  it('takes the typed name only for the party "Andere"', () => {
     expect(effectiveParty("Andere", "Piraten")).toBe("Piraten");
     expect(effectiveParty("CDU", "Piraten")).toBe("CDU");
   });
@@ -52,7 +61,16 @@ describe("value lists", () => {
     expect(ORGANIZATION_TYPES).toHaveLength(11);
     expect(ORGANIZATION_TYPES[9]).toBe("Politik");
     expect(PARTY_NAMES).toEqual([
-      "CDU", "CSU", "SPD", "Bündnis 90/Die Grünen", "FDP", "AfD", "Die Linke", "BSW", "Freie Wähler", "Andere",
+      "CDU",
+      "CSU",
+      "SPD",
+      "Bündnis 90/Die Grünen",
+      "FDP",
+      "AfD",
+      "Die Linke",
+      "BSW",
+      "Freie Wähler",
+      "Andere",
     ]);
     expect(FEDERAL_STATES).toHaveLength(16);
     expect(SALUTATIONS).toEqual(["Herr", "Frau", "Divers", "Keine Angabe"]);

@@ -88,6 +88,11 @@ export interface PoliticalNaming {
 }
 
 /** The name a political organization gets from its party and its state or place; the dash is an en dash. */
-export function politicalName({ party, stateLevel, federalState, districtPlace }: PoliticalNaming): string {
+export function politicalName({
+  party,
+  stateLevel,
+  federalState,
+  districtPlace,
+}: PoliticalNaming): string {
   return stateLevel ? `${party} – Landesverband ${federalState}` : `${party} – ${districtPlace}`;
 }

@@ -22,6 +22,8 @@ describe("pending badge follows announced changes", () => {
     pending = 2;
     act(() => announcePendingMembersChanged());
     await waitFor(() => expect(screen.getByTestId("count")).toHaveTextContent("2"));
-    expect(fake.queries.every((q) => q.table === "members" && q.filters.is_confirmed === false)).toBe(true);
+    expect(
+      fake.queries.every((q) => q.table === "members" && q.filters.is_confirmed === false),
+    ).toBe(true);
   });
 });

@@ -20,9 +20,11 @@ export function packPostcodeTable(table: PostcodeTable): CompactPostcodeTable {
   const entries: string[] = [];
   let previous = 0;
   for (const code of [...table.keys()].sort()) {
-    if (!/^\d{5}$/.test(code)) throw new Error(`Postleitzahl ${JSON.stringify(code)} hat nicht fünf Ziffern`);
+    if (!/^\d{5}$/.test(code))
+      throw new Error(`Postleitzahl ${JSON.stringify(code)} hat nicht fünf Ziffern`);
     const indices = table.get(code)!.map((name) => {
-      if (name === "" || name.includes(NAME_SEPARATOR)) throw new Error(`Ortsname ${JSON.stringify(name)} ist nicht darstellbar`);
+      if (name === "" || name.includes(NAME_SEPARATOR))
+        throw new Error(`Ortsname ${JSON.stringify(name)} ist nicht darstellbar`);
       let index = indexOf.get(name);
       if (index === undefined) {
         index = names.push(name) - 1;

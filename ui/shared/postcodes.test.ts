@@ -32,7 +32,8 @@ describe("postcode lookup on the shipped table", () => {
 });
 
 describe("postcode table build", () => {
-  const csv = "plz,ort\n01067,Dresden\n02923,Horka\n02923,Hähnichen\n10115,Berlin\n99998,Körner\n99998,Mühlhausen\n";
+  const csv =
+    "plz,ort\n01067,Dresden\n02923,Horka\n02923,Hähnichen\n10115,Berlin\n99998,Körner\n99998,Mühlhausen\n";
 
   it("sorts the places of a postcode in German order and survives packing", () => {
     const table = readPostcodeCsv(csv);

@@ -5,7 +5,9 @@ import { unpackPostcodeTable, type PostcodeTable } from "./postcode-format";
 let loading: Promise<PostcodeTable> | null = null;
 
 export function loadPostcodeTable(): Promise<PostcodeTable> {
-  loading ??= import("virtual:postcode-table").then((module) => unpackPostcodeTable(module.default));
+  loading ??= import("virtual:postcode-table").then((module) =>
+    unpackPostcodeTable(module.default),
+  );
   // A failed fetch must not stick: the next lookup tries again.
   loading.catch(() => {
     loading = null;

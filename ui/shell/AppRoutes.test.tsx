@@ -7,7 +7,12 @@ import { BackendProvider } from "../backend/backend-context";
 import { OrganizationProvider } from "../backend/organization-state";
 import { SessionProvider } from "../backend/session-state";
 import { SESSION_STORAGE_KEY } from "../backend/client";
-import { createFakeBackend, fakeSession, type FakeQuery, type QueryAnswer } from "../test/fake-backend";
+import {
+  createFakeBackend,
+  fakeSession,
+  type FakeQuery,
+  type QueryAnswer,
+} from "../test/fake-backend";
 import { AppRoutes } from "./AppRoutes";
 
 const organization = { id: "org-1", name: "Ruderclub", theme_color: "#7C3AED" };
@@ -16,7 +21,11 @@ function Path() {
   return <div data-testid="path">{useLocation().pathname}</div>;
 }
 
-function renderApp(path: string, session: Session | null, answer: (q: FakeQuery) => QueryAnswer | Promise<QueryAnswer>) {
+function renderApp(
+  path: string,
+  session: Session | null,
+  answer: (q: FakeQuery) => QueryAnswer | Promise<QueryAnswer>,
+) {
   const fake = createFakeBackend(answer, session);
   render(
     <BackendProvider client={fake.client}>
@@ -33,10 +42,16 @@ function renderApp(path: string, session: Session | null, answer: (q: FakeQuery)
   return fake;
 }
 
-const withOrganization = (pending: number) => (q: FakeQuery): QueryAnswer =>
-  q.table === "organization_members" ? { data: { organizations: organization } } : { count: pending };
+const withOrganization =
+  (pending: number) =>
+  (q: FakeQuery): QueryAnswer =>
+    q.table === "organization_members"
+      ? { data: { organizations: organization } }
+      : { count: pending };
 
-const withoutOrganization = (): QueryAnswer => ({ error: { message: "no rows", code: "PGRST116" } });
+const withoutOrganization = (): QueryAnswer => ({
+  error: { message: "no rows", code: "PGRST116" },
+});
 
 const path = () => screen.getByTestId("path").textContent;
 
@@ -54,7 +69,9 @@ describe("routes and guard", () => {
   it("shows the loading display until the organization is known", async () => {
     let release: ((a: QueryAnswer) => void) | undefined;
     renderApp("/dashboard", fakeSession(), (q) =>
-      q.table === "organization_members" ? new Promise<QueryAnswer>((r) => (release = r)) : { count: 0 },
+      q.table === "organization_members"
+        ? new Promise<QueryAnswer>((r) => (release = r))
+        : { count: 0 },
     );
     expect(await screen.findByText("Laden...")).toBeInTheDocument();
     await waitFor(() => expect(release).toBeDefined());
@@ -83,7 +100,11 @@ describe("navigation sidebar", () => {
     expect(await within(nav).findByTestId("pending-badge")).toHaveTextContent("3");
     expect(within(nav).getByText("kassenwart@verein.de")).toBeInTheDocument();
     const count = fake.queries.find((q) => q.table === "members")!;
-    expect(count.filters).toEqual({ organization_id: "org-1", is_confirmed: false, is_active: true });
+    expect(count.filters).toEqual({
+      organization_id: "org-1",
+      is_confirmed: false,
+      is_active: true,
+    });
     expect(count.options).toEqual({ count: "exact", head: true });
   });
 
@@ -132,7 +153,9 @@ describe("organization state", () => {
   it("does not carry one user's organization over to the next user", async () => {
     const fake = renderApp("/dashboard", fakeSession("u1"), (q) => {
       if (q.table !== "organization_members") return { count: 0 };
-      return q.filters.user_id === "u1" ? { data: { organizations: organization } } : { error: { message: "Failed to fetch" } };
+      return q.filters.user_id === "u1"
+        ? { data: { organizations: organization } }
+        : { error: { message: "Failed to fetch" } };
     });
     await screen.findByRole("navigation");
     await act(async () => fake.notify("SIGNED_IN", fakeSession("u2", "andere@verein.de")));

@@ -5,7 +5,11 @@ import { ROUTES, type AppRoute } from "./routes";
 
 function screenOf(route: AppRoute) {
   // Keyed by path so that each office screen gets a fresh sidebar.
-  const screen = route.office ? <OfficeLayout key={route.path}>{route.element}</OfficeLayout> : route.element;
+  const screen = route.office ? (
+    <OfficeLayout key={route.path}>{route.element}</OfficeLayout>
+  ) : (
+    route.element
+  );
   return route.guarded ? <RouteGuard key={route.path}>{screen}</RouteGuard> : screen;
 }
 

@@ -12,7 +12,13 @@ export function ChoiceField({ id, label, options, value, required, onChange }: P
   return (
     <div className="field">
       <label htmlFor={id}>{label}</label>
-      <select id={id} className="input" required={required} value={value} onChange={(e) => onChange(e.target.value)}>
+      <select
+        id={id}
+        className="input"
+        required={required}
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+      >
         <option value="">Bitte wählen...</option>
         {options.map((option) => (
           <option key={option} value={option}>

@@ -13,7 +13,16 @@ describe("confirm dialog", () => {
   ])("a click on %s runs %s", async (_, target, expected) => {
     const onConfirm = vi.fn();
     const onCancel = vi.fn();
-    render(<ConfirmDialog title="Mitglied löschen" message="Wirklich löschen?" confirmLabel="Löschen" danger onConfirm={onConfirm} onCancel={onCancel} />);
+    render(
+      <ConfirmDialog
+        title="Mitglied löschen"
+        message="Wirklich löschen?"
+        confirmLabel="Löschen"
+        danger
+        onConfirm={onConfirm}
+        onCancel={onCancel}
+      />,
+    );
     await userEvent.click(target());
     expect(onConfirm).toHaveBeenCalledTimes(expected === "confirm" ? 1 : 0);
     expect(onCancel).toHaveBeenCalledTimes(expected === "cancel" ? 1 : 0);

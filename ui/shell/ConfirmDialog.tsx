@@ -23,7 +23,11 @@ export function ConfirmDialog({
   const confirmRef = useRef<HTMLButtonElement>(null);
   useEffect(() => confirmRef.current?.focus(), []);
   return (
-    <div className="backdrop confirm-dialog__backdrop" data-testid="confirm-backdrop" onClick={onCancel}>
+    <div
+      className="backdrop confirm-dialog__backdrop"
+      data-testid="confirm-backdrop"
+      onClick={onCancel}
+    >
       <div
         className="dialog confirm-dialog"
         role="dialog"

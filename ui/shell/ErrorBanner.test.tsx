@@ -24,7 +24,9 @@ describe("error banner", () => {
     const { result } = renderHook(() => useBackendError());
     expect(result.current.error).toBeNull();
     act(() => result.current.handleError({ message: "TypeError: Failed to fetch" }));
-    expect(result.current.error).toBe("Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen.");
+    expect(result.current.error).toBe(
+      "Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen.",
+    );
     act(() => result.current.handleError(undefined, "Mitglieder konnten nicht geladen werden."));
     expect(result.current.error).toBe("Mitglieder konnten nicht geladen werden.");
     act(() => result.current.setError("Eigene Meldung"));

@@ -1,5 +1,11 @@
 /** A screen's current backend error, with an optional retry. */
-export function ErrorBanner({ message, onRetry }: { message: string | null; onRetry?: () => void }) {
+export function ErrorBanner({
+  message,
+  onRetry,
+}: {
+  message: string | null;
+  onRetry?: () => void;
+}) {
   if (!message) return null;
   return (
     <div className="error-banner" role="alert">

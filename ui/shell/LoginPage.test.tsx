@@ -8,7 +8,9 @@ import { LoginPage } from "./LoginPage";
 
 type AuthAnswer = { error: { message: string } | null };
 
-function fakeAuth(answers: { signUp?: AuthAnswer | Promise<AuthAnswer>; signIn?: AuthAnswer } = {}) {
+function fakeAuth(
+  answers: { signUp?: AuthAnswer | Promise<AuthAnswer>; signIn?: AuthAnswer } = {},
+) {
   const auth = {
     signUp: vi.fn(async () => answers.signUp ?? { error: null }),
     signInWithPassword: vi.fn(async () => answers.signIn ?? { error: null }),
@@ -32,7 +34,12 @@ describe("registration", () => {
     ["five characters", "abcde", "abcde", "Das Passwort muss mindestens 6 Zeichen lang sein."],
   ])("refuses %s without asking the backend", async (_, password, confirmation, message) => {
     const { auth, client } = fakeAuth();
-    renderAt(<BackendProvider client={client}><LoginPage /></BackendProvider>, "/login");
+    renderAt(
+      <BackendProvider client={client}>
+        <LoginPage />
+      </BackendProvider>,
+      "/login",
+    );
     await fillRegistration("a@verein.de", password, confirmation);
     expect(screen.getByRole("alert")).toHaveTextContent(`⚠️ ${message}`);
     expect(auth.signUp).not.toHaveBeenCalled();
@@ -41,10 +48,17 @@ describe("registration", () => {
 
   it("on success switches to sign-in with the address kept and the passwords emptied", async () => {
     const { auth, client } = fakeAuth();
-    renderAt(<BackendProvider client={client}><LoginPage /></BackendProvider>, "/login");
+    renderAt(
+      <BackendProvider client={client}>
+        <LoginPage />
+      </BackendProvider>,
+      "/login",
+    );
     await fillRegistration("neu@verein.de", "geheim1", "geheim1");
     expect(auth.signUp).toHaveBeenCalledWith({ email: "neu@verein.de", password: "geheim1" });
-    expect(await screen.findByRole("status")).toHaveTextContent("✅ Registrierung erfolgreich! Du kannst dich jetzt anmelden.");
+    expect(await screen.findByRole("status")).toHaveTextContent(
+      "✅ Registrierung erfolgreich! Du kannst dich jetzt anmelden.",
+    );
     expect(screen.getByText("Melde dich an")).toBeInTheDocument();
     expect(screen.getByLabelText("E-Mail")).toHaveValue("neu@verein.de");
     expect(screen.getByLabelText("Passwort")).toHaveValue("");
@@ -53,15 +67,29 @@ describe("registration", () => {
 
   it("shows the translated backend refusal", async () => {
     const { client } = fakeAuth({ signUp: { error: { message: "User already registered" } } });
-    renderAt(<BackendProvider client={client}><LoginPage /></BackendProvider>, "/login");
+    renderAt(
+      <BackendProvider client={client}>
+        <LoginPage />
+      </BackendProvider>,
+      "/login",
+    );
     await fillRegistration("alt@verein.de", "geheim1", "geheim1");
-    expect(await screen.findByRole("alert")).toHaveTextContent("Diese E-Mail-Adresse ist bereits registriert.");
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "Diese E-Mail-Adresse ist bereits registriert.",
+    );
   });
 
   it("shows the busy label and disables the button while the backend works", async () => {
     let answer!: (value: AuthAnswer) => void;
-    const { client } = fakeAuth({ signUp: new Promise<AuthAnswer>((resolve) => (answer = resolve)) });
-    renderAt(<BackendProvider client={client}><LoginPage /></BackendProvider>, "/login");
+    const { client } = fakeAuth({
+      signUp: new Promise<AuthAnswer>((resolve) => (answer = resolve)),
+    });
+    renderAt(
+      <BackendProvider client={client}>
+        <LoginPage />
+      </BackendProvider>,
+      "/login",
+    );
     await fillRegistration("a@verein.de", "geheim1", "geheim1");
     expect(screen.getByRole("button", { name: "Registrieren..." })).toBeDisabled();
     await act(async () => answer({ error: null }));
@@ -72,23 +100,38 @@ describe("registration", () => {
 describe("sign-in", () => {
   it("goes to the dashboard on success", async () => {
     const { auth, client } = fakeAuth();
-    renderAt(<BackendProvider client={client}><LoginPage /></BackendProvider>, "/login");
+    renderAt(
+      <BackendProvider client={client}>
+        <LoginPage />
+      </BackendProvider>,
+      "/login",
+    );
     const user = userEvent.setup();
     await user.type(screen.getByLabelText("E-Mail"), "a@verein.de");
     await user.type(screen.getByLabelText("Passwort"), "geheim1");
     await user.click(screen.getByRole("button", { name: "Anmelden" }));
-    expect(auth.signInWithPassword).toHaveBeenCalledWith({ email: "a@verein.de", password: "geheim1" });
+    expect(auth.signInWithPassword).toHaveBeenCalledWith({
+      email: "a@verein.de",
+      password: "geheim1",
+    });
     await waitFor(() => expect(screen.getByTestId("path")).toHaveTextContent("/dashboard"));
   });
 
   it("shows wrong credentials, and switching modes clears the error but keeps the address", async () => {
     const { client } = fakeAuth({ signIn: { error: { message: "Invalid login credentials" } } });
-    renderAt(<BackendProvider client={client}><LoginPage /></BackendProvider>, "/login");
+    renderAt(
+      <BackendProvider client={client}>
+        <LoginPage />
+      </BackendProvider>,
+      "/login",
+    );
     const user = userEvent.setup();
     await user.type(screen.getByLabelText("E-Mail"), "a@verein.de");
     await user.type(screen.getByLabelText("Passwort"), "falsch!");
     await user.click(screen.getByRole("button", { name: "Anmelden" }));
-    expect(await screen.findByRole("alert")).toHaveTextContent("⚠️ E-Mail oder Passwort ist falsch.");
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "⚠️ E-Mail oder Passwort ist falsch.",
+    );
     expect(screen.getByTestId("path")).toHaveTextContent("/login");
     await user.click(screen.getByRole("tab", { name: "Registrieren" }));
     expect(screen.queryByRole("alert")).toBeNull();

@@ -79,7 +79,9 @@ export function LoginPage() {
             type="button"
             role="tab"
             aria-selected={!registering}
-            className={registering ? "mode-switch__part" : "mode-switch__part mode-switch__part--current"}
+            className={
+              registering ? "mode-switch__part" : "mode-switch__part mode-switch__part--current"
+            }
             onClick={() => switchMode("login")}
           >
             Anmelden
@@ -88,7 +90,9 @@ export function LoginPage() {
             type="button"
             role="tab"
             aria-selected={registering}
-            className={registering ? "mode-switch__part mode-switch__part--current" : "mode-switch__part"}
+            className={
+              registering ? "mode-switch__part mode-switch__part--current" : "mode-switch__part"
+            }
             onClick={() => switchMode("register")}
           >
             Registrieren
@@ -125,8 +129,18 @@ export function LoginPage() {
               onChange={setConfirmation}
             />
           )}
-          <button type="submit" className="button button--primary login-form__submit" disabled={busy}>
-            {busy ? (registering ? "Registrieren..." : "Anmelden...") : registering ? "Konto erstellen" : "Anmelden"}
+          <button
+            type="submit"
+            className="button button--primary login-form__submit"
+            disabled={busy}
+          >
+            {busy
+              ? registering
+                ? "Registrieren..."
+                : "Anmelden..."
+              : registering
+                ? "Konto erstellen"
+                : "Anmelden"}
           </button>
         </form>
       </div>

@@ -10,10 +10,21 @@ interface Props {
 }
 
 /** The save and cancel buttons that close an editor form or dialog. */
-export function SaveCancelButtons({ saving, label = "Speichern", disabled = false, onSave, onCancel }: Props) {
+export function SaveCancelButtons({
+  saving,
+  label = "Speichern",
+  disabled = false,
+  onSave,
+  onCancel,
+}: Props) {
   return (
     <>
-      <button type={onSave ? "button" : "submit"} className="button button--primary" disabled={saving || disabled} onClick={onSave}>
+      <button
+        type={onSave ? "button" : "submit"}
+        className="button button--primary"
+        disabled={saving || disabled}
+        onClick={onSave}
+      >
         {saving ? "Speichern..." : label}
       </button>
       <button type="button" className="button button--secondary" onClick={onCancel}>

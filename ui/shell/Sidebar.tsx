@@ -21,7 +21,11 @@ export function Sidebar() {
   const pending = usePendingCount(organization?.id ?? null);
 
   return (
-    <nav className="sidebar" style={{ "--accent": accentColor } as CSSProperties} aria-label="Navigation">
+    <nav
+      className="sidebar"
+      style={{ "--accent": accentColor } as CSSProperties}
+      aria-label="Navigation"
+    >
       <ul className="sidebar__items">
         {NAVIGATION_ITEMS.map((item) => {
           const active = pathname === item.route;

@@ -5,23 +5,33 @@ export function StartPage() {
   const navigate = useNavigate();
   return (
     <div className="start-page">
-      <button type="button" className="start-page__half start-page__half--office" onClick={() => navigate("/login")}>
+      <button
+        type="button"
+        className="start-page__half start-page__half--office"
+        onClick={() => navigate("/login")}
+      >
         <span className="start-page__icon start-page__icon--office" aria-hidden="true">
           🏢
         </span>
         <span className="start-page__heading">Büro</span>
         <span className="start-page__text">
-          Verwaltung von Mitgliedern, Kategorien und Veranstaltungen. Zugang nur für autorisierte Administratoren.
+          Verwaltung von Mitgliedern, Kategorien und Veranstaltungen. Zugang nur für autorisierte
+          Administratoren.
         </span>
         <span className="start-page__action start-page__action--office">Anmelden →</span>
       </button>
-      <button type="button" className="start-page__half start-page__half--door" onClick={() => navigate("/checkin")}>
+      <button
+        type="button"
+        className="start-page__half start-page__half--door"
+        onClick={() => navigate("/checkin")}
+      >
         <span className="start-page__icon start-page__icon--door" aria-hidden="true">
           🚪
         </span>
         <span className="start-page__heading">Einlass-Terminal</span>
         <span className="start-page__text">
-          Check-In und Check-Out von Mitgliedern bei laufenden Veranstaltungen. Zugang per Einlass-ID und PIN.
+          Check-In und Check-Out von Mitgliedern bei laufenden Veranstaltungen. Zugang per
+          Einlass-ID und PIN.
         </span>
         <span className="start-page__action start-page__action--door">Einlass öffnen →</span>
       </button>

@@ -16,11 +16,26 @@ interface Props extends Omit<InputProps, "className"> {
 }
 
 /** A labelled input of a form. */
-export function TextField({ id, label, value, onChange, children, className, inputClassName = "input", ...input }: Props) {
+export function TextField({
+  id,
+  label,
+  value,
+  onChange,
+  children,
+  className,
+  inputClassName = "input",
+  ...input
+}: Props) {
   return (
     <div className={className ? `field ${className}` : "field"}>
       <label htmlFor={id}>{label}</label>
-      <input id={id} className={inputClassName} {...input} value={value} onChange={onChange && ((e) => onChange(e.target.value))} />
+      <input
+        id={id}
+        className={inputClassName}
+        {...input}
+        value={value}
+        onChange={onChange && ((e) => onChange(e.target.value))}
+      />
       {children}
     </div>
   );

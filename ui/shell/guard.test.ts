@@ -21,7 +21,12 @@ describe("route guard", () => {
     [false, true, false, false, "/onboarding", show],
     [false, true, false, true, "/onboarding", show],
     [false, true, false, true, "/members/pending", show],
-  ])("session loading %s, signed in %s, organization loading %s, organization %s on %s", (sessionLoading, signedIn, organizationLoading, hasOrganization, path, expected) => {
-    expect(decideGuard({ sessionLoading, signedIn, organizationLoading, hasOrganization, path })).toEqual(expected);
-  });
+  ])(
+    "session loading %s, signed in %s, organization loading %s, organization %s on %s",
+    (sessionLoading, signedIn, organizationLoading, hasOrganization, path, expected) => {
+      expect(
+        decideGuard({ sessionLoading, signedIn, organizationLoading, hasOrganization, path }),
+      ).toEqual(expected);
+    },
+  );
 });

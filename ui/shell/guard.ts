@@ -8,9 +8,16 @@ export interface GuardInputs {
   path: string;
 }
 
-export type GuardOutcome = { kind: "loading" } | { kind: "redirect"; to: "/login" | "/onboarding" } | { kind: "show" };
+export type GuardOutcome =
+  { kind: "loading" } | { kind: "redirect"; to: "/login" | "/onboarding" } | { kind: "show" };
 
-export function decideGuard({ sessionLoading, signedIn, organizationLoading, hasOrganization, path }: GuardInputs): GuardOutcome {
+export function decideGuard({
+  sessionLoading,
+  signedIn,
+  organizationLoading,
+  hasOrganization,
+  path,
+}: GuardInputs): GuardOutcome {
   if (sessionLoading) return { kind: "loading" };
   if (!signedIn) return { kind: "redirect", to: "/login" };
   if (organizationLoading) return { kind: "loading" };

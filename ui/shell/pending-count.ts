@@ -1,7 +1,10 @@
 import type { BackendClient } from "../backend/client";
 
 /** Pending members of the organization: active and not yet confirmed. A failed count is 0. */
-export async function countPendingMembers(client: BackendClient, organizationId: string): Promise<number> {
+export async function countPendingMembers(
+  client: BackendClient,
+  organizationId: string,
+): Promise<number> {
   try {
     const { count, error } = await client
       .from("members")

@@ -11,7 +11,11 @@ export interface FakeQuery {
   single: boolean;
 }
 
-export type QueryAnswer = { data?: unknown; error?: { message: string; code?: string } | null; count?: number | null };
+export type QueryAnswer = {
+  data?: unknown;
+  error?: { message: string; code?: string } | null;
+  count?: number | null;
+};
 
 export function fakeSession(userId = "u1", email = "kassenwart@verein.de"): Session {
   return {
@@ -19,11 +23,21 @@ export function fakeSession(userId = "u1", email = "kassenwart@verein.de"): Sess
     refresh_token: "r",
     expires_in: 3600,
     token_type: "bearer",
-    user: { id: userId, email, app_metadata: {}, user_metadata: {}, aud: "authenticated", created_at: "" },
+    user: {
+      id: userId,
+      email,
+      app_metadata: {},
+      user_metadata: {},
+      aud: "authenticated",
+      created_at: "",
+    },
   } as Session;
 }
 
-export function createFakeBackend(answer: (query: FakeQuery) => QueryAnswer | Promise<QueryAnswer>, session: Session | null = null) {
+export function createFakeBackend(
+  answer: (query: FakeQuery) => QueryAnswer | Promise<QueryAnswer>,
+  session: Session | null = null,
+) {
   const queries: FakeQuery[] = [];
   const listeners = new Set<(event: string, session: Session | null) => void>();
   let signOutError: { message: string } | null = null;

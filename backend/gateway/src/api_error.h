@@ -7,18 +7,18 @@ namespace tessaro::gateway {
 
 // Every error the REST data API answers: the JSON shape the client library parses.
 struct ApiError {
-  int status = 400;
-  std::string code;
-  std::string message;
-  std::optional<std::string> details;
-  std::optional<std::string> hint;
+    int status = 400;
+    std::string code;
+    std::string message;
+    std::optional<std::string> details;
+    std::optional<std::string> hint;
 
-  nlohmann::json to_json() const;
+    nlohmann::json to_json() const;
 };
 
 // Thrown by the parser and planner; the HTTP layer turns it into the response.
 struct ApiException {
-  ApiError error;
+    ApiError error;
 };
 
 namespace errors {

@@ -7,60 +7,77 @@
 namespace tessaro::gateway {
 
 nlohmann::json AuthError::to_json() const {
-  nlohmann::json j = extra;
-  j["code"] = status;
-  j["error_code"] = error_code;
-  j["msg"] = message;
-  return j;
+    nlohmann::json j = extra;
+    j["code"] = status;
+    j["error_code"] = error_code;
+    j["msg"] = message;
+    return j;
 }
 
 namespace auth_errors {
-AuthError invalid_credentials() { return {400, "invalid_credentials", "Invalid login credentials"}; }
+AuthError invalid_credentials() {
+    return {400, "invalid_credentials", "Invalid login credentials"};
+}
 AuthError email_not_confirmed() { return {400, "email_not_confirmed", "Email not confirmed"}; }
 AuthError user_already_exists() { return {422, "user_already_exists", "User already registered"}; }
 AuthError weak_password(size_t min_length) {
-  return {422, "weak_password", "Password should be at least " + std::to_string(min_length) + " characters.",
-          {{"weak_password", {{"reasons", {"length"}}}}}};
+    return {422,
+            "weak_password",
+            "Password should be at least " + std::to_string(min_length) + " characters.",
+            {{"weak_password", {{"reasons", {"length"}}}}}};
 }
-AuthError invalid_email() { return {400, "validation_failed", "Unable to validate email address: invalid format"}; }
-AuthError email_rate_limit() { return {429, "over_email_send_rate_limit", "Email rate limit exceeded"}; }
-AuthError request_rate_limit() { return {429, "over_request_rate_limit", "Request rate limit reached"}; }
-AuthError missing_grant() {
-  return {400, "validation_failed", "Unsupported grant type"};
+AuthError invalid_email() {
+    return {400, "validation_failed", "Unable to validate email address: invalid format"};
 }
+AuthError email_rate_limit() {
+    return {429, "over_email_send_rate_limit", "Email rate limit exceeded"};
+}
+AuthError request_rate_limit() {
+    return {429, "over_request_rate_limit", "Request rate limit reached"};
+}
+AuthError missing_grant() { return {400, "validation_failed", "Unsupported grant type"}; }
 AuthError refresh_token_not_found() {
-  return {400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found"};
+    return {400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found"};
 }
 AuthError refresh_token_reused() {
-  return {400, "refresh_token_already_used", "Invalid Refresh Token: Already Used"};
+    return {400, "refresh_token_already_used", "Invalid Refresh Token: Already Used"};
 }
-AuthError no_token() { return {401, "no_authorization", "This endpoint requires a valid Bearer token"}; }
-AuthError bad_jwt(const std::string& reason) { return {403, "bad_jwt", "invalid JWT: unable to parse or verify signature, " + reason}; }
+AuthError no_token() {
+    return {401, "no_authorization", "This endpoint requires a valid Bearer token"};
+}
+AuthError bad_jwt(const std::string& reason) {
+    return {403, "bad_jwt", "invalid JWT: unable to parse or verify signature, " + reason};
+}
 AuthError session_not_found() {
-  return {403, "session_not_found", "Session from session_id claim in JWT does not exist"};
+    return {403, "session_not_found", "Session from session_id claim in JWT does not exist"};
 }
-AuthError user_not_found() { return {403, "user_not_found", "User from sub claim in JWT does not exist"}; }
+AuthError user_not_found() {
+    return {403, "user_not_found", "User from sub claim in JWT does not exist"};
+}
 AuthError bad_json() { return {400, "bad_json", "Could not parse request body as JSON"}; }
 AuthError otp_expired() { return {403, "otp_expired", "Email link is invalid or has expired"}; }
-AuthError signup_disabled() { return {422, "signup_disabled", "Signups not allowed for this instance"}; }
+AuthError signup_disabled() {
+    return {422, "signup_disabled", "Signups not allowed for this instance"};
+}
 AuthError validation(const std::string& message) { return {400, "validation_failed", message}; }
 }  // namespace auth_errors
 
 std::optional<std::string> normalize_email(const std::string& raw) {
-  std::string email = raw;
-  email.erase(0, email.find_first_not_of(" \t\r\n"));
-  email.erase(email.find_last_not_of(" \t\r\n") + 1);
-  if (email.empty() || email.size() > 255) return std::nullopt;
-  std::transform(email.begin(), email.end(), email.begin(), [](unsigned char c) { return std::tolower(c); });
-  static const std::regex pattern(
-      R"(^[a-z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?(?:\.[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?)+$)");
-  if (!std::regex_match(email, pattern)) return std::nullopt;
-  return email;
+    std::string email = raw;
+    email.erase(0, email.find_first_not_of(" \t\r\n"));
+    email.erase(email.find_last_not_of(" \t\r\n") + 1);
+    if (email.empty() || email.size() > 255) return std::nullopt;
+    std::transform(email.begin(), email.end(), email.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    static const std::regex pattern(
+        R"(^[a-z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?(?:\.[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?)+$)");
+    if (!std::regex_match(email, pattern)) return std::nullopt;
+    return email;
 }
 
 size_t password_length(const std::string& password) {
-  return static_cast<size_t>(std::count_if(password.begin(), password.end(),
-                                           [](unsigned char c) { return (c & 0xC0) != 0x80; }));
+    return static_cast<size_t>(std::count_if(password.begin(), password.end(),
+                                             [](unsigned char c) { return (c & 0xC0) != 0x80; }));
 }
 
 }  // namespace tessaro::gateway

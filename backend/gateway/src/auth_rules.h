@@ -7,16 +7,16 @@ namespace tessaro::gateway {
 
 // An Auth API failure in the shape the client library reads (code, error_code, msg).
 struct AuthError {
-  int status = 400;
-  std::string error_code;
-  std::string message;
-  nlohmann::json extra = nlohmann::json::object();
+    int status = 400;
+    std::string error_code;
+    std::string message;
+    nlohmann::json extra = nlohmann::json::object();
 
-  nlohmann::json to_json() const;
+    nlohmann::json to_json() const;
 };
 
 struct AuthException {
-  AuthError error;
+    AuthError error;
 };
 
 namespace auth_errors {

@@ -25,466 +25,531 @@ SELECT json_strip_nulls(json_build_object(
 FROM auth.users u WHERE u.id = $1)";
 
 long long unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 HttpAnswer json_answer(int status, const nlohmann::json& body) {
-  HttpAnswer a;
-  a.status = status;
-  a.body = body.dump();
-  return a;
+    HttpAnswer a;
+    a.status = status;
+    a.body = body.dump();
+    return a;
 }
 
 HttpAnswer error_answer(const AuthError& e) { return json_answer(e.status, e.to_json()); }
 
 struct DatabaseFailure {
-  bool unavailable = false;
+    bool unavailable = false;
 };
 
 // One Auth transaction under the gateway's Auth role; rolls back unless committed.
 class AuthTransaction {
- public:
-  explicit AuthTransaction(PgPool& pool) {
-    auto lease = pool.acquire(std::chrono::seconds(5));
-    if (!lease) throw DatabaseFailure{true};
-    lease_.emplace(std::move(*lease));
-    run("BEGIN");
-    run("SELECT set_config('role', 'tessaro_auth_admin', true), set_config('statement_timeout', '10000', true)");
-  }
-  ~AuthTransaction() {
-    if (open_) pg_exec(lease_->get(), "ROLLBACK");
-  }
-  PgResult run(const std::string& sql, const std::vector<std::optional<std::string>>& params = {}) {
-    auto out = pg_exec(lease_->get(), sql, params);
-    if (!out.ok()) {
-      last_error_ = out.error->sqlstate;
-      if (out.error->sqlstate != "23505")
-        std::cerr << "tessaro-backend: auth database error " << out.error->sqlstate << ": " << out.error->message << std::endl;
-      throw DatabaseFailure{out.error->connection_lost};
+public:
+    explicit AuthTransaction(PgPool& pool) {
+        auto lease = pool.acquire(std::chrono::seconds(5));
+        if (!lease) throw DatabaseFailure{true};
+        lease_.emplace(std::move(*lease));
+        run("BEGIN");
+        run("SELECT set_config('role', 'tessaro_auth_admin', true), "
+            "set_config('statement_timeout', '10000', true)");
     }
-    return std::move(out.result);
-  }
-  std::optional<std::string> value(const std::string& sql, const std::vector<std::optional<std::string>>& params = {}) {
-    auto r = run(sql, params);
-    if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 0)) return std::nullopt;
-    return std::string(PQgetvalue(r.get(), 0, 0));
-  }
-  void commit() {
-    run("COMMIT");
-    open_ = false;
-  }
-  const std::string& last_error() const { return last_error_; }
+    ~AuthTransaction() {
+        if (open_) pg_exec(lease_->get(), "ROLLBACK");
+    }
+    PgResult run(const std::string& sql,
+                 const std::vector<std::optional<std::string>>& params = {}) {
+        auto out = pg_exec(lease_->get(), sql, params);
+        if (!out.ok()) {
+            last_error_ = out.error->sqlstate;
+            if (out.error->sqlstate != "23505")
+                std::cerr << "tessaro-backend: auth database error " << out.error->sqlstate << ": "
+                          << out.error->message << std::endl;
+            throw DatabaseFailure{out.error->connection_lost};
+        }
+        return std::move(out.result);
+    }
+    std::optional<std::string> value(const std::string& sql,
+                                     const std::vector<std::optional<std::string>>& params = {}) {
+        auto r = run(sql, params);
+        if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 0)) return std::nullopt;
+        return std::string(PQgetvalue(r.get(), 0, 0));
+    }
+    void commit() {
+        run("COMMIT");
+        open_ = false;
+    }
+    const std::string& last_error() const { return last_error_; }
 
- private:
-  std::optional<PgPool::Lease> lease_;
-  bool open_ = true;
-  std::string last_error_;
+private:
+    std::optional<PgPool::Lease> lease_;
+    bool open_ = true;
+    std::string last_error_;
 };
 
 nlohmann::json parse_body(const std::string& body) {
-  if (body.empty()) return nlohmann::json::object();
-  auto j = nlohmann::json::parse(body, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) throw AuthException{auth_errors::bad_json()};
-  return j;
+    if (body.empty()) return nlohmann::json::object();
+    auto j = nlohmann::json::parse(body, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) throw AuthException{auth_errors::bad_json()};
+    return j;
 }
 
 std::string string_field(const nlohmann::json& body, const char* name) {
-  auto it = body.find(name);
-  if (it == body.end() || it->is_null()) return "";
-  if (!it->is_string()) throw AuthException{auth_errors::validation(std::string(name) + " must be a string")};
-  return it->get<std::string>();
+    auto it = body.find(name);
+    if (it == body.end() || it->is_null()) return "";
+    if (!it->is_string())
+        throw AuthException{auth_errors::validation(std::string(name) + " must be a string")};
+    return it->get<std::string>();
 }
 
 std::string query_value(const QueryParams& q, const std::string& key) {
-  for (const auto& [k, v] : q)
-    if (k == key) return v;
-  return "";
+    for (const auto& [k, v] : q)
+        if (k == key) return v;
+    return "";
 }
 
 std::string url_encode(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
-    else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
+            out += static_cast<char>(c);
+        else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 std::string html_page(const std::string& title, const std::string& text) {
-  return "<!doctype html><html lang=\"de\"><head><meta charset=\"utf-8\"><title>" + title +
-         "</title></head><body style=\"font-family:sans-serif;max-width:32rem;margin:4rem auto;color:#0F172A\"><h1>" +
-         title + "</h1><p>" + text + "</p></body></html>";
+    return "<!doctype html><html lang=\"de\"><head><meta charset=\"utf-8\"><title>" + title +
+           "</title></head><body style=\"font-family:sans-serif;max-width:32rem;margin:4rem "
+           "auto;color:#0F172A\"><h1>" +
+           title + "</h1><p>" + text + "</p></body></html>";
 }
 
 }  // namespace
 
-AuthService::AuthService(PgPool& pool, const Config& config, const InstallationKeys& keys, Outbox& outbox)
+AuthService::AuthService(PgPool& pool, const Config& config, const InstallationKeys& keys,
+                         Outbox& outbox)
     : pool_(pool),
       config_(config),
       keys_(keys),
       outbox_(outbox),
-      signin_failures_(config.signin_max_failures, std::chrono::seconds(config.signin_window_seconds)),
+      signin_failures_(config.signin_max_failures,
+                       std::chrono::seconds(config.signin_window_seconds)),
       emails_(config.emails_per_hour, std::chrono::seconds(3600)) {}
 
 HttpAnswer AuthService::handle(const AuthRequest& request) {
-  try {
-    const std::string& p = request.path;
-    const std::string& m = request.method;
-    if (p == "/settings" && m == "GET") return settings();
-    if (p == "/health" && m == "GET")
-      return json_answer(200, {{"name", "GoTrue"}, {"version", "tessaro-backend"}, {"description", "Auth API of the local backend"}});
-    if (p == "/signup" && m == "POST") return signup(request);
-    if (p == "/token" && m == "POST") return token(request);
-    if (p == "/logout" && m == "POST") return logout(request);
-    if (p == "/user" && m == "GET") return get_user(request);
-    if (p == "/user" && m == "PUT") return update_user(request);
-    if (p == "/verify" && m == "GET") return verify(request);
-    return error_answer({404, "not_found", "Not found"});
-  } catch (const AuthException& e) {
-    return error_answer(e.error);
-  } catch (const DatabaseFailure& f) {
-    if (f.unavailable) return error_answer({503, "unexpected_failure", "Database unavailable"});
-    return error_answer({500, "unexpected_failure", "Database error"});
-  } catch (const std::exception& e) {
-    std::cerr << "tessaro-backend: auth failure: " << e.what() << std::endl;
-    return error_answer({500, "unexpected_failure", "Internal server error"});
-  }
+    try {
+        const std::string& p = request.path;
+        const std::string& m = request.method;
+        if (p == "/settings" && m == "GET") return settings();
+        if (p == "/health" && m == "GET")
+            return json_answer(200, {{"name", "GoTrue"},
+                                     {"version", "tessaro-backend"},
+                                     {"description", "Auth API of the local backend"}});
+        if (p == "/signup" && m == "POST") return signup(request);
+        if (p == "/token" && m == "POST") return token(request);
+        if (p == "/logout" && m == "POST") return logout(request);
+        if (p == "/user" && m == "GET") return get_user(request);
+        if (p == "/user" && m == "PUT") return update_user(request);
+        if (p == "/verify" && m == "GET") return verify(request);
+        return error_answer({404, "not_found", "Not found"});
+    } catch (const AuthException& e) {
+        return error_answer(e.error);
+    } catch (const DatabaseFailure& f) {
+        if (f.unavailable) return error_answer({503, "unexpected_failure", "Database unavailable"});
+        return error_answer({500, "unexpected_failure", "Database error"});
+    } catch (const std::exception& e) {
+        std::cerr << "tessaro-backend: auth failure: " << e.what() << std::endl;
+        return error_answer({500, "unexpected_failure", "Internal server error"});
+    }
 }
 
 HttpAnswer AuthService::settings() const {
-  return json_answer(200, {{"external", {{"email", true}, {"phone", false}, {"anonymous_users", false}}},
-                           {"disable_signup", false},
-                           {"mailer_autoconfirm", !config_.require_email_confirmation},
-                           {"phone_autoconfirm", false},
-                           {"sms_provider", ""},
-                           {"saml_enabled", false}});
+    return json_answer(
+        200, {{"external", {{"email", true}, {"phone", false}, {"anonymous_users", false}}},
+              {"disable_signup", false},
+              {"mailer_autoconfirm", !config_.require_email_confirmation},
+              {"phone_autoconfirm", false},
+              {"sms_provider", ""},
+              {"saml_enabled", false}});
 }
 
 namespace {
 
 struct VerifiedUser {
-  std::string id;
-  std::string session_id;
-  nlohmann::json claims;
+    std::string id;
+    std::string session_id;
+    nlohmann::json claims;
 };
 
 // Access tokens for the Auth API's own endpoints: signature, expiry, and a live session.
-VerifiedUser require_user(const std::string& bearer, const std::string& secret, AuthTransaction& tx) {
-  if (bearer.empty()) throw AuthException{auth_errors::no_token()};
-  const auto check = verify_hs256(bearer, secret, unix_now());
-  if (check.status == JwtCheck::Status::Expired)
-    throw AuthException{auth_errors::bad_jwt("token has invalid claims: token is expired")};
-  if (check.status != JwtCheck::Status::Ok) throw AuthException{auth_errors::bad_jwt("signature is invalid")};
-  VerifiedUser u;
-  u.claims = check.claims;
-  if (!check.claims.contains("sub") || !check.claims["sub"].is_string() || check.claims["sub"].get<std::string>().empty())
-    throw AuthException{{403, "bad_jwt", "invalid claim: missing sub claim"}};
-  u.id = check.claims["sub"];
-  u.session_id = check.claims.value("session_id", "");
-  if (u.session_id.empty() ||
-      !tx.value("SELECT 1 FROM auth.sessions WHERE id::text = $1 AND user_id::text = $2", {u.session_id, u.id}))
-    throw AuthException{auth_errors::session_not_found()};
-  return u;
+VerifiedUser require_user(const std::string& bearer, const std::string& secret,
+                          AuthTransaction& tx) {
+    if (bearer.empty()) throw AuthException{auth_errors::no_token()};
+    const auto check = verify_hs256(bearer, secret, unix_now());
+    if (check.status == JwtCheck::Status::Expired)
+        throw AuthException{auth_errors::bad_jwt("token has invalid claims: token is expired")};
+    if (check.status != JwtCheck::Status::Ok)
+        throw AuthException{auth_errors::bad_jwt("signature is invalid")};
+    VerifiedUser u;
+    u.claims = check.claims;
+    if (!check.claims.contains("sub") || !check.claims["sub"].is_string() ||
+        check.claims["sub"].get<std::string>().empty())
+        throw AuthException{{403, "bad_jwt", "invalid claim: missing sub claim"}};
+    u.id = check.claims["sub"];
+    u.session_id = check.claims.value("session_id", "");
+    if (u.session_id.empty() ||
+        !tx.value("SELECT 1 FROM auth.sessions WHERE id::text = $1 AND user_id::text = $2",
+                  {u.session_id, u.id}))
+        throw AuthException{auth_errors::session_not_found()};
+    return u;
 }
 
 nlohmann::json load_user(AuthTransaction& tx, const std::string& user_id) {
-  auto text = tx.value(kUserJsonSql, {user_id});
-  if (!text) throw AuthException{auth_errors::user_not_found()};
-  return nlohmann::json::parse(*text);
+    auto text = tx.value(kUserJsonSql, {user_id});
+    if (!text) throw AuthException{auth_errors::user_not_found()};
+    return nlohmann::json::parse(*text);
 }
 
 // Issues the access token and a new refresh token (stored only as its hash).
-nlohmann::json make_session(AuthTransaction& tx, const std::string& user_id, std::optional<std::string> session_id,
-                            const std::optional<std::string>& parent_hash, const std::string& secret,
-                            const std::string& issuer, int expiry) {
-  const std::string refresh = random_token(32);
-  if (!session_id)
-    session_id = tx.value("INSERT INTO auth.sessions (user_id) VALUES ($1) RETURNING id::text", {user_id});
-  else
-    tx.run("UPDATE auth.sessions SET updated_at = now() WHERE id::text = $1", {*session_id});
-  tx.run("INSERT INTO auth.refresh_tokens (token, user_id, session_id, parent) VALUES ($1, $2, $3, $4)",
-         {sha256_hex(refresh), user_id, *session_id, parent_hash});
-  const nlohmann::json user = load_user(tx, user_id);
-  const long long now = unix_now();
-  const nlohmann::json claims = {
-      {"iss", issuer},
-      {"sub", user_id},
-      {"aud", "authenticated"},
-      {"exp", now + expiry},
-      {"iat", now},
-      {"email", user.value("email", "")},
-      {"phone", ""},
-      {"app_metadata", user.value("app_metadata", nlohmann::json::object())},
-      {"user_metadata", user.value("user_metadata", nlohmann::json::object())},
-      {"role", "authenticated"},
-      {"aal", "aal1"},
-      {"amr", nlohmann::json::array({{{"method", "password"}, {"timestamp", now}}})},
-      {"session_id", *session_id},
-      {"is_anonymous", false},
-  };
-  return {{"access_token", sign_hs256(claims, secret)},
-          {"token_type", "bearer"},
-          {"expires_in", expiry},
-          {"expires_at", now + expiry},
-          {"refresh_token", refresh},
-          {"user", user}};
+nlohmann::json make_session(AuthTransaction& tx, const std::string& user_id,
+                            std::optional<std::string> session_id,
+                            const std::optional<std::string>& parent_hash,
+                            const std::string& secret, const std::string& issuer, int expiry) {
+    const std::string refresh = random_token(32);
+    if (!session_id)
+        session_id = tx.value("INSERT INTO auth.sessions (user_id) VALUES ($1) RETURNING id::text",
+                              {user_id});
+    else
+        tx.run("UPDATE auth.sessions SET updated_at = now() WHERE id::text = $1", {*session_id});
+    tx.run(
+        "INSERT INTO auth.refresh_tokens (token, user_id, session_id, parent) VALUES ($1, $2, $3, "
+        "$4)",
+        {sha256_hex(refresh), user_id, *session_id, parent_hash});
+    const nlohmann::json user = load_user(tx, user_id);
+    const long long now = unix_now();
+    const nlohmann::json claims = {
+        {"iss", issuer},
+        {"sub", user_id},
+        {"aud", "authenticated"},
+        {"exp", now + expiry},
+        {"iat", now},
+        {"email", user.value("email", "")},
+        {"phone", ""},
+        {"app_metadata", user.value("app_metadata", nlohmann::json::object())},
+        {"user_metadata", user.value("user_metadata", nlohmann::json::object())},
+        {"role", "authenticated"},
+        {"aal", "aal1"},
+        {"amr", nlohmann::json::array({{{"method", "password"}, {"timestamp", now}}})},
+        {"session_id", *session_id},
+        {"is_anonymous", false},
+    };
+    return {{"access_token", sign_hs256(claims, secret)},
+            {"token_type", "bearer"},
+            {"expires_in", expiry},
+            {"expires_at", now + expiry},
+            {"refresh_token", refresh},
+            {"user", user}};
 }
 
 }  // namespace
 
 HttpAnswer AuthService::signup(const AuthRequest& request) {
-  const auto body = parse_body(request.body);
-  const auto email = normalize_email(string_field(body, "email"));
-  if (!email) throw AuthException{auth_errors::invalid_email()};
-  const std::string password = string_field(body, "password");
-  if (password.empty()) throw AuthException{{422, "validation_failed", "Signup requires a valid password"}};
-  if (password_length(password) < config_.min_password_length)
-    throw AuthException{auth_errors::weak_password(config_.min_password_length)};
-  if (password.size() > 72) throw AuthException{{422, "validation_failed", "Password cannot be longer than 72 characters"}};
-  nlohmann::json metadata = body.contains("data") && body["data"].is_object() ? body["data"] : nlohmann::json::object();
+    const auto body = parse_body(request.body);
+    const auto email = normalize_email(string_field(body, "email"));
+    if (!email) throw AuthException{auth_errors::invalid_email()};
+    const std::string password = string_field(body, "password");
+    if (password.empty())
+        throw AuthException{{422, "validation_failed", "Signup requires a valid password"}};
+    if (password_length(password) < config_.min_password_length)
+        throw AuthException{auth_errors::weak_password(config_.min_password_length)};
+    if (password.size() > 72)
+        throw AuthException{
+            {422, "validation_failed", "Password cannot be longer than 72 characters"}};
+    nlohmann::json metadata =
+        body.contains("data") && body["data"].is_object() ? body["data"] : nlohmann::json::object();
 
-  AuthTransaction tx(pool_);
-  if (tx.value("SELECT 1 FROM auth.users WHERE lower(email) = $1", {*email}))
-    throw AuthException{auth_errors::user_already_exists()};
+    AuthTransaction tx(pool_);
+    if (tx.value("SELECT 1 FROM auth.users WHERE lower(email) = $1", {*email}))
+        throw AuthException{auth_errors::user_already_exists()};
 
-  std::optional<std::string> confirmation;
-  if (config_.require_email_confirmation) {
-    if (emails_.exceeded("all", RateLimiter::Clock::now())) throw AuthException{auth_errors::email_rate_limit()};
-    confirmation = random_token(32);
-  }
-  std::optional<std::string> user_id;
-  try {
-    user_id = tx.value(
-        "INSERT INTO auth.users (email, encrypted_password, email_confirmed_at, confirmation_token, confirmation_sent_at, "
-        "raw_app_meta_data, raw_user_meta_data) VALUES ($1, extensions.crypt($2, extensions.gen_salt('bf', 10)), "
-        "CASE WHEN $3::text IS NULL THEN now() END, $3, CASE WHEN $3::text IS NOT NULL THEN now() END, "
-        "'{\"provider\":\"email\",\"providers\":[\"email\"]}'::jsonb, $4::jsonb) RETURNING id::text",
-        {*email, password, confirmation ? std::optional<std::string>(sha256_hex(*confirmation)) : std::nullopt,
-         metadata.dump()});
-  } catch (const DatabaseFailure&) {
-    if (tx.last_error() == "23505") throw AuthException{auth_errors::user_already_exists()};
-    throw;
-  }
+    std::optional<std::string> confirmation;
+    if (config_.require_email_confirmation) {
+        if (emails_.exceeded("all", RateLimiter::Clock::now()))
+            throw AuthException{auth_errors::email_rate_limit()};
+        confirmation = random_token(32);
+    }
+    std::optional<std::string> user_id;
+    try {
+        user_id = tx.value(
+            "INSERT INTO auth.users (email, encrypted_password, email_confirmed_at, "
+            "confirmation_token, confirmation_sent_at, "
+            "raw_app_meta_data, raw_user_meta_data) VALUES ($1, extensions.crypt($2, "
+            "extensions.gen_salt('bf', 10)), "
+            "CASE WHEN $3::text IS NULL THEN now() END, $3, CASE WHEN $3::text IS NOT NULL THEN "
+            "now() END, "
+            "'{\"provider\":\"email\",\"providers\":[\"email\"]}'::jsonb, $4::jsonb) RETURNING "
+            "id::text",
+            {*email, password,
+             confirmation ? std::optional<std::string>(sha256_hex(*confirmation)) : std::nullopt,
+             metadata.dump()});
+    } catch (const DatabaseFailure&) {
+        if (tx.last_error() == "23505") throw AuthException{auth_errors::user_already_exists()};
+        throw;
+    }
 
-  if (confirmation) {
-    std::string link = config_.public_url + "/auth/v1/verify?token=" + *confirmation + "&type=signup";
-    const std::string redirect = query_value(request.query, "redirect_to");
-    if (!redirect.empty()) link += "&redirect_to=" + url_encode(redirect);
+    if (confirmation) {
+        std::string link =
+            config_.public_url + "/auth/v1/verify?token=" + *confirmation + "&type=signup";
+        const std::string redirect = query_value(request.query, "redirect_to");
+        if (!redirect.empty()) link += "&redirect_to=" + url_encode(redirect);
+        tx.commit();
+        emails_.record("all", RateLimiter::Clock::now());
+        outbox_.send(
+            "confirmation", *email, "Bitte bestätige deine E-Mail-Adresse",
+            "Hallo,\n\nbitte bestätige deine E-Mail-Adresse für Tessaro mit diesem Link:\n" + link +
+                "\n\nDer Link ist 24 Stunden gültig.");
+        AuthTransaction read(pool_);
+        return json_answer(200, load_user(read, *user_id));
+    }
+    tx.run("UPDATE auth.users SET last_sign_in_at = now() WHERE id::text = $1", {*user_id});
+    auto session = make_session(tx, *user_id, std::nullopt, std::nullopt, keys_.jwt_secret,
+                                config_.public_url + "/auth/v1", config_.jwt_expiry_seconds);
     tx.commit();
-    emails_.record("all", RateLimiter::Clock::now());
-    outbox_.send("confirmation", *email, "Bitte bestätige deine E-Mail-Adresse",
-                 "Hallo,\n\nbitte bestätige deine E-Mail-Adresse für Tessaro mit diesem Link:\n" + link +
-                     "\n\nDer Link ist 24 Stunden gültig.");
-    AuthTransaction read(pool_);
-    return json_answer(200, load_user(read, *user_id));
-  }
-  tx.run("UPDATE auth.users SET last_sign_in_at = now() WHERE id::text = $1", {*user_id});
-  auto session = make_session(tx, *user_id, std::nullopt, std::nullopt, keys_.jwt_secret, config_.public_url + "/auth/v1",
-                              config_.jwt_expiry_seconds);
-  tx.commit();
-  return json_answer(200, session);
+    return json_answer(200, session);
 }
 
 HttpAnswer AuthService::token(const AuthRequest& request) {
-  const std::string grant = query_value(request.query, "grant_type");
-  const auto body = parse_body(request.body);
-  if (grant == "password") return password_grant(request, body);
-  if (grant == "refresh_token") return refresh_grant(body);
-  throw AuthException{auth_errors::missing_grant()};
+    const std::string grant = query_value(request.query, "grant_type");
+    const auto body = parse_body(request.body);
+    if (grant == "password") return password_grant(request, body);
+    if (grant == "refresh_token") return refresh_grant(body);
+    throw AuthException{auth_errors::missing_grant()};
 }
 
 HttpAnswer AuthService::password_grant(const AuthRequest& request, const nlohmann::json& body) {
-  const std::string raw_email = string_field(body, "email");
-  const std::string password = string_field(body, "password");
-  const auto email = normalize_email(raw_email);
-  const std::string limiter_key = (email ? *email : raw_email) + "|" + request.client_ip;
-  const auto now = RateLimiter::Clock::now();
-  if (signin_failures_.exceeded(limiter_key, now)) throw AuthException{auth_errors::request_rate_limit()};
-  if (!email || password.empty()) {
-    signin_failures_.record(limiter_key, now);
-    throw AuthException{auth_errors::invalid_credentials()};
-  }
+    const std::string raw_email = string_field(body, "email");
+    const std::string password = string_field(body, "password");
+    const auto email = normalize_email(raw_email);
+    const std::string limiter_key = (email ? *email : raw_email) + "|" + request.client_ip;
+    const auto now = RateLimiter::Clock::now();
+    if (signin_failures_.exceeded(limiter_key, now))
+        throw AuthException{auth_errors::request_rate_limit()};
+    if (!email || password.empty()) {
+        signin_failures_.record(limiter_key, now);
+        throw AuthException{auth_errors::invalid_credentials()};
+    }
 
-  AuthTransaction tx(pool_);
-  auto r = tx.run(
-      "SELECT id::text, email_confirmed_at IS NOT NULL, "
-      "coalesce(encrypted_password = extensions.crypt($2, encrypted_password), false) "
-      "FROM auth.users WHERE lower(email) = $1",
-      {*email, password});
-  if (PQntuples(r.get()) == 0) {
-    // Same cost as a real check, so timing does not tell which addresses exist.
-    tx.run("SELECT extensions.crypt($1, extensions.gen_salt('bf', 10))", {password});
-    signin_failures_.record(limiter_key, now);
-    throw AuthException{auth_errors::invalid_credentials()};
-  }
-  const std::string user_id = PQgetvalue(r.get(), 0, 0);
-  const bool confirmed = PQgetvalue(r.get(), 0, 1)[0] == 't';
-  const bool password_ok = PQgetvalue(r.get(), 0, 2)[0] == 't';
-  if (!password_ok) {
-    signin_failures_.record(limiter_key, now);
-    throw AuthException{auth_errors::invalid_credentials()};
-  }
-  if (!confirmed) throw AuthException{auth_errors::email_not_confirmed()};
-  signin_failures_.clear(limiter_key);
-  tx.run("UPDATE auth.users SET last_sign_in_at = now(), updated_at = now() WHERE id::text = $1", {user_id});
-  auto session = make_session(tx, user_id, std::nullopt, std::nullopt, keys_.jwt_secret, config_.public_url + "/auth/v1",
-                              config_.jwt_expiry_seconds);
-  tx.commit();
-  return json_answer(200, session);
+    AuthTransaction tx(pool_);
+    auto r = tx.run(
+        "SELECT id::text, email_confirmed_at IS NOT NULL, "
+        "coalesce(encrypted_password = extensions.crypt($2, encrypted_password), false) "
+        "FROM auth.users WHERE lower(email) = $1",
+        {*email, password});
+    if (PQntuples(r.get()) == 0) {
+        // Same cost as a real check, so timing does not tell which addresses exist.
+        tx.run("SELECT extensions.crypt($1, extensions.gen_salt('bf', 10))", {password});
+        signin_failures_.record(limiter_key, now);
+        throw AuthException{auth_errors::invalid_credentials()};
+    }
+    const std::string user_id = PQgetvalue(r.get(), 0, 0);
+    const bool confirmed = PQgetvalue(r.get(), 0, 1)[0] == 't';
+    const bool password_ok = PQgetvalue(r.get(), 0, 2)[0] == 't';
+    if (!password_ok) {
+        signin_failures_.record(limiter_key, now);
+        throw AuthException{auth_errors::invalid_credentials()};
+    }
+    if (!confirmed) throw AuthException{auth_errors::email_not_confirmed()};
+    signin_failures_.clear(limiter_key);
+    tx.run("UPDATE auth.users SET last_sign_in_at = now(), updated_at = now() WHERE id::text = $1",
+           {user_id});
+    auto session = make_session(tx, user_id, std::nullopt, std::nullopt, keys_.jwt_secret,
+                                config_.public_url + "/auth/v1", config_.jwt_expiry_seconds);
+    tx.commit();
+    return json_answer(200, session);
 }
 
 HttpAnswer AuthService::refresh_grant(const nlohmann::json& body) {
-  const std::string token = string_field(body, "refresh_token");
-  if (token.empty()) throw AuthException{auth_errors::refresh_token_not_found()};
-  const std::string hash = sha256_hex(token);
-  AuthTransaction tx(pool_);
-  auto r = tx.run(
-      "SELECT id, user_id::text, session_id::text, revoked, updated_at > now() - make_interval(secs => $2::int) "
-      "FROM auth.refresh_tokens WHERE token = $1 FOR UPDATE",
-      {hash, std::to_string(config_.refresh_reuse_seconds)});
-  if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 2)) throw AuthException{auth_errors::refresh_token_not_found()};
-  const std::string id = PQgetvalue(r.get(), 0, 0);
-  const std::string user_id = PQgetvalue(r.get(), 0, 1);
-  const std::string session_id = PQgetvalue(r.get(), 0, 2);
-  const bool revoked = PQgetvalue(r.get(), 0, 3)[0] == 't';
-  const bool recently_rotated = PQgetvalue(r.get(), 0, 4)[0] == 't';
-  if (revoked && !recently_rotated) {
-    // A rotated token came back: someone holds a copy. End the whole session.
-    tx.run("DELETE FROM auth.sessions WHERE id::text = $1", {session_id});
+    const std::string token = string_field(body, "refresh_token");
+    if (token.empty()) throw AuthException{auth_errors::refresh_token_not_found()};
+    const std::string hash = sha256_hex(token);
+    AuthTransaction tx(pool_);
+    auto r = tx.run(
+        "SELECT id, user_id::text, session_id::text, revoked, updated_at > now() - "
+        "make_interval(secs => $2::int) "
+        "FROM auth.refresh_tokens WHERE token = $1 FOR UPDATE",
+        {hash, std::to_string(config_.refresh_reuse_seconds)});
+    if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 2))
+        throw AuthException{auth_errors::refresh_token_not_found()};
+    const std::string id = PQgetvalue(r.get(), 0, 0);
+    const std::string user_id = PQgetvalue(r.get(), 0, 1);
+    const std::string session_id = PQgetvalue(r.get(), 0, 2);
+    const bool revoked = PQgetvalue(r.get(), 0, 3)[0] == 't';
+    const bool recently_rotated = PQgetvalue(r.get(), 0, 4)[0] == 't';
+    if (revoked && !recently_rotated) {
+        // A rotated token came back: someone holds a copy. End the whole session.
+        tx.run("DELETE FROM auth.sessions WHERE id::text = $1", {session_id});
+        tx.commit();
+        std::cout << R"({"event":"refresh_token_reuse","session_id":")" << session_id << "\"}"
+                  << std::endl;
+        throw AuthException{auth_errors::refresh_token_reused()};
+    }
+    // Tabs refreshing at the same moment get a token each within the short grace period.
+    if (!revoked)
+        tx.run("UPDATE auth.refresh_tokens SET revoked = true, updated_at = now() WHERE id = $1",
+               {id});
+    auto session = make_session(tx, user_id, session_id, hash, keys_.jwt_secret,
+                                config_.public_url + "/auth/v1", config_.jwt_expiry_seconds);
     tx.commit();
-    std::cout << R"({"event":"refresh_token_reuse","session_id":")" << session_id << "\"}" << std::endl;
-    throw AuthException{auth_errors::refresh_token_reused()};
-  }
-  // Tabs refreshing at the same moment get a token each within the short grace period.
-  if (!revoked) tx.run("UPDATE auth.refresh_tokens SET revoked = true, updated_at = now() WHERE id = $1", {id});
-  auto session = make_session(tx, user_id, session_id, hash, keys_.jwt_secret, config_.public_url + "/auth/v1",
-                              config_.jwt_expiry_seconds);
-  tx.commit();
-  return json_answer(200, session);
+    return json_answer(200, session);
 }
 
 HttpAnswer AuthService::logout(const AuthRequest& request) {
-  std::string scope = query_value(request.query, "scope");
-  if (scope.empty()) scope = "global";
-  if (scope != "global" && scope != "local" && scope != "others")
-    throw AuthException{auth_errors::validation("Unsupported logout scope \"" + scope + "\"")};
-  AuthTransaction tx(pool_);
-  const auto user = require_user(request.bearer, keys_.jwt_secret, tx);
-  if (scope == "global") tx.run("DELETE FROM auth.sessions WHERE user_id::text = $1", {user.id});
-  else if (scope == "local") tx.run("DELETE FROM auth.sessions WHERE id::text = $1", {user.session_id});
-  else tx.run("DELETE FROM auth.sessions WHERE user_id::text = $1 AND id::text <> $2", {user.id, user.session_id});
-  tx.commit();
-  HttpAnswer a;
-  a.status = 204;
-  a.content_type.clear();
-  return a;
+    std::string scope = query_value(request.query, "scope");
+    if (scope.empty()) scope = "global";
+    if (scope != "global" && scope != "local" && scope != "others")
+        throw AuthException{auth_errors::validation("Unsupported logout scope \"" + scope + "\"")};
+    AuthTransaction tx(pool_);
+    const auto user = require_user(request.bearer, keys_.jwt_secret, tx);
+    if (scope == "global")
+        tx.run("DELETE FROM auth.sessions WHERE user_id::text = $1", {user.id});
+    else if (scope == "local")
+        tx.run("DELETE FROM auth.sessions WHERE id::text = $1", {user.session_id});
+    else
+        tx.run("DELETE FROM auth.sessions WHERE user_id::text = $1 AND id::text <> $2",
+               {user.id, user.session_id});
+    tx.commit();
+    HttpAnswer a;
+    a.status = 204;
+    a.content_type.clear();
+    return a;
 }
 
 HttpAnswer AuthService::get_user(const AuthRequest& request) {
-  AuthTransaction tx(pool_);
-  const auto user = require_user(request.bearer, keys_.jwt_secret, tx);
-  return json_answer(200, load_user(tx, user.id));
+    AuthTransaction tx(pool_);
+    const auto user = require_user(request.bearer, keys_.jwt_secret, tx);
+    return json_answer(200, load_user(tx, user.id));
 }
 
 HttpAnswer AuthService::update_user(const AuthRequest& request) {
-  const auto body = parse_body(request.body);
-  AuthTransaction tx(pool_);
-  const auto user = require_user(request.bearer, keys_.jwt_secret, tx);
-  const nlohmann::json current = load_user(tx, user.id);
+    const auto body = parse_body(request.body);
+    AuthTransaction tx(pool_);
+    const auto user = require_user(request.bearer, keys_.jwt_secret, tx);
+    const nlohmann::json current = load_user(tx, user.id);
 
-  if (body.contains("password") && !body["password"].is_null()) {
-    const std::string password = string_field(body, "password");
-    if (password_length(password) < config_.min_password_length)
-      throw AuthException{auth_errors::weak_password(config_.min_password_length)};
-    if (password.size() > 72) throw AuthException{{422, "validation_failed", "Password cannot be longer than 72 characters"}};
-    tx.run("UPDATE auth.users SET encrypted_password = extensions.crypt($2, extensions.gen_salt('bf', 10)), "
-           "updated_at = now() WHERE id::text = $1",
-           {user.id, password});
-  }
-  if (body.contains("data") && body["data"].is_object()) {
-    tx.run("UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, updated_at = now() "
-           "WHERE id::text = $1",
-           {user.id, body["data"].dump()});
-  }
-  std::optional<std::string> mail_to;
-  std::string link;
-  if (body.contains("email") && !body["email"].is_null()) {
-    const auto email = normalize_email(string_field(body, "email"));
-    if (!email) throw AuthException{auth_errors::invalid_email()};
-    if (*email != current.value("email", "")) {
-      if (tx.value("SELECT 1 FROM auth.users WHERE lower(email) = $1 AND id::text <> $2", {*email, user.id}))
-        throw AuthException{{422, "email_exists", "A user with this email address has already been registered"}};
-      if (emails_.exceeded("all", RateLimiter::Clock::now())) throw AuthException{auth_errors::email_rate_limit()};
-      const std::string token = random_token(32);
-      tx.run("UPDATE auth.users SET email_change = $2, email_change_token = $3, email_change_sent_at = now(), "
-             "updated_at = now() WHERE id::text = $1",
-             {user.id, *email, sha256_hex(token)});
-      mail_to = *email;
-      link = config_.public_url + "/auth/v1/verify?token=" + token + "&type=email_change";
-      const std::string redirect = query_value(request.query, "redirect_to");
-      if (!redirect.empty()) link += "&redirect_to=" + url_encode(redirect);
+    if (body.contains("password") && !body["password"].is_null()) {
+        const std::string password = string_field(body, "password");
+        if (password_length(password) < config_.min_password_length)
+            throw AuthException{auth_errors::weak_password(config_.min_password_length)};
+        if (password.size() > 72)
+            throw AuthException{
+                {422, "validation_failed", "Password cannot be longer than 72 characters"}};
+        tx.run(
+            "UPDATE auth.users SET encrypted_password = extensions.crypt($2, "
+            "extensions.gen_salt('bf', 10)), "
+            "updated_at = now() WHERE id::text = $1",
+            {user.id, password});
     }
-  }
-  const nlohmann::json updated = load_user(tx, user.id);
-  tx.commit();
-  if (mail_to) {
-    emails_.record("all", RateLimiter::Clock::now());
-    outbox_.send("email-change", *mail_to, "Bitte bestätige deine neue E-Mail-Adresse",
-                 "Hallo,\n\nbitte bestätige deine neue E-Mail-Adresse für Tessaro mit diesem Link:\n" + link +
-                     "\n\nDer Link ist 24 Stunden gültig. Bis dahin bleibt deine bisherige Adresse gültig.");
-  }
-  return json_answer(200, updated);
+    if (body.contains("data") && body["data"].is_object()) {
+        tx.run(
+            "UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, "
+            "updated_at = now() "
+            "WHERE id::text = $1",
+            {user.id, body["data"].dump()});
+    }
+    std::optional<std::string> mail_to;
+    std::string link;
+    if (body.contains("email") && !body["email"].is_null()) {
+        const auto email = normalize_email(string_field(body, "email"));
+        if (!email) throw AuthException{auth_errors::invalid_email()};
+        if (*email != current.value("email", "")) {
+            if (tx.value("SELECT 1 FROM auth.users WHERE lower(email) = $1 AND id::text <> $2",
+                         {*email, user.id}))
+                throw AuthException{{422, "email_exists",
+                                     "A user with this email address has already been registered"}};
+            if (emails_.exceeded("all", RateLimiter::Clock::now()))
+                throw AuthException{auth_errors::email_rate_limit()};
+            const std::string token = random_token(32);
+            tx.run(
+                "UPDATE auth.users SET email_change = $2, email_change_token = $3, "
+                "email_change_sent_at = now(), "
+                "updated_at = now() WHERE id::text = $1",
+                {user.id, *email, sha256_hex(token)});
+            mail_to = *email;
+            link = config_.public_url + "/auth/v1/verify?token=" + token + "&type=email_change";
+            const std::string redirect = query_value(request.query, "redirect_to");
+            if (!redirect.empty()) link += "&redirect_to=" + url_encode(redirect);
+        }
+    }
+    const nlohmann::json updated = load_user(tx, user.id);
+    tx.commit();
+    if (mail_to) {
+        emails_.record("all", RateLimiter::Clock::now());
+        outbox_.send(
+            "email-change", *mail_to, "Bitte bestätige deine neue E-Mail-Adresse",
+            "Hallo,\n\nbitte bestätige deine neue E-Mail-Adresse für Tessaro mit diesem Link:\n" +
+                link +
+                "\n\nDer Link ist 24 Stunden gültig. Bis dahin bleibt deine bisherige Adresse "
+                "gültig.");
+    }
+    return json_answer(200, updated);
 }
 
 HttpAnswer AuthService::verify(const AuthRequest& request) {
-  const std::string type = query_value(request.query, "type");
-  const std::string token = query_value(request.query, "token");
-  const std::string redirect = query_value(request.query, "redirect_to");
-  bool ok = false;
-  if (!token.empty() && (type == "signup" || type == "email_change")) {
-    AuthTransaction tx(pool_);
-    std::optional<std::string> id;
-    if (type == "signup") {
-      id = tx.value("UPDATE auth.users SET email_confirmed_at = coalesce(email_confirmed_at, now()), "
-                    "confirmation_token = NULL, updated_at = now() WHERE confirmation_token = $1 "
-                    "AND confirmation_sent_at > now() - interval '24 hours' RETURNING id::text",
+    const std::string type = query_value(request.query, "type");
+    const std::string token = query_value(request.query, "token");
+    const std::string redirect = query_value(request.query, "redirect_to");
+    bool ok = false;
+    if (!token.empty() && (type == "signup" || type == "email_change")) {
+        AuthTransaction tx(pool_);
+        std::optional<std::string> id;
+        if (type == "signup") {
+            id = tx.value(
+                "UPDATE auth.users SET email_confirmed_at = coalesce(email_confirmed_at, now()), "
+                "confirmation_token = NULL, updated_at = now() WHERE confirmation_token = $1 "
+                "AND confirmation_sent_at > now() - interval '24 hours' RETURNING id::text",
+                {sha256_hex(token)});
+        } else {
+            try {
+                id = tx.value(
+                    "UPDATE auth.users SET email = email_change, email_change = NULL, "
+                    "email_change_token = NULL, "
+                    "email_change_sent_at = NULL, updated_at = now() WHERE email_change_token = $1 "
+                    "AND email_change_sent_at > now() - interval '24 hours' AND email_change IS "
+                    "NOT NULL "
+                    "RETURNING id::text",
                     {sha256_hex(token)});
-    } else {
-      try {
-        id = tx.value("UPDATE auth.users SET email = email_change, email_change = NULL, email_change_token = NULL, "
-                      "email_change_sent_at = NULL, updated_at = now() WHERE email_change_token = $1 "
-                      "AND email_change_sent_at > now() - interval '24 hours' AND email_change IS NOT NULL "
-                      "RETURNING id::text",
-                      {sha256_hex(token)});
-      } catch (const DatabaseFailure&) {
-        if (tx.last_error() != "23505") throw;
-      }
+            } catch (const DatabaseFailure&) {
+                if (tx.last_error() != "23505") throw;
+            }
+        }
+        if (id) {
+            tx.commit();
+            ok = true;
+        }
     }
-    if (id) {
-      tx.commit();
-      ok = true;
+    if (is_allowed_redirect(CorsPolicy(config_.cors_origins), redirect)) {
+        HttpAnswer a;
+        a.status = 303;
+        a.content_type.clear();
+        a.headers.emplace_back(
+            "Location", redirect + (ok ? "#type=" + type
+                                       : "#error=access_denied&error_code=otp_expired&error_"
+                                         "description=Email+link+is+invalid+or+has+expired"));
+        return a;
     }
-  }
-  if (is_allowed_redirect(CorsPolicy(config_.cors_origins), redirect)) {
     HttpAnswer a;
-    a.status = 303;
-    a.content_type.clear();
-    a.headers.emplace_back(
-        "Location", redirect + (ok ? "#type=" + type
-                                   : "#error=access_denied&error_code=otp_expired&error_description=Email+link+is+invalid+or+has+expired"));
+    a.status = ok ? 200 : 403;
+    a.content_type = "text/html; charset=utf-8";
+    a.body = ok ? html_page("E-Mail-Adresse bestätigt",
+                            "Danke! Du kannst dich jetzt in Tessaro anmelden.")
+                : html_page("Link ungültig", "Der Bestätigungslink ist ungültig oder abgelaufen.");
     return a;
-  }
-  HttpAnswer a;
-  a.status = ok ? 200 : 403;
-  a.content_type = "text/html; charset=utf-8";
-  a.body = ok ? html_page("E-Mail-Adresse bestätigt", "Danke! Du kannst dich jetzt in Tessaro anmelden.")
-              : html_page("Link ungültig", "Der Bestätigungslink ist ungültig oder abgelaufen.");
-  return a;
 }
 
 }  // namespace tessaro::gateway

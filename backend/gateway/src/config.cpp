@@ -11,22 +11,24 @@ namespace tessaro::gateway {
 namespace {
 
 int to_int(const std::string& name, const std::string& value, int min, int max) {
-  try {
-    size_t used = 0;
-    const long v = std::stol(value, &used);
-    if (used != value.size() || v < min || v > max) throw std::out_of_range(name);
-    return static_cast<int>(v);
-  } catch (const std::exception&) {
-    throw std::invalid_argument("Ungültiger Wert für " + name + ": " + value);
-  }
+    try {
+        size_t used = 0;
+        const long v = std::stol(value, &used);
+        if (used != value.size() || v < min || v > max) throw std::out_of_range(name);
+        return static_cast<int>(v);
+    } catch (const std::exception&) {
+        throw std::invalid_argument("Ungültiger Wert für " + name + ": " + value);
+    }
 }
 
-bool to_bool(const std::string& value) { return value == "1" || value == "true" || value == "yes" || value == "on"; }
+bool to_bool(const std::string& value) {
+    return value == "1" || value == "true" || value == "yes" || value == "on";
+}
 
 }  // namespace
 
 std::string usage_text() {
-  return R"(Aufruf: tessaro-backend --data-dir DIR [OPTIONEN]
+    return R"(Aufruf: tessaro-backend --data-dir DIR [OPTIONEN]
 
   --data-dir DIR                 Ordner für Signaturschlüssel, Publishable Key und Postausgang (Pflicht)
   --host ADRESSE                 Adresse zum Lauschen (Standard 127.0.0.1)
@@ -52,55 +54,91 @@ PGHOST, PGPORT, PGDATABASE, PGUSER und PGPASSWORD.
 }
 
 Config parse_config(int argc, char** argv) {
-  Config c;
-  using Setter = std::function<void(const std::string&)>;
-  const std::map<std::string, std::pair<bool, Setter>> options = {
-      {"data-dir", {true, [&](const std::string& v) { c.data_dir = v; }}},
-      {"host", {true, [&](const std::string& v) { c.host = v; }}},
-      {"port", {true, [&](const std::string& v) { c.port = to_int("--port", v, 1, 65535); }}},
-      {"public-url", {true, [&](const std::string& v) { c.public_url = v; }}},
-      {"cors-origins", {true, [&](const std::string& v) { c.cors_origins = split_origins(v); }}},
-      {"pool-size", {true, [&](const std::string& v) { c.pool_size = to_int("--pool-size", v, 1, 200); }}},
-      {"jwt-expiry", {true, [&](const std::string& v) { c.jwt_expiry_seconds = to_int("--jwt-expiry", v, 1, 604800); }}},
-      {"require-email-confirmation", {false, [&](const std::string& v) { c.require_email_confirmation = to_bool(v); }}},
-      {"min-password-length", {true, [&](const std::string& v) { c.min_password_length = to_int("--min-password-length", v, 1, 72); }}},
-      {"max-body-bytes", {true, [&](const std::string& v) { c.max_body_bytes = to_int("--max-body-bytes", v, 1024, 1 << 30); }}},
-      {"statement-timeout-ms", {true, [&](const std::string& v) { c.statement_timeout_ms = to_int("--statement-timeout-ms", v, 100, 600000); }}},
-      {"signin-max-failures", {true, [&](const std::string& v) { c.signin_max_failures = to_int("--signin-max-failures", v, 1, 100000); }}},
-      {"signin-window-seconds", {true, [&](const std::string& v) { c.signin_window_seconds = to_int("--signin-window-seconds", v, 1, 86400); }}},
-      {"emails-per-hour", {true, [&](const std::string& v) { c.emails_per_hour = to_int("--emails-per-hour", v, 1, 100000); }}},
-      {"refresh-reuse-seconds", {true, [&](const std::string& v) { c.refresh_reuse_seconds = to_int("--refresh-reuse-seconds", v, 0, 3600); }}},
-      {"access-log", {true, [&](const std::string& v) { c.access_log = v; }}},
-  };
-  for (const auto& [name, option] : options) {
-    std::string env = "TESSARO_" + name;
-    for (char& ch : env) ch = ch == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (const char* value = std::getenv(env.c_str())) option.second(value);
-  }
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.rfind("--", 0) != 0) throw std::invalid_argument("Unerwartetes Argument: " + arg);
-    std::string name = arg.substr(2), value;
-    const size_t eq = name.find('=');
-    const bool inline_value = eq != std::string::npos;
-    if (inline_value) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
+    Config c;
+    using Setter = std::function<void(const std::string&)>;
+    const std::map<std::string, std::pair<bool, Setter>> options = {
+        {"data-dir", {true, [&](const std::string& v) { c.data_dir = v; }}},
+        {"host", {true, [&](const std::string& v) { c.host = v; }}},
+        {"port", {true, [&](const std::string& v) { c.port = to_int("--port", v, 1, 65535); }}},
+        {"public-url", {true, [&](const std::string& v) { c.public_url = v; }}},
+        {"cors-origins", {true, [&](const std::string& v) { c.cors_origins = split_origins(v); }}},
+        {"pool-size",
+         {true, [&](const std::string& v) { c.pool_size = to_int("--pool-size", v, 1, 200); }}},
+        {"jwt-expiry",
+         {true,
+          [&](const std::string& v) {
+              c.jwt_expiry_seconds = to_int("--jwt-expiry", v, 1, 604800);
+          }}},
+        {"require-email-confirmation",
+         {false, [&](const std::string& v) { c.require_email_confirmation = to_bool(v); }}},
+        {"min-password-length",
+         {true,
+          [&](const std::string& v) {
+              c.min_password_length = to_int("--min-password-length", v, 1, 72);
+          }}},
+        {"max-body-bytes",
+         {true,
+          [&](const std::string& v) {
+              c.max_body_bytes = to_int("--max-body-bytes", v, 1024, 1 << 30);
+          }}},
+        {"statement-timeout-ms",
+         {true,
+          [&](const std::string& v) {
+              c.statement_timeout_ms = to_int("--statement-timeout-ms", v, 100, 600000);
+          }}},
+        {"signin-max-failures",
+         {true,
+          [&](const std::string& v) {
+              c.signin_max_failures = to_int("--signin-max-failures", v, 1, 100000);
+          }}},
+        {"signin-window-seconds",
+         {true,
+          [&](const std::string& v) {
+              c.signin_window_seconds = to_int("--signin-window-seconds", v, 1, 86400);
+          }}},
+        {"emails-per-hour",
+         {true,
+          [&](const std::string& v) {
+              c.emails_per_hour = to_int("--emails-per-hour", v, 1, 100000);
+          }}},
+        {"refresh-reuse-seconds",
+         {true,
+          [&](const std::string& v) {
+              c.refresh_reuse_seconds = to_int("--refresh-reuse-seconds", v, 0, 3600);
+          }}},
+        {"access-log", {true, [&](const std::string& v) { c.access_log = v; }}},
+    };
+    for (const auto& [name, option] : options) {
+        std::string env = "TESSARO_" + name;
+        for (char& ch : env)
+            ch = ch == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (const char* value = std::getenv(env.c_str())) option.second(value);
     }
-    auto it = options.find(name);
-    if (it == options.end()) throw std::invalid_argument("Unbekannte Option: --" + name);
-    if (it->second.first && !inline_value) {
-      if (i + 1 >= argc) throw std::invalid_argument("Option --" + name + " braucht einen Wert");
-      value = argv[++i];
-    } else if (!it->second.first && !inline_value) {
-      value = "1";
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0) throw std::invalid_argument("Unerwartetes Argument: " + arg);
+        std::string name = arg.substr(2), value;
+        const size_t eq = name.find('=');
+        const bool inline_value = eq != std::string::npos;
+        if (inline_value) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        auto it = options.find(name);
+        if (it == options.end()) throw std::invalid_argument("Unbekannte Option: --" + name);
+        if (it->second.first && !inline_value) {
+            if (i + 1 >= argc)
+                throw std::invalid_argument("Option --" + name + " braucht einen Wert");
+            value = argv[++i];
+        } else if (!it->second.first && !inline_value) {
+            value = "1";
+        }
+        it->second.second(value);
     }
-    it->second.second(value);
-  }
-  if (c.data_dir.empty()) throw std::invalid_argument("--data-dir fehlt");
-  if (c.public_url.empty()) c.public_url = "http://" + c.host + ":" + std::to_string(c.port);
-  while (!c.public_url.empty() && c.public_url.back() == '/') c.public_url.pop_back();
-  return c;
+    if (c.data_dir.empty()) throw std::invalid_argument("--data-dir fehlt");
+    if (c.public_url.empty()) c.public_url = "http://" + c.host + ":" + std::to_string(c.port);
+    while (!c.public_url.empty() && c.public_url.back() == '/') c.public_url.pop_back();
+    return c;
 }
 
 }  // namespace tessaro::gateway

@@ -5,23 +5,23 @@
 namespace tessaro::gateway {
 
 struct Config {
-  std::string host = "127.0.0.1";
-  int port = 54321;
-  std::string data_dir;        // secret, publishable key, outbox
-  std::string public_url;      // base of links in outgoing messages; default http://host:port
-  std::vector<std::string> cors_origins;
-  int pool_size = 8;
-  int jwt_expiry_seconds = 3600;
-  bool require_email_confirmation = false;
-  size_t min_password_length = 6;
-  size_t max_body_bytes = 1 << 20;
-  int statement_timeout_ms = 8000;
-  int read_timeout_seconds = 10;
-  int signin_max_failures = 5;
-  int signin_window_seconds = 300;
-  int emails_per_hour = 30;
-  int refresh_reuse_seconds = 10;  // grace for tabs refreshing with the same token at once
-  std::string access_log;  // file; empty: standard output
+    std::string host = "127.0.0.1";
+    int port = 54321;
+    std::string data_dir;    // secret, publishable key, outbox
+    std::string public_url;  // base of links in outgoing messages; default http://host:port
+    std::vector<std::string> cors_origins;
+    int pool_size = 8;
+    int jwt_expiry_seconds = 3600;
+    bool require_email_confirmation = false;
+    size_t min_password_length = 6;
+    size_t max_body_bytes = 1 << 20;
+    int statement_timeout_ms = 8000;
+    int read_timeout_seconds = 10;
+    int signin_max_failures = 5;
+    int signin_window_seconds = 300;
+    int emails_per_hour = 30;
+    int refresh_reuse_seconds = 10;  // grace for tabs refreshing with the same token at once
+    std::string access_log;          // file; empty: standard output
 };
 
 // Flags win over TESSARO_* environment variables; the database connection comes from

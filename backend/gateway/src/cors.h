@@ -11,16 +11,16 @@ inline constexpr const char* kAppOrigin = "tessaro://app";
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 class CorsPolicy {
- public:
-  explicit CorsPolicy(std::vector<std::string> extra_origins);
-  bool allows(const std::string& origin) const;
-  // Headers for an actual response (empty when the origin is not allowed).
-  HeaderList response_headers(const std::string& origin) const;
-  // Headers for a preflight answer (empty when the origin is not allowed).
-  HeaderList preflight_headers(const std::string& origin) const;
+public:
+    explicit CorsPolicy(std::vector<std::string> extra_origins);
+    bool allows(const std::string& origin) const;
+    // Headers for an actual response (empty when the origin is not allowed).
+    HeaderList response_headers(const std::string& origin) const;
+    // Headers for a preflight answer (empty when the origin is not allowed).
+    HeaderList preflight_headers(const std::string& origin) const;
 
- private:
-  std::vector<std::string> origins_;
+private:
+    std::vector<std::string> origins_;
 };
 
 std::vector<std::string> split_origins(const std::string& comma_separated);

@@ -17,208 +17,247 @@ std::mutex log_mutex;
 constexpr const char* kAllowedRoles[] = {"anon", "authenticated", "service_role"};
 
 long long unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
 }
 
 void send(httplib::Response& res, const HttpAnswer& a) {
-  res.status = a.status;
-  for (const auto& [k, v] : a.headers) res.set_header(k, v);
-  if (!a.content_type.empty()) res.set_content(a.body, a.content_type.c_str());
-  else res.body.clear();
+    res.status = a.status;
+    for (const auto& [k, v] : a.headers) res.set_header(k, v);
+    if (!a.content_type.empty())
+        res.set_content(a.body, a.content_type.c_str());
+    else
+        res.body.clear();
 }
 
 HttpAnswer gateway_error(int status, const std::string& message, const std::string& hint = "") {
-  HttpAnswer a;
-  a.status = status;
-  nlohmann::json j = {{"message", message}};
-  if (!hint.empty()) j["hint"] = hint;
-  a.body = j.dump();
-  return a;
+    HttpAnswer a;
+    a.status = status;
+    nlohmann::json j = {{"message", message}};
+    if (!hint.empty()) j["hint"] = hint;
+    a.body = j.dump();
+    return a;
 }
 
 std::string bearer_token(const httplib::Request& req) {
-  const std::string header = req.get_header_value("Authorization");
-  if (header.size() > 7 && lower(header.substr(0, 7)) == "bearer ") {
-    std::string t = header.substr(7);
-    t.erase(0, t.find_first_not_of(' '));
-    return t;
-  }
-  return "";
+    const std::string header = req.get_header_value("Authorization");
+    if (header.size() > 7 && lower(header.substr(0, 7)) == "bearer ") {
+        std::string t = header.substr(7);
+        t.erase(0, t.find_first_not_of(' '));
+        return t;
+    }
+    return "";
 }
 
 // The publishable key must be one of ours, as the hosted platform's gateway demands.
-std::optional<HttpAnswer> check_api_key(const httplib::Request& req, const std::string& secret, nlohmann::json* claims) {
-  const std::string apikey = req.get_header_value("apikey");
-  if (apikey.empty())
-    return gateway_error(401, "No API key found in request", "No `apikey` request header or url param was found.");
-  const auto check = verify_hs256(apikey, secret, unix_now());
-  if (check.status != JwtCheck::Status::Ok)
-    return gateway_error(401, "Invalid API key", "Double check your Supabase `anon` or `service_role` API key.");
-  if (claims) *claims = check.claims;
-  return std::nullopt;
+std::optional<HttpAnswer> check_api_key(const httplib::Request& req, const std::string& secret,
+                                        nlohmann::json* claims) {
+    const std::string apikey = req.get_header_value("apikey");
+    if (apikey.empty())
+        return gateway_error(401, "No API key found in request",
+                             "No `apikey` request header or url param was found.");
+    const auto check = verify_hs256(apikey, secret, unix_now());
+    if (check.status != JwtCheck::Status::Ok)
+        return gateway_error(401, "Invalid API key",
+                             "Double check your Supabase `anon` or `service_role` API key.");
+    if (claims) *claims = check.claims;
+    return std::nullopt;
 }
 
-std::variant<RequestIdentity, HttpAnswer> resolve_identity(const httplib::Request& req, const std::string& secret) {
-  nlohmann::json claims;
-  if (auto refused = check_api_key(req, secret, &claims)) return *refused;
-  const std::string bearer = bearer_token(req);
-  if (!bearer.empty()) {
-    const auto check = verify_hs256(bearer, secret, unix_now());
-    if (check.status != JwtCheck::Status::Ok) {
-      HttpAnswer a = error_answer(check.status == JwtCheck::Status::Expired ? errors::jwt_expired()
-                                                                            : errors::jwt_invalid(check.message));
-      a.headers.emplace_back("WWW-Authenticate", "Bearer error=\"invalid_token\", error_description=\"" +
-                                                     (check.status == JwtCheck::Status::Expired ? std::string("JWT expired")
-                                                                                                : check.message) +
-                                                     "\"");
-      return a;
+std::variant<RequestIdentity, HttpAnswer> resolve_identity(const httplib::Request& req,
+                                                           const std::string& secret) {
+    nlohmann::json claims;
+    if (auto refused = check_api_key(req, secret, &claims)) return *refused;
+    const std::string bearer = bearer_token(req);
+    if (!bearer.empty()) {
+        const auto check = verify_hs256(bearer, secret, unix_now());
+        if (check.status != JwtCheck::Status::Ok) {
+            HttpAnswer a = error_answer(check.status == JwtCheck::Status::Expired
+                                            ? errors::jwt_expired()
+                                            : errors::jwt_invalid(check.message));
+            a.headers.emplace_back(
+                "WWW-Authenticate",
+                "Bearer error=\"invalid_token\", error_description=\"" +
+                    (check.status == JwtCheck::Status::Expired ? std::string("JWT expired")
+                                                               : check.message) +
+                    "\"");
+            return a;
+        }
+        claims = check.claims;
     }
-    claims = check.claims;
-  }
-  RequestIdentity identity;
-  identity.role = claims.contains("role") && claims["role"].is_string() ? claims["role"].get<std::string>() : "anon";
-  if (std::find(std::begin(kAllowedRoles), std::end(kAllowedRoles), identity.role) == std::end(kAllowedRoles))
-    return error_answer(errors::jwt_invalid("JWT role is not allowed"));
-  identity.claims_json = claims.dump();
-  identity.authenticated = identity.role != "anon";
-  return identity;
+    RequestIdentity identity;
+    identity.role = claims.contains("role") && claims["role"].is_string()
+                        ? claims["role"].get<std::string>()
+                        : "anon";
+    if (std::find(std::begin(kAllowedRoles), std::end(kAllowedRoles), identity.role) ==
+        std::end(kAllowedRoles))
+        return error_answer(errors::jwt_invalid("JWT role is not allowed"));
+    identity.claims_json = claims.dump();
+    identity.authenticated = identity.role != "anon";
+    return identity;
 }
 
 std::string headers_json(const httplib::Request& req) {
-  nlohmann::json j = nlohmann::json::object();
-  for (const auto& [k, v] : req.headers) {
-    if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
-    j[lower(k)] = v;
-  }
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& [k, v] : req.headers) {
+        if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT")
+            continue;
+        j[lower(k)] = v;
+    }
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 QueryParams query_params(const httplib::Request& req) {
-  // httplib keeps parameters in a sorted multimap; the order of filters does not matter.
-  QueryParams q;
-  for (const auto& [k, v] : req.params) q.emplace_back(k, v);
-  return q;
+    // httplib keeps parameters in a sorted multimap; the order of filters does not matter.
+    QueryParams q;
+    for (const auto& [k, v] : req.params) q.emplace_back(k, v);
+    return q;
 }
 
 std::string iso_time() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[40];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-  char out[48];
-  std::snprintf(out, sizeof out, "%s.%03lldZ", buf, static_cast<long long>(ms));
-  return out;
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    char out[48];
+    std::snprintf(out, sizeof out, "%s.%03lldZ", buf, static_cast<long long>(ms));
+    return out;
 }
 
 }  // namespace
 
-HttpServer::HttpServer(const Config& config, const InstallationKeys& keys, PgPool& pool, SchemaHolder& schema,
-                       AuthService& auth, std::ostream& access_log)
-    : config_(config), keys_(keys), pool_(pool), schema_(schema), auth_(auth), access_log_(access_log),
+HttpServer::HttpServer(const Config& config, const InstallationKeys& keys, PgPool& pool,
+                       SchemaHolder& schema, AuthService& auth, std::ostream& access_log)
+    : config_(config),
+      keys_(keys),
+      pool_(pool),
+      schema_(schema),
+      auth_(auth),
+      access_log_(access_log),
       cors_(config.cors_origins) {
-  const size_t threads = static_cast<size_t>(std::max(8, config.pool_size * 2));
-  server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server_.set_payload_max_length(config.max_body_bytes);
-  server_.set_read_timeout(config.read_timeout_seconds, 0);
-  server_.set_write_timeout(10, 0);
-  server_.set_keep_alive_max_count(10000);
-  server_.set_keep_alive_timeout(5);
-  // Headers and body go out in separate writes; without this, Nagle + delayed ACK add ~40 ms.
-  server_.set_tcp_nodelay(true);
-  install_routes();
+    const size_t threads = static_cast<size_t>(std::max(8, config.pool_size * 2));
+    server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server_.set_payload_max_length(config.max_body_bytes);
+    server_.set_read_timeout(config.read_timeout_seconds, 0);
+    server_.set_write_timeout(10, 0);
+    server_.set_keep_alive_max_count(10000);
+    server_.set_keep_alive_timeout(5);
+    // Headers and body go out in separate writes; without this, Nagle + delayed ACK add ~40 ms.
+    server_.set_tcp_nodelay(true);
+    install_routes();
 }
 
 void HttpServer::install_routes() {
-  server_.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
-    t_role.clear();
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  server_.Options(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
-    res.status = 204;
-    for (const auto& [k, v] : cors_.preflight_headers(req.get_header_value("Origin"))) res.set_header(k, v);
-  });
-  server_.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (req.method == "OPTIONS") return;
-    for (const auto& [k, v] : cors_.response_headers(req.get_header_value("Origin"))) res.set_header(k, v);
-  });
-  server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    if (res.status == 413) send(res, error_answer(errors::payload_too_large()));
-    else if (res.status == 404) send(res, gateway_error(404, "no Route matched with those values"));
-    else if (res.status >= 500) send(res, error_answer(errors::internal()));
-    else return httplib::Server::HandlerResponse::Unhandled;
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    send(res, error_answer(errors::internal()));
-  });
-  server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    // Path only: query strings carry filter values such as kiosk PINs.
-    nlohmann::json line = {{"ts", iso_time()},      {"method", req.method}, {"path", req.path},
-                           {"status", res.status},  {"role", t_role},        {"client", req.remote_addr},
-                           {"bytes", res.body.size()}};
-    std::lock_guard lock(log_mutex);
-    access_log_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    access_log_.flush();
-  });
+    server_.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+        t_role.clear();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server_.Options(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        res.status = 204;
+        for (const auto& [k, v] : cors_.preflight_headers(req.get_header_value("Origin")))
+            res.set_header(k, v);
+    });
+    server_.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (req.method == "OPTIONS") return;
+        for (const auto& [k, v] : cors_.response_headers(req.get_header_value("Origin")))
+            res.set_header(k, v);
+    });
+    server_.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            if (res.status == 413)
+                send(res, error_answer(errors::payload_too_large()));
+            else if (res.status == 404)
+                send(res, gateway_error(404, "no Route matched with those values"));
+            else if (res.status >= 500)
+                send(res, error_answer(errors::internal()));
+            else
+                return httplib::Server::HandlerResponse::Unhandled;
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    server_.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            send(res, error_answer(errors::internal()));
+        });
+    server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        // Path only: query strings carry filter values such as kiosk PINs.
+        nlohmann::json line = {{"ts", iso_time()},        {"method", req.method},
+                               {"path", req.path},        {"status", res.status},
+                               {"role", t_role},          {"client", req.remote_addr},
+                               {"bytes", res.body.size()}};
+        std::lock_guard lock(log_mutex);
+        access_log_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        access_log_.flush();
+    });
 
-  auto rest = [this](const httplib::Request& req, httplib::Response& res) { handle_rest(req, res); };
-  server_.Get(R"(/rest/v1/(.*))", rest);
-  server_.Post(R"(/rest/v1/(.*))", rest);
-  server_.Patch(R"(/rest/v1/(.*))", rest);
-  server_.Delete(R"(/rest/v1/(.*))", rest);
-  auto auth = [this](const httplib::Request& req, httplib::Response& res) { handle_auth(req, res); };
-  server_.Get(R"(/auth/v1/(.*))", auth);
-  server_.Post(R"(/auth/v1/(.*))", auth);
-  server_.Put(R"(/auth/v1/(.*))", auth);
+    auto rest = [this](const httplib::Request& req, httplib::Response& res) {
+        handle_rest(req, res);
+    };
+    server_.Get(R"(/rest/v1/(.*))", rest);
+    server_.Post(R"(/rest/v1/(.*))", rest);
+    server_.Patch(R"(/rest/v1/(.*))", rest);
+    server_.Delete(R"(/rest/v1/(.*))", rest);
+    auto auth = [this](const httplib::Request& req, httplib::Response& res) {
+        handle_auth(req, res);
+    };
+    server_.Get(R"(/auth/v1/(.*))", auth);
+    server_.Post(R"(/auth/v1/(.*))", auth);
+    server_.Put(R"(/auth/v1/(.*))", auth);
 }
 
 void HttpServer::handle_rest(const httplib::Request& req, httplib::Response& res) {
-  auto identity = resolve_identity(req, keys_.jwt_secret);
-  if (auto* refused = std::get_if<HttpAnswer>(&identity)) return send(res, *refused);
-  const auto& who = std::get<RequestIdentity>(identity);
-  t_role = who.role;
-  RawRestRequest raw;
-  raw.method = req.method;
-  raw.resource = req.matches[1];
-  raw.query = query_params(req);
-  raw.accept = req.get_header_value("Accept");
-  raw.prefer = req.get_header_value("Prefer");
-  raw.body = req.body;
-  const std::string profile = req.get_header_value(req.method == "GET" || req.method == "HEAD" ? "Accept-Profile" : "Content-Profile");
-  if (!profile.empty() && profile != "public") {
-    return send(res, error_answer({406, "PGRST106", "The schema must be one of the following: public", std::nullopt, std::nullopt}));
-  }
-  RequestSettings settings;
-  settings.headers_json = headers_json(req);
-  settings.method = req.method;
-  settings.path = req.path;
-  settings.statement_timeout_ms = config_.statement_timeout_ms;
-  send(res, execute_rest(pool_, schema_, raw, who, settings));
+    auto identity = resolve_identity(req, keys_.jwt_secret);
+    if (auto* refused = std::get_if<HttpAnswer>(&identity)) return send(res, *refused);
+    const auto& who = std::get<RequestIdentity>(identity);
+    t_role = who.role;
+    RawRestRequest raw;
+    raw.method = req.method;
+    raw.resource = req.matches[1];
+    raw.query = query_params(req);
+    raw.accept = req.get_header_value("Accept");
+    raw.prefer = req.get_header_value("Prefer");
+    raw.body = req.body;
+    const std::string profile = req.get_header_value(
+        req.method == "GET" || req.method == "HEAD" ? "Accept-Profile" : "Content-Profile");
+    if (!profile.empty() && profile != "public") {
+        return send(
+            res, error_answer({406, "PGRST106", "The schema must be one of the following: public",
+                               std::nullopt, std::nullopt}));
+    }
+    RequestSettings settings;
+    settings.headers_json = headers_json(req);
+    settings.method = req.method;
+    settings.path = req.path;
+    settings.statement_timeout_ms = config_.statement_timeout_ms;
+    send(res, execute_rest(pool_, schema_, raw, who, settings));
 }
 
 void HttpServer::handle_auth(const httplib::Request& req, httplib::Response& res) {
-  AuthRequest a;
-  a.method = req.method;
-  a.path = "/" + std::string(req.matches[1]);
-  // Confirmation links are opened from a message, without the app's key.
-  if (a.path != "/verify") {
-    if (auto refused = check_api_key(req, keys_.jwt_secret, nullptr)) return send(res, *refused);
-  }
-  a.query = query_params(req);
-  a.body = req.body;
-  a.bearer = bearer_token(req);
-  a.client_ip = req.remote_addr;
-  t_role = "auth";
-  send(res, auth_.handle(a));
+    AuthRequest a;
+    a.method = req.method;
+    a.path = "/" + std::string(req.matches[1]);
+    // Confirmation links are opened from a message, without the app's key.
+    if (a.path != "/verify") {
+        if (auto refused = check_api_key(req, keys_.jwt_secret, nullptr))
+            return send(res, *refused);
+    }
+    a.query = query_params(req);
+    a.body = req.body;
+    a.bearer = bearer_token(req);
+    a.client_ip = req.remote_addr;
+    t_role = "auth";
+    send(res, auth_.handle(a));
 }
 
 bool HttpServer::listen() { return server_.listen(config_.host, config_.port); }

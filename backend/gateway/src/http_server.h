@@ -15,25 +15,25 @@ namespace tessaro::gateway {
 
 // HTTP front: routes, API-key and token checks, CORS, limits and the access log.
 class HttpServer {
- public:
-  HttpServer(const Config& config, const InstallationKeys& keys, PgPool& pool, SchemaHolder& schema, AuthService& auth,
-             std::ostream& access_log);
-  bool listen();  // blocks until stop()
-  void stop();
+public:
+    HttpServer(const Config& config, const InstallationKeys& keys, PgPool& pool,
+               SchemaHolder& schema, AuthService& auth, std::ostream& access_log);
+    bool listen();  // blocks until stop()
+    void stop();
 
- private:
-  void install_routes();
-  void handle_rest(const httplib::Request& req, httplib::Response& res);
-  void handle_auth(const httplib::Request& req, httplib::Response& res);
+private:
+    void install_routes();
+    void handle_rest(const httplib::Request& req, httplib::Response& res);
+    void handle_auth(const httplib::Request& req, httplib::Response& res);
 
-  const Config& config_;
-  const InstallationKeys& keys_;
-  PgPool& pool_;
-  SchemaHolder& schema_;
-  AuthService& auth_;
-  std::ostream& access_log_;
-  CorsPolicy cors_;
-  httplib::Server server_;
+    const Config& config_;
+    const InstallationKeys& keys_;
+    PgPool& pool_;
+    SchemaHolder& schema_;
+    AuthService& auth_;
+    std::ostream& access_log_;
+    CorsPolicy cors_;
+    httplib::Server server_;
 };
 
 }  // namespace tessaro::gateway

@@ -12,10 +12,10 @@ std::optional<std::string> base64url_decode(std::string_view text);
 std::string sign_hs256(const nlohmann::json& claims, const std::string& secret);
 
 struct JwtCheck {
-  enum class Status { Ok, Malformed, UnsupportedAlgorithm, BadSignature, Expired };
-  Status status = Status::Malformed;
-  nlohmann::json claims;
-  std::string message;  // client-facing reason, never the token itself
+    enum class Status { Ok, Malformed, UnsupportedAlgorithm, BadSignature, Expired };
+    Status status = Status::Malformed;
+    nlohmann::json claims;
+    std::string message;  // client-facing reason, never the token itself
 };
 
 // Accepts only HS256 tokens signed with `secret`; `now` in seconds since the epoch.

@@ -15,72 +15,79 @@
 using namespace tessaro::gateway;
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-      std::cout << usage_text();
-      return 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::cout << usage_text();
+            return 0;
+        }
     }
-  }
-  Config config;
-  try {
-    config = parse_config(argc, argv);
-  } catch (const std::invalid_argument& e) {
-    std::cerr << "tessaro-backend: " << e.what() << "\n\n" << usage_text();
-    return 2;
-  }
-
-  // Signals are taken by one thread only, so shutdown runs outside a signal handler.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-
-  InstallationKeys keys;
-  try {
-    keys = load_or_create_keys(config.data_dir);
-  } catch (const std::exception& e) {
-    std::cerr << "tessaro-backend: " << e.what() << std::endl;
-    return 1;
-  }
-
-  PgPool pool("application_name=tessaro-backend connect_timeout=5", static_cast<size_t>(config.pool_size));
-  SchemaHolder schema(pool);
-  bool loaded = false;
-  for (int attempt = 0; attempt < 30 && !loaded; ++attempt) {
-    loaded = schema.reload();
-    if (!loaded) std::this_thread::sleep_for(std::chrono::seconds(1));
-  }
-  if (!loaded) {
-    std::cerr << "tessaro-backend: Datenbank nicht erreichbar (PGHOST/PGPORT/PGUSER/PGPASSWORD prüfen)" << std::endl;
-    return 1;
-  }
-
-  std::ofstream log_file;
-  if (!config.access_log.empty()) {
-    log_file.open(config.access_log, std::ios::app);
-    if (!log_file) {
-      std::cerr << "tessaro-backend: Zugriffsprotokoll " << config.access_log << " kann nicht geöffnet werden" << std::endl;
-      return 1;
+    Config config;
+    try {
+        config = parse_config(argc, argv);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "tessaro-backend: " << e.what() << "\n\n" << usage_text();
+        return 2;
     }
-  }
-  Outbox outbox(config.data_dir + "/outbox");
-  AuthService auth(pool, config, keys, outbox);
-  HttpServer server(config, keys, pool, schema, auth, config.access_log.empty() ? std::cout : log_file);
 
-  std::thread stopper([&] {
-    int received = 0;
-    sigwait(&signals, &received);
-    std::cout << R"({"event":"shutdown","signal":)" << received << "}" << std::endl;
-    server.stop();
-  });
-  std::cout << R"({"event":"listening","url":"http://)" << config.host << ":" << config.port << "\"}" << std::endl;
-  const bool ok = server.listen();
-  if (!ok) {
-    std::cerr << "tessaro-backend: Port " << config.port << " auf " << config.host << " ist nicht verfügbar" << std::endl;
-    pthread_kill(stopper.native_handle(), SIGTERM);
-  }
-  stopper.join();
-  return ok ? 0 : 1;
+    // Signals are taken by one thread only, so shutdown runs outside a signal handler.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    InstallationKeys keys;
+    try {
+        keys = load_or_create_keys(config.data_dir);
+    } catch (const std::exception& e) {
+        std::cerr << "tessaro-backend: " << e.what() << std::endl;
+        return 1;
+    }
+
+    PgPool pool("application_name=tessaro-backend connect_timeout=5",
+                static_cast<size_t>(config.pool_size));
+    SchemaHolder schema(pool);
+    bool loaded = false;
+    for (int attempt = 0; attempt < 30 && !loaded; ++attempt) {
+        loaded = schema.reload();
+        if (!loaded) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (!loaded) {
+        std::cerr << "tessaro-backend: Datenbank nicht erreichbar (PGHOST/PGPORT/PGUSER/PGPASSWORD "
+                     "prüfen)"
+                  << std::endl;
+        return 1;
+    }
+
+    std::ofstream log_file;
+    if (!config.access_log.empty()) {
+        log_file.open(config.access_log, std::ios::app);
+        if (!log_file) {
+            std::cerr << "tessaro-backend: Zugriffsprotokoll " << config.access_log
+                      << " kann nicht geöffnet werden" << std::endl;
+            return 1;
+        }
+    }
+    Outbox outbox(config.data_dir + "/outbox");
+    AuthService auth(pool, config, keys, outbox);
+    HttpServer server(config, keys, pool, schema, auth,
+                      config.access_log.empty() ? std::cout : log_file);
+
+    std::thread stopper([&] {
+        int received = 0;
+        sigwait(&signals, &received);
+        std::cout << R"({"event":"shutdown","signal":)" << received << "}" << std::endl;
+        server.stop();
+    });
+    std::cout << R"({"event":"listening","url":"http://)" << config.host << ":" << config.port
+              << "\"}" << std::endl;
+    const bool ok = server.listen();
+    if (!ok) {
+        std::cerr << "tessaro-backend: Port " << config.port << " auf " << config.host
+                  << " ist nicht verfügbar" << std::endl;
+        pthread_kill(stopper.native_handle(), SIGTERM);
+    }
+    stopper.join();
+    return ok ? 0 : 1;
 }

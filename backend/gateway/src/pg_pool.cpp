@@ -4,180 +4,182 @@ namespace tessaro::gateway {
 namespace {
 
 std::optional<std::string> field(const PGresult* r, int code) {
-  const char* v = PQresultErrorField(r, code);
-  if (!v) return std::nullopt;
-  return std::string(v);
+    const char* v = PQresultErrorField(r, code);
+    if (!v) return std::nullopt;
+    return std::string(v);
 }
 
 }  // namespace
 
-PgOutcome pg_exec(PGconn* conn, const std::string& sql, const std::vector<std::optional<std::string>>& params) {
-  std::vector<const char*> values;
-  values.reserve(params.size());
-  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-  PgOutcome out;
-  out.result.reset(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                                nullptr, 0));
-  const auto status = out.result ? PQresultStatus(out.result.get()) : PGRES_FATAL_ERROR;
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return out;
-  PgError e;
-  if (out.result) {
-    e.sqlstate = field(out.result.get(), PG_DIAG_SQLSTATE).value_or("");
-    e.message = field(out.result.get(), PG_DIAG_MESSAGE_PRIMARY).value_or("");
-    e.detail = field(out.result.get(), PG_DIAG_MESSAGE_DETAIL);
-    e.hint = field(out.result.get(), PG_DIAG_MESSAGE_HINT);
-  }
-  if (PQstatus(conn) != CONNECTION_OK || e.sqlstate.empty()) {
-    e.connection_lost = true;
-    if (e.sqlstate.empty()) e.sqlstate = "08006";
-    if (e.message.empty()) e.message = "connection to the database lost";
-  }
-  out.error = std::move(e);
-  return out;
+PgOutcome pg_exec(PGconn* conn, const std::string& sql,
+                  const std::vector<std::optional<std::string>>& params) {
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+    PgOutcome out;
+    out.result.reset(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                  values.data(), nullptr, nullptr, 0));
+    const auto status = out.result ? PQresultStatus(out.result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return out;
+    PgError e;
+    if (out.result) {
+        e.sqlstate = field(out.result.get(), PG_DIAG_SQLSTATE).value_or("");
+        e.message = field(out.result.get(), PG_DIAG_MESSAGE_PRIMARY).value_or("");
+        e.detail = field(out.result.get(), PG_DIAG_MESSAGE_DETAIL);
+        e.hint = field(out.result.get(), PG_DIAG_MESSAGE_HINT);
+    }
+    if (PQstatus(conn) != CONNECTION_OK || e.sqlstate.empty()) {
+        e.connection_lost = true;
+        if (e.sqlstate.empty()) e.sqlstate = "08006";
+        if (e.message.empty()) e.message = "connection to the database lost";
+    }
+    out.error = std::move(e);
+    return out;
 }
 
 namespace {
 
 PgOutcome outcome_of(PGconn* conn, PGresult* result) {
-  PgOutcome out;
-  out.result.reset(result);
-  const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return out;
-  PgError e;
-  if (status == PGRES_PIPELINE_ABORTED) {
-    e.sqlstate = "25P02";
-    e.message = "skipped after an earlier error";
-  } else if (result) {
-    e.sqlstate = field(result, PG_DIAG_SQLSTATE).value_or("");
-    e.message = field(result, PG_DIAG_MESSAGE_PRIMARY).value_or("");
-    e.detail = field(result, PG_DIAG_MESSAGE_DETAIL);
-    e.hint = field(result, PG_DIAG_MESSAGE_HINT);
-  }
-  if (PQstatus(conn) != CONNECTION_OK || e.sqlstate.empty()) {
-    e.connection_lost = true;
-    if (e.sqlstate.empty()) e.sqlstate = "08006";
-    if (e.message.empty()) e.message = "connection to the database lost";
-  }
-  out.error = std::move(e);
-  return out;
+    PgOutcome out;
+    out.result.reset(result);
+    const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return out;
+    PgError e;
+    if (status == PGRES_PIPELINE_ABORTED) {
+        e.sqlstate = "25P02";
+        e.message = "skipped after an earlier error";
+    } else if (result) {
+        e.sqlstate = field(result, PG_DIAG_SQLSTATE).value_or("");
+        e.message = field(result, PG_DIAG_MESSAGE_PRIMARY).value_or("");
+        e.detail = field(result, PG_DIAG_MESSAGE_DETAIL);
+        e.hint = field(result, PG_DIAG_MESSAGE_HINT);
+    }
+    if (PQstatus(conn) != CONNECTION_OK || e.sqlstate.empty()) {
+        e.connection_lost = true;
+        if (e.sqlstate.empty()) e.sqlstate = "08006";
+        if (e.message.empty()) e.message = "connection to the database lost";
+    }
+    out.error = std::move(e);
+    return out;
 }
 
 std::vector<PgOutcome> all_lost(PGconn* conn, size_t n) {
-  std::vector<PgOutcome> out;
-  for (size_t i = 0; i < n; ++i) out.push_back(outcome_of(conn, nullptr));
-  return out;
+    std::vector<PgOutcome> out;
+    for (size_t i = 0; i < n; ++i) out.push_back(outcome_of(conn, nullptr));
+    return out;
 }
 
 }  // namespace
 
 std::vector<PgOutcome> pg_pipeline(PGconn* conn, const std::vector<PgStatement>& statements) {
-  if (PQenterPipelineMode(conn) != 1) return all_lost(conn, statements.size());
-  bool sent = true;
-  for (const auto& st : statements) {
-    std::vector<const char*> values;
-    for (const auto& p : st.params) values.push_back(p ? p->c_str() : nullptr);
-    if (PQsendQueryParams(conn, st.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                          nullptr, 0) != 1) {
-      sent = false;
-      break;
+    if (PQenterPipelineMode(conn) != 1) return all_lost(conn, statements.size());
+    bool sent = true;
+    for (const auto& st : statements) {
+        std::vector<const char*> values;
+        for (const auto& p : st.params) values.push_back(p ? p->c_str() : nullptr);
+        if (PQsendQueryParams(conn, st.sql.c_str(), static_cast<int>(values.size()), nullptr,
+                              values.data(), nullptr, nullptr, 0) != 1) {
+            sent = false;
+            break;
+        }
     }
-  }
-  if (!sent || PQpipelineSync(conn) != 1) return all_lost(conn, statements.size());
-  std::vector<PgOutcome> out;
-  for (size_t i = 0; i < statements.size(); ++i) {
-    PGresult* r = PQgetResult(conn);
-    if (!r) {
-      // Connection gone: fill the rest.
-      while (out.size() < statements.size()) out.push_back(outcome_of(conn, nullptr));
-      return out;
+    if (!sent || PQpipelineSync(conn) != 1) return all_lost(conn, statements.size());
+    std::vector<PgOutcome> out;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        PGresult* r = PQgetResult(conn);
+        if (!r) {
+            // Connection gone: fill the rest.
+            while (out.size() < statements.size()) out.push_back(outcome_of(conn, nullptr));
+            return out;
+        }
+        out.push_back(outcome_of(conn, r));
+        // Each statement's results end with a NULL.
+        while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
     }
-    out.push_back(outcome_of(conn, r));
-    // Each statement's results end with a NULL.
-    while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
-  }
-  // The synchronisation point closes the batch.
-  while (PGresult* r = PQgetResult(conn)) {
-    const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-    PQclear(r);
-    if (sync) break;
-  }
-  PQexitPipelineMode(conn);
-  return out;
+    // The synchronisation point closes the batch.
+    while (PGresult* r = PQgetResult(conn)) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync) break;
+    }
+    PQexitPipelineMode(conn);
+    return out;
 }
 
 PgPool::PgPool(std::string conninfo, size_t size) : conninfo_(std::move(conninfo)), size_(size) {}
 
 PgPool::~PgPool() {
-  std::lock_guard lock(mutex_);
-  for (PGconn* c : idle_) PQfinish(c);
+    std::lock_guard lock(mutex_);
+    for (PGconn* c : idle_) PQfinish(c);
 }
 
 PGconn* PgPool::connect() {
-  PGconn* conn = PQconnectdb(conninfo_.c_str());
-  if (PQstatus(conn) != CONNECTION_OK) {
-    PQfinish(conn);
-    return nullptr;
-  }
-  return conn;
+    PGconn* conn = PQconnectdb(conninfo_.c_str());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        PQfinish(conn);
+        return nullptr;
+    }
+    return conn;
 }
 
 std::optional<PgPool::Lease> PgPool::acquire(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (idle_.empty() && created_ >= size_) {
-    if (available_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() && created_ >= size_)
-      return std::nullopt;
-  }
-  if (!idle_.empty()) {
-    PGconn* conn = idle_.back();
-    idle_.pop_back();
+    std::unique_lock lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (idle_.empty() && created_ >= size_) {
+        if (available_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
+            created_ >= size_)
+            return std::nullopt;
+    }
+    if (!idle_.empty()) {
+        PGconn* conn = idle_.back();
+        idle_.pop_back();
+        lock.unlock();
+        // A server restart closes idle connections; reading what is pending shows that
+        // before a request is lost on them.
+        if (PQconsumeInput(conn) != 1 || PQstatus(conn) != CONNECTION_OK) PQreset(conn);
+        if (PQstatus(conn) != CONNECTION_OK) {
+            PQfinish(conn);
+            std::lock_guard relock(mutex_);
+            --created_;
+            available_.notify_one();
+            return std::nullopt;
+        }
+        return Lease(this, conn);
+    }
+    ++created_;
     lock.unlock();
-    // A server restart closes idle connections; reading what is pending shows that
-    // before a request is lost on them.
-    if (PQconsumeInput(conn) != 1 || PQstatus(conn) != CONNECTION_OK) PQreset(conn);
-    if (PQstatus(conn) != CONNECTION_OK) {
-      PQfinish(conn);
-      std::lock_guard relock(mutex_);
-      --created_;
-      available_.notify_one();
-      return std::nullopt;
+    PGconn* conn = connect();
+    if (!conn) {
+        std::lock_guard relock(mutex_);
+        --created_;
+        available_.notify_one();
+        return std::nullopt;
     }
     return Lease(this, conn);
-  }
-  ++created_;
-  lock.unlock();
-  PGconn* conn = connect();
-  if (!conn) {
-    std::lock_guard relock(mutex_);
-    --created_;
-    available_.notify_one();
-    return std::nullopt;
-  }
-  return Lease(this, conn);
 }
 
 void PgPool::release(PGconn* conn) {
-  // A connection left inside a transaction (e.g. after a failed batch) is rolled back;
-  // one that is broken or stuck in pipeline mode is replaced by a fresh one later.
-  bool usable = PQstatus(conn) == CONNECTION_OK && PQpipelineStatus(conn) == PQ_PIPELINE_OFF;
-  if (usable && PQtransactionStatus(conn) != PQTRANS_IDLE) {
-    PgResult r(PQexec(conn, "ROLLBACK"));
-    usable = PQtransactionStatus(conn) == PQTRANS_IDLE;
-  }
-  std::lock_guard lock(mutex_);
-  if (usable) {
-    idle_.push_back(conn);
-  } else {
-    PQfinish(conn);
-    --created_;
-  }
-  available_.notify_one();
+    // A connection left inside a transaction (e.g. after a failed batch) is rolled back;
+    // one that is broken or stuck in pipeline mode is replaced by a fresh one later.
+    bool usable = PQstatus(conn) == CONNECTION_OK && PQpipelineStatus(conn) == PQ_PIPELINE_OFF;
+    if (usable && PQtransactionStatus(conn) != PQTRANS_IDLE) {
+        PgResult r(PQexec(conn, "ROLLBACK"));
+        usable = PQtransactionStatus(conn) == PQTRANS_IDLE;
+    }
+    std::lock_guard lock(mutex_);
+    if (usable) {
+        idle_.push_back(conn);
+    } else {
+        PQfinish(conn);
+        --created_;
+    }
+    available_.notify_one();
 }
 
 bool PgPool::probe() {
-  auto lease = acquire(std::chrono::milliseconds(2000));
-  if (!lease) return false;
-  return pg_exec(lease->get(), "SELECT 1").ok();
+    auto lease = acquire(std::chrono::milliseconds(2000));
+    if (!lease) return false;
+    return pg_exec(lease->get(), "SELECT 1").ok();
 }
 
 }  // namespace tessaro::gateway

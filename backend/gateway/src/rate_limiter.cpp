@@ -2,41 +2,42 @@
 
 namespace tessaro::gateway {
 
-RateLimiter::RateLimiter(int max_events, std::chrono::seconds window) : max_events_(max_events), window_(window) {}
+RateLimiter::RateLimiter(int max_events, std::chrono::seconds window)
+    : max_events_(max_events), window_(window) {}
 
 void RateLimiter::prune(std::deque<Clock::time_point>& events, Clock::time_point now) const {
-  while (!events.empty() && now - events.front() >= window_) events.pop_front();
+    while (!events.empty() && now - events.front() >= window_) events.pop_front();
 }
 
 bool RateLimiter::exceeded(const std::string& key, Clock::time_point now) {
-  std::lock_guard lock(mutex_);
-  auto it = events_.find(key);
-  if (it == events_.end()) return false;
-  prune(it->second, now);
-  if (it->second.empty()) {
-    events_.erase(it);
-    return false;
-  }
-  return static_cast<int>(it->second.size()) >= max_events_;
+    std::lock_guard lock(mutex_);
+    auto it = events_.find(key);
+    if (it == events_.end()) return false;
+    prune(it->second, now);
+    if (it->second.empty()) {
+        events_.erase(it);
+        return false;
+    }
+    return static_cast<int>(it->second.size()) >= max_events_;
 }
 
 void RateLimiter::record(const std::string& key, Clock::time_point now) {
-  std::lock_guard lock(mutex_);
-  auto& events = events_[key];
-  prune(events, now);
-  events.push_back(now);
-  // Keeps memory bounded when many keys come and go.
-  if (events_.size() > 100000) {
-    for (auto it = events_.begin(); it != events_.end();) {
-      prune(it->second, now);
-      it = it->second.empty() ? events_.erase(it) : std::next(it);
+    std::lock_guard lock(mutex_);
+    auto& events = events_[key];
+    prune(events, now);
+    events.push_back(now);
+    // Keeps memory bounded when many keys come and go.
+    if (events_.size() > 100000) {
+        for (auto it = events_.begin(); it != events_.end();) {
+            prune(it->second, now);
+            it = it->second.empty() ? events_.erase(it) : std::next(it);
+        }
     }
-  }
 }
 
 void RateLimiter::clear(const std::string& key) {
-  std::lock_guard lock(mutex_);
-  events_.erase(key);
+    std::lock_guard lock(mutex_);
+    events_.erase(key);
 }
 
 }  // namespace tessaro::gateway

@@ -11,16 +11,16 @@ namespace tessaro::gateway {
 
 // Who the verified token says the caller is.
 struct RequestIdentity {
-  std::string role;         // anon, authenticated or service_role
-  std::string claims_json;  // the verified claims, for request.jwt.claims
-  bool authenticated = false;
+    std::string role;         // anon, authenticated or service_role
+    std::string claims_json;  // the verified claims, for request.jwt.claims
+    bool authenticated = false;
 };
 
 struct RequestSettings {
-  std::string headers_json;  // request headers, lower-cased names
-  std::string method;
-  std::string path;
-  int statement_timeout_ms = 8000;
+    std::string headers_json;  // request headers, lower-cased names
+    std::string method;
+    std::string path;
+    int statement_timeout_ms = 8000;
 };
 
 HttpAnswer error_answer(const ApiError& error);
@@ -28,10 +28,11 @@ ApiError error_from_database(const PgError& error, bool authenticated);
 
 // The statement that gives the request's transaction its role, claims, headers and
 // timeout as transaction-local settings (SET LOCAL).
-PgStatement request_settings_statement(const RequestIdentity& identity, const RequestSettings& settings);
+PgStatement request_settings_statement(const RequestIdentity& identity,
+                                       const RequestSettings& settings);
 
 // Parser → planner → SQL builder → one transaction.
-HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest& raw, const RequestIdentity& identity,
-                        const RequestSettings& settings);
+HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest& raw,
+                        const RequestIdentity& identity, const RequestSettings& settings);
 
 }  // namespace tessaro::gateway

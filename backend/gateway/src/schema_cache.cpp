@@ -5,12 +5,12 @@
 namespace tessaro::gateway {
 
 bool Table::has_column(const std::string& column) const {
-  return std::find(columns.begin(), columns.end(), column) != columns.end();
+    return std::find(columns.begin(), columns.end(), column) != columns.end();
 }
 
 const Table* SchemaCache::find_table(const std::string& name) const {
-  auto it = tables.find(name);
-  return it == tables.end() ? nullptr : &it->second;
+    auto it = tables.find(name);
+    return it == tables.end() ? nullptr : &it->second;
 }
 
 }  // namespace tessaro::gateway

@@ -4,8 +4,8 @@
 namespace tessaro::gateway {
 
 struct InstallationKeys {
-  std::string jwt_secret;       // DIR/jwt-secret, mode 0600
-  std::string publishable_key;  // DIR/publishable-key: an anon JWT, public by design
+    std::string jwt_secret;       // DIR/jwt-secret, mode 0600
+    std::string publishable_key;  // DIR/publishable-key: an anon JWT, public by design
 };
 
 // Reads the installation's keys from `data_dir`, creating them on first start.

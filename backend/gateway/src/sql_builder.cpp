@@ -5,13 +5,14 @@
 namespace tessaro::gateway {
 
 std::string quote_ident(const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos) throw std::invalid_argument("invalid identifier");
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+    if (name.empty() || name.find('\0') != std::string::npos)
+        throw std::invalid_argument("invalid identifier");
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
 }
 
 namespace {
@@ -19,206 +20,247 @@ namespace {
 std::string qualified(const std::string& table) { return "\"public\"." + quote_ident(table); }
 
 class Builder {
- public:
-  std::string bind(std::optional<std::string> value) {
-    params_.push_back(std::move(value));
-    return "$" + std::to_string(params_.size());
-  }
-  std::string alias() { return "t" + std::to_string(next_alias_++); }
-  std::vector<std::optional<std::string>> take_params() { return std::move(params_); }
+public:
+    std::string bind(std::optional<std::string> value) {
+        params_.push_back(std::move(value));
+        return "$" + std::to_string(params_.size());
+    }
+    std::string alias() { return "t" + std::to_string(next_alias_++); }
+    std::vector<std::optional<std::string>> take_params() { return std::move(params_); }
 
-  std::string filter_sql(const Filter& f, const std::string& alias) {
-    const std::string col = alias + "." + quote_ident(f.column);
-    std::string sql;
-    auto binary = [&](const char* op) { return col + " " + op + " " + bind(f.values.at(0)); };
-    switch (f.op) {
-      case FilterOp::Eq: sql = binary("="); break;
-      case FilterOp::Neq: sql = binary("<>"); break;
-      case FilterOp::Gt: sql = binary(">"); break;
-      case FilterOp::Gte: sql = binary(">="); break;
-      case FilterOp::Lt: sql = binary("<"); break;
-      case FilterOp::Lte: sql = binary("<="); break;
-      case FilterOp::Like:
-      case FilterOp::Ilike: {
-        std::string pattern = f.values.at(0);
-        for (char& c : pattern)
-          if (c == '*') c = '%';
-        sql = col + (f.op == FilterOp::Like ? " LIKE " : " ILIKE ") + bind(pattern);
-        break;
-      }
-      case FilterOp::In: {
-        if (f.values.empty()) {
-          sql = "false";
-          break;
+    std::string filter_sql(const Filter& f, const std::string& alias) {
+        const std::string col = alias + "." + quote_ident(f.column);
+        std::string sql;
+        auto binary = [&](const char* op) { return col + " " + op + " " + bind(f.values.at(0)); };
+        switch (f.op) {
+            case FilterOp::Eq:
+                sql = binary("=");
+                break;
+            case FilterOp::Neq:
+                sql = binary("<>");
+                break;
+            case FilterOp::Gt:
+                sql = binary(">");
+                break;
+            case FilterOp::Gte:
+                sql = binary(">=");
+                break;
+            case FilterOp::Lt:
+                sql = binary("<");
+                break;
+            case FilterOp::Lte:
+                sql = binary("<=");
+                break;
+            case FilterOp::Like:
+            case FilterOp::Ilike: {
+                std::string pattern = f.values.at(0);
+                for (char& c : pattern)
+                    if (c == '*') c = '%';
+                sql = col + (f.op == FilterOp::Like ? " LIKE " : " ILIKE ") + bind(pattern);
+                break;
+            }
+            case FilterOp::In: {
+                if (f.values.empty()) {
+                    sql = "false";
+                    break;
+                }
+                sql = col + " IN (";
+                for (size_t i = 0; i < f.values.size(); ++i)
+                    sql += (i ? ", " : "") + bind(f.values[i]);
+                sql += ")";
+                break;
+            }
+            case FilterOp::Is: {
+                const std::string& v = f.values.at(0);
+                sql = col + (v == "null"    ? " IS NULL"
+                             : v == "true"  ? " IS TRUE"
+                             : v == "false" ? " IS FALSE"
+                                            : " IS UNKNOWN");
+                break;
+            }
         }
-        sql = col + " IN (";
-        for (size_t i = 0; i < f.values.size(); ++i) sql += (i ? ", " : "") + bind(f.values[i]);
-        sql += ")";
-        break;
-      }
-      case FilterOp::Is: {
-        const std::string& v = f.values.at(0);
-        sql = col + (v == "null" ? " IS NULL" : v == "true" ? " IS TRUE" : v == "false" ? " IS FALSE" : " IS UNKNOWN");
-        break;
-      }
+        return f.negated ? "NOT (" + sql + ")" : sql;
     }
-    return f.negated ? "NOT (" + sql + ")" : sql;
-  }
 
-  std::string where_sql(const std::vector<Filter>& filters, const std::string& alias,
-                        std::vector<std::string> extra = {}) {
-    for (const auto& f : filters) extra.push_back(filter_sql(f, alias));
-    if (extra.empty()) return "";
-    std::string sql = " WHERE ";
-    for (size_t i = 0; i < extra.size(); ++i) sql += (i ? " AND " : "") + extra[i];
-    return sql;
-  }
+    std::string where_sql(const std::vector<Filter>& filters, const std::string& alias,
+                          std::vector<std::string> extra = {}) {
+        for (const auto& f : filters) extra.push_back(filter_sql(f, alias));
+        if (extra.empty()) return "";
+        std::string sql = " WHERE ";
+        for (size_t i = 0; i < extra.size(); ++i) sql += (i ? " AND " : "") + extra[i];
+        return sql;
+    }
 
-  std::string join_condition(const EmbedPlan& e, const std::string& child, const std::string& parent) {
-    std::string sql;
-    for (size_t i = 0; i < e.join.size(); ++i)
-      sql += (i ? " AND " : "") + child + "." + quote_ident(e.join[i].first) + " = " + parent + "." +
-             quote_ident(e.join[i].second);
-    return sql;
-  }
+    std::string join_condition(const EmbedPlan& e, const std::string& child,
+                               const std::string& parent) {
+        std::string sql;
+        for (size_t i = 0; i < e.join.size(); ++i)
+            sql += (i ? " AND " : "") + child + "." + quote_ident(e.join[i].first) + " = " +
+                   parent + "." + quote_ident(e.join[i].second);
+        return sql;
+    }
 
-  // Column list of one level; embeds become correlated subqueries producing JSON.
-  std::string items_sql(const std::vector<PlanItem>& items, const std::string& alias,
-                        std::vector<std::string>& inner_conditions) {
-    std::string sql;
-    for (const auto& item : items) {
-      if (!sql.empty()) sql += ", ";
-      switch (item.kind) {
-        case PlanItem::Kind::Star: sql += alias + ".*"; break;
-        case PlanItem::Kind::Column:
-          sql += alias + "." + quote_ident(item.column) + " AS " + quote_ident(item.output);
-          break;
-        case PlanItem::Kind::Embed: {
-          const EmbedPlan& e = *item.embed;
-          const std::string child = this->alias();
-          std::vector<std::string> child_inner;
-          const std::string columns = items_sql(e.read.items, child, child_inner);
-          std::vector<std::string> conditions = child_inner;
-          conditions.insert(conditions.begin(), join_condition(e, child, alias));
-          std::string where = " WHERE ";
-          for (size_t i = 0; i < conditions.size(); ++i) where += (i ? " AND " : "") + conditions[i];
-          const std::string rows = "SELECT " + columns + " FROM " + qualified(e.read.table) + " AS " + child + where;
-          if (e.to_many)
-            sql += "(SELECT coalesce(json_agg(_e), '[]'::json) FROM (" + rows + ") AS _e)";
-          else
-            sql += "(SELECT row_to_json(_e) FROM (" + rows + " LIMIT 1) AS _e)";
-          sql += " AS " + quote_ident(item.output);
-          if (e.inner) {
-            const std::string probe = this->alias();
-            inner_conditions.push_back("EXISTS (SELECT 1 FROM " + qualified(e.read.table) + " AS " + probe +
-                                       " WHERE " + join_condition(e, probe, alias) + ")");
-          }
-          break;
+    // Column list of one level; embeds become correlated subqueries producing JSON.
+    std::string items_sql(const std::vector<PlanItem>& items, const std::string& alias,
+                          std::vector<std::string>& inner_conditions) {
+        std::string sql;
+        for (const auto& item : items) {
+            if (!sql.empty()) sql += ", ";
+            switch (item.kind) {
+                case PlanItem::Kind::Star:
+                    sql += alias + ".*";
+                    break;
+                case PlanItem::Kind::Column:
+                    sql +=
+                        alias + "." + quote_ident(item.column) + " AS " + quote_ident(item.output);
+                    break;
+                case PlanItem::Kind::Embed: {
+                    const EmbedPlan& e = *item.embed;
+                    const std::string child = this->alias();
+                    std::vector<std::string> child_inner;
+                    const std::string columns = items_sql(e.read.items, child, child_inner);
+                    std::vector<std::string> conditions = child_inner;
+                    conditions.insert(conditions.begin(), join_condition(e, child, alias));
+                    std::string where = " WHERE ";
+                    for (size_t i = 0; i < conditions.size(); ++i)
+                        where += (i ? " AND " : "") + conditions[i];
+                    const std::string rows = "SELECT " + columns + " FROM " +
+                                             qualified(e.read.table) + " AS " + child + where;
+                    if (e.to_many)
+                        sql +=
+                            "(SELECT coalesce(json_agg(_e), '[]'::json) FROM (" + rows + ") AS _e)";
+                    else
+                        sql += "(SELECT row_to_json(_e) FROM (" + rows + " LIMIT 1) AS _e)";
+                    sql += " AS " + quote_ident(item.output);
+                    if (e.inner) {
+                        const std::string probe = this->alias();
+                        inner_conditions.push_back(
+                            "EXISTS (SELECT 1 FROM " + qualified(e.read.table) + " AS " + probe +
+                            " WHERE " + join_condition(e, probe, alias) + ")");
+                    }
+                    break;
+                }
+            }
         }
-      }
+        return sql.empty() ? "" : sql;
     }
-    return sql.empty() ? "" : sql;
-  }
 
-  std::string order_sql(const std::vector<OrderTerm>& order, const std::string& alias) {
-    if (order.empty()) return "";
-    std::string sql = " ORDER BY ";
-    for (size_t i = 0; i < order.size(); ++i) {
-      const auto& o = order[i];
-      sql += (i ? ", " : "") + alias + "." + quote_ident(o.column) + (o.descending ? " DESC" : " ASC");
-      if (o.nulls_first) sql += *o.nulls_first ? " NULLS FIRST" : " NULLS LAST";
+    std::string order_sql(const std::vector<OrderTerm>& order, const std::string& alias) {
+        if (order.empty()) return "";
+        std::string sql = " ORDER BY ";
+        for (size_t i = 0; i < order.size(); ++i) {
+            const auto& o = order[i];
+            sql += (i ? ", " : "") + alias + "." + quote_ident(o.column) +
+                   (o.descending ? " DESC" : " ASC");
+            if (o.nulls_first) sql += *o.nulls_first ? " NULLS FIRST" : " NULLS LAST";
+        }
+        return sql;
     }
-    return sql;
-  }
 
-  static std::string body_sql(bool singular) {
-    return singular ? "coalesce((json_agg(_t) -> 0)::text, 'null')" : "coalesce(json_agg(_t), '[]'::json)::text";
-  }
-
-  SqlQuery read(const ReadPlan& r, bool singular, bool count_exact, bool head) {
-    const std::string a = alias();
-    std::vector<std::string> inner;
-    std::string columns = items_sql(r.items, a, inner);
-    const std::string where = where_sql(r.filters, a, inner);
-    // A HEAD request transfers no rows, so none are turned into JSON.
-    if (head) columns = "1";
-    std::string rows = "SELECT " + columns + " FROM " + qualified(r.table) + " AS " + a + where +
-                       (head ? "" : order_sql(r.order, a));
-    if (r.limit) rows += " LIMIT " + bind(std::to_string(*r.limit));
-    if (r.offset) rows += " OFFSET " + bind(std::to_string(*r.offset));
-    std::string total = "NULL::bigint";
-    if (count_exact) {
-      const bool whole_set = !r.limit && !r.offset;
-      total = whole_set ? "count(*)" : "(SELECT count(*) FROM " + qualified(r.table) + " AS " + a + where + ")";
+    static std::string body_sql(bool singular) {
+        return singular ? "coalesce((json_agg(_t) -> 0)::text, 'null')"
+                        : "coalesce(json_agg(_t), '[]'::json)::text";
     }
-    const std::string body = head ? "NULL::text" : body_sql(singular);
-    std::string text = "SELECT " + body + ", count(*), " + total + " FROM (" + rows + ") AS _t";
-    return {text, take_params()};
-  }
 
-  SqlQuery mutation(const MutationPlan& m, bool singular) {
-    const std::string target = qualified(m.table);
-    std::string statement;
-    if (m.action == Action::Insert) {
-      const std::string payload = bind(m.payload);
-      std::string columns;
-      for (const auto& c : m.payload_columns) columns += (columns.empty() ? "" : ", ") + quote_ident(c);
-      if (columns.empty())
-        statement = "INSERT INTO " + target + " AS pgrst_target DEFAULT VALUES";
-      else
-        statement = "INSERT INTO " + target + " AS pgrst_target (" + columns + ") SELECT " + columns +
-                    " FROM json_populate_recordset(NULL::" + target + ", " + payload + "::json)";
-    } else if (m.action == Action::Update) {
-      const std::string payload = bind(m.payload);
-      std::string sets;
-      for (const auto& c : m.payload_columns)
-        sets += (sets.empty() ? "" : ", ") + quote_ident(c) + " = pgrst_body." + quote_ident(c);
-      statement = "UPDATE " + target + " AS pgrst_target SET " + sets + " FROM json_populate_record(NULL::" +
-                  target + ", " + payload + "::json) AS pgrst_body" + where_sql(m.filters, "pgrst_target");
-    } else {
-      statement = "DELETE FROM " + target + " AS pgrst_target" + where_sql(m.filters, "pgrst_target");
+    SqlQuery read(const ReadPlan& r, bool singular, bool count_exact, bool head) {
+        const std::string a = alias();
+        std::vector<std::string> inner;
+        std::string columns = items_sql(r.items, a, inner);
+        const std::string where = where_sql(r.filters, a, inner);
+        // A HEAD request transfers no rows, so none are turned into JSON.
+        if (head) columns = "1";
+        std::string rows = "SELECT " + columns + " FROM " + qualified(r.table) + " AS " + a +
+                           where + (head ? "" : order_sql(r.order, a));
+        if (r.limit) rows += " LIMIT " + bind(std::to_string(*r.limit));
+        if (r.offset) rows += " OFFSET " + bind(std::to_string(*r.offset));
+        std::string total = "NULL::bigint";
+        if (count_exact) {
+            const bool whole_set = !r.limit && !r.offset;
+            total = whole_set
+                        ? "count(*)"
+                        : "(SELECT count(*) FROM " + qualified(r.table) + " AS " + a + where + ")";
+        }
+        const std::string body = head ? "NULL::text" : body_sql(singular);
+        std::string text = "SELECT " + body + ", count(*), " + total + " FROM (" + rows + ") AS _t";
+        return {text, take_params()};
     }
-    if (!m.representation) {
-      // No column is read back, so the table's read policies are not asked.
-      return {"WITH pgrst_mutation AS (" + statement + " RETURNING 1) SELECT NULL::text, count(*), NULL::bigint FROM pgrst_mutation",
-              take_params()};
+
+    SqlQuery mutation(const MutationPlan& m, bool singular) {
+        const std::string target = qualified(m.table);
+        std::string statement;
+        if (m.action == Action::Insert) {
+            const std::string payload = bind(m.payload);
+            std::string columns;
+            for (const auto& c : m.payload_columns)
+                columns += (columns.empty() ? "" : ", ") + quote_ident(c);
+            if (columns.empty())
+                statement = "INSERT INTO " + target + " AS pgrst_target DEFAULT VALUES";
+            else
+                statement = "INSERT INTO " + target + " AS pgrst_target (" + columns + ") SELECT " +
+                            columns + " FROM json_populate_recordset(NULL::" + target + ", " +
+                            payload + "::json)";
+        } else if (m.action == Action::Update) {
+            const std::string payload = bind(m.payload);
+            std::string sets;
+            for (const auto& c : m.payload_columns)
+                sets +=
+                    (sets.empty() ? "" : ", ") + quote_ident(c) + " = pgrst_body." + quote_ident(c);
+            statement = "UPDATE " + target + " AS pgrst_target SET " + sets +
+                        " FROM json_populate_record(NULL::" + target + ", " + payload +
+                        "::json) AS pgrst_body" + where_sql(m.filters, "pgrst_target");
+        } else {
+            statement =
+                "DELETE FROM " + target + " AS pgrst_target" + where_sql(m.filters, "pgrst_target");
+        }
+        if (!m.representation) {
+            // No column is read back, so the table's read policies are not asked.
+            return {
+                "WITH pgrst_mutation AS (" + statement +
+                    " RETURNING 1) SELECT NULL::text, count(*), NULL::bigint FROM pgrst_mutation",
+                take_params()};
+        }
+        const std::string a = alias();
+        std::vector<std::string> inner;
+        const std::string columns = items_sql(m.returning.items, a, inner);
+        std::string text = "WITH pgrst_mutation AS (" + statement +
+                           " RETURNING pgrst_target.*) SELECT " + body_sql(singular) +
+                           ", count(*), NULL::bigint FROM (SELECT " + columns +
+                           " FROM pgrst_mutation AS " + a + where_sql({}, a, inner) +
+                           order_sql(m.returning.order, a) + ") AS _t";
+        return {text, take_params()};
     }
-    const std::string a = alias();
-    std::vector<std::string> inner;
-    const std::string columns = items_sql(m.returning.items, a, inner);
-    std::string text = "WITH pgrst_mutation AS (" + statement + " RETURNING pgrst_target.*) SELECT " +
-                       body_sql(singular) + ", count(*), NULL::bigint FROM (SELECT " + columns +
-                       " FROM pgrst_mutation AS " + a + where_sql({}, a, inner) + order_sql(m.returning.order, a) + ") AS _t";
-    return {text, take_params()};
-  }
 
-  SqlQuery call(const CallPlan& c, bool singular) {
-    std::string args;
-    for (const auto& [name, value] : c.arguments) args += (args.empty() ? "" : ", ") + quote_ident(name) + " := " + bind(value);
-    const std::string invocation = qualified(c.function) + "(" + args + ")";
-    std::string text;
-    if (c.returns_void)
-      text = "SELECT NULL::text, count(*), NULL::bigint FROM (SELECT " + invocation + ") AS _t";
-    else if (c.returns_set)
-      text = "SELECT " + body_sql(singular) + ", count(*), NULL::bigint FROM " + invocation + " AS _t";
-    else
-      text = "SELECT to_json(_t.pgrst_result)::text, 1::bigint, NULL::bigint FROM (SELECT " + invocation +
-             " AS pgrst_result) AS _t";
-    return {text, take_params()};
-  }
+    SqlQuery call(const CallPlan& c, bool singular) {
+        std::string args;
+        for (const auto& [name, value] : c.arguments)
+            args += (args.empty() ? "" : ", ") + quote_ident(name) + " := " + bind(value);
+        const std::string invocation = qualified(c.function) + "(" + args + ")";
+        std::string text;
+        if (c.returns_void)
+            text =
+                "SELECT NULL::text, count(*), NULL::bigint FROM (SELECT " + invocation + ") AS _t";
+        else if (c.returns_set)
+            text = "SELECT " + body_sql(singular) + ", count(*), NULL::bigint FROM " + invocation +
+                   " AS _t";
+        else
+            text = "SELECT to_json(_t.pgrst_result)::text, 1::bigint, NULL::bigint FROM (SELECT " +
+                   invocation + " AS pgrst_result) AS _t";
+        return {text, take_params()};
+    }
 
- private:
-  std::vector<std::optional<std::string>> params_;
-  int next_alias_ = 0;
+private:
+    std::vector<std::optional<std::string>> params_;
+    int next_alias_ = 0;
 };
 
 }  // namespace
 
 SqlQuery build_sql(const Plan& plan) {
-  Builder b;
-  if (const auto* r = std::get_if<ReadPlan>(&plan.body)) return b.read(*r, plan.singular, plan.count_exact, plan.head);
-  if (const auto* m = std::get_if<MutationPlan>(&plan.body)) return b.mutation(*m, plan.singular);
-  return b.call(std::get<CallPlan>(plan.body), plan.singular);
+    Builder b;
+    if (const auto* r = std::get_if<ReadPlan>(&plan.body))
+        return b.read(*r, plan.singular, plan.count_exact, plan.head);
+    if (const auto* m = std::get_if<MutationPlan>(&plan.body)) return b.mutation(*m, plan.singular);
+    return b.call(std::get<CallPlan>(plan.body), plan.singular);
 }
 
 }  // namespace tessaro::gateway

@@ -10,8 +10,8 @@ namespace tessaro::gateway {
 // SQL text with $n placeholders and the values bound to them, in order.
 // Every statement answers one row: (body text, rows in the answer, total count or NULL).
 struct SqlQuery {
-  std::string text;
-  std::vector<std::optional<std::string>> params;
+    std::string text;
+    std::vector<std::optional<std::string>> params;
 };
 
 // The one place where an identifier becomes SQL text.

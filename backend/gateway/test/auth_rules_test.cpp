@@ -6,43 +6,44 @@ namespace tessaro::gateway {
 namespace {
 
 TEST(NormalizeEmail, AcceptsAddressesAndLowerCasesThem) {
-  const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {"anna@verein.de", "anna@verein.de"},
-      {"  Anna.Meier+kasse@Verein.DE ", "anna.meier+kasse@verein.de"},
-      {"x@sub.example.org", "x@sub.example.org"},
-      {"", std::nullopt},
-      {"anna", std::nullopt},
-      {"anna@", std::nullopt},
-      {"@verein.de", std::nullopt},
-      {"anna@verein", std::nullopt},
-      {"anna@@verein.de", std::nullopt},
-      {"anna meier@verein.de", std::nullopt},
-      {"anna@verein.de'; drop table auth.users;--", std::nullopt},
-      {std::string(300, 'a') + "@verein.de", std::nullopt},
-  };
-  for (const auto& [input, expected] : cases) {
-    SCOPED_TRACE(input);
-    EXPECT_EQ(normalize_email(input), expected);
-  }
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"anna@verein.de", "anna@verein.de"},
+        {"  Anna.Meier+kasse@Verein.DE ", "anna.meier+kasse@verein.de"},
+        {"x@sub.example.org", "x@sub.example.org"},
+        {"", std::nullopt},
+        {"anna", std::nullopt},
+        {"anna@", std::nullopt},
+        {"@verein.de", std::nullopt},
+        {"anna@verein", std::nullopt},
+        {"anna@@verein.de", std::nullopt},
+        {"anna meier@verein.de", std::nullopt},
+        {"anna@verein.de'; drop table auth.users;--", std::nullopt},
+        {std::string(300, 'a') + "@verein.de", std::nullopt},
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(normalize_email(input), expected);
+    }
 }
 
 TEST(AuthErrors, CarryTheHostedMessageFragments) {
-  EXPECT_EQ(auth_errors::invalid_credentials().message, "Invalid login credentials");
-  EXPECT_EQ(auth_errors::email_not_confirmed().message, "Email not confirmed");
-  EXPECT_EQ(auth_errors::user_already_exists().message, "User already registered");
-  EXPECT_EQ(auth_errors::weak_password(6).message, "Password should be at least 6 characters.");
-  EXPECT_EQ(auth_errors::invalid_email().message, "Unable to validate email address: invalid format");
-  EXPECT_EQ(auth_errors::email_rate_limit().message, "Email rate limit exceeded");
-  const auto j = auth_errors::weak_password(6).to_json();
-  EXPECT_EQ(j["code"], 422);
-  EXPECT_EQ(j["error_code"], "weak_password");
-  EXPECT_EQ(j["weak_password"]["reasons"][0], "length");
+    EXPECT_EQ(auth_errors::invalid_credentials().message, "Invalid login credentials");
+    EXPECT_EQ(auth_errors::email_not_confirmed().message, "Email not confirmed");
+    EXPECT_EQ(auth_errors::user_already_exists().message, "User already registered");
+    EXPECT_EQ(auth_errors::weak_password(6).message, "Password should be at least 6 characters.");
+    EXPECT_EQ(auth_errors::invalid_email().message,
+              "Unable to validate email address: invalid format");
+    EXPECT_EQ(auth_errors::email_rate_limit().message, "Email rate limit exceeded");
+    const auto j = auth_errors::weak_password(6).to_json();
+    EXPECT_EQ(j["code"], 422);
+    EXPECT_EQ(j["error_code"], "weak_password");
+    EXPECT_EQ(j["weak_password"]["reasons"][0], "length");
 }
 
 TEST(PasswordLength, CountsCharactersNotBytes) {
-  EXPECT_EQ(password_length("geheim"), 6u);
-  EXPECT_EQ(password_length("ääääää"), 6u);
-  EXPECT_EQ(password_length(""), 0u);
+    EXPECT_EQ(password_length("geheim"), 6u);
+    EXPECT_EQ(password_length("ääääää"), 6u);
+    EXPECT_EQ(password_length(""), 0u);
 }
 
 }  // namespace

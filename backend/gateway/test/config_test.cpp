@@ -9,48 +9,48 @@ namespace tessaro::gateway {
 namespace {
 
 Config parse(std::vector<std::string> args) {
-  std::vector<char*> argv{const_cast<char*>("tessaro-backend")};
-  for (auto& a : args) argv.push_back(a.data());
-  return parse_config(static_cast<int>(argv.size()), argv.data());
+    std::vector<char*> argv{const_cast<char*>("tessaro-backend")};
+    for (auto& a : args) argv.push_back(a.data());
+    return parse_config(static_cast<int>(argv.size()), argv.data());
 }
 
 TEST(ParseConfig, FlagsOverrideEnvironmentAndDefaults) {
-  ::setenv("TESSARO_PORT", "6000", 1);
-  ::setenv("TESSARO_CORS_ORIGINS", "http://127.0.0.1:5173", 1);
-  Config c = parse({"--data-dir", "/tmp/x"});
-  EXPECT_EQ(c.port, 6000);
-  EXPECT_EQ(c.cors_origins, std::vector<std::string>{"http://127.0.0.1:5173"});
-  EXPECT_EQ(c.public_url, "http://127.0.0.1:6000");
-  EXPECT_FALSE(c.require_email_confirmation);
+    ::setenv("TESSARO_PORT", "6000", 1);
+    ::setenv("TESSARO_CORS_ORIGINS", "http://127.0.0.1:5173", 1);
+    Config c = parse({"--data-dir", "/tmp/x"});
+    EXPECT_EQ(c.port, 6000);
+    EXPECT_EQ(c.cors_origins, std::vector<std::string>{"http://127.0.0.1:5173"});
+    EXPECT_EQ(c.public_url, "http://127.0.0.1:6000");
+    EXPECT_FALSE(c.require_email_confirmation);
 
-  c = parse({"--data-dir=/tmp/x", "--port", "7000", "--require-email-confirmation", "--jwt-expiry", "2",
-             "--public-url", "http://host:1/"});
-  EXPECT_EQ(c.port, 7000);
-  EXPECT_TRUE(c.require_email_confirmation);
-  EXPECT_EQ(c.jwt_expiry_seconds, 2);
-  EXPECT_EQ(c.public_url, "http://host:1");
-  ::unsetenv("TESSARO_PORT");
-  ::unsetenv("TESSARO_CORS_ORIGINS");
+    c = parse({"--data-dir=/tmp/x", "--port", "7000", "--require-email-confirmation",
+               "--jwt-expiry", "2", "--public-url", "http://host:1/"});
+    EXPECT_EQ(c.port, 7000);
+    EXPECT_TRUE(c.require_email_confirmation);
+    EXPECT_EQ(c.jwt_expiry_seconds, 2);
+    EXPECT_EQ(c.public_url, "http://host:1");
+    ::unsetenv("TESSARO_PORT");
+    ::unsetenv("TESSARO_CORS_ORIGINS");
 }
 
 TEST(ParseConfig, RejectsBadInputWithGermanMessages) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"--data-dir", "/tmp/x", "--port", "0"},
-      {"--data-dir", "/tmp/x", "--port", "80x"},
-      {"--data-dir", "/tmp/x", "--pool-size"},
-      {"--data-dir", "/tmp/x", "--unknown"},
-      {"--data-dir", "/tmp/x", "stray"},
-  };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(args.empty() ? "(none)" : args.back());
-    try {
-      parse(args);
-      ADD_FAILURE() << "accepted";
-    } catch (const std::invalid_argument& e) {
-      EXPECT_FALSE(std::string(e.what()).empty());
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--data-dir", "/tmp/x", "--port", "0"},
+        {"--data-dir", "/tmp/x", "--port", "80x"},
+        {"--data-dir", "/tmp/x", "--pool-size"},
+        {"--data-dir", "/tmp/x", "--unknown"},
+        {"--data-dir", "/tmp/x", "stray"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.empty() ? "(none)" : args.back());
+        try {
+            parse(args);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_FALSE(std::string(e.what()).empty());
+        }
     }
-  }
 }
 
 }  // namespace

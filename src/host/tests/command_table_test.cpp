@@ -40,7 +40,9 @@ struct Fixture {
     RecordingCards cards;
     CountingListener listener;
     std::vector<std::pair<std::string, json>> events;
-    host::CommandTable table{cards, listener, [this](const std::string& e, const json& p) { events.emplace_back(e, p); }};
+    host::CommandTable table{cards, listener, [this](const std::string& e, const json& p) {
+                                 events.emplace_back(e, p);
+                             }};
 };
 
 }  // namespace
@@ -57,17 +59,51 @@ TEST(CommandTable, ChecksCallsBeforeRunningThem) {
         {"nfc_format_disk", json::object(), false, {}, "Unbekannter Befehl: nfc_format_disk"},
         {"NFC_SCAN", json::object(), false, {}, "Unbekannter Befehl: NFC_SCAN"},
         {"nfc_write", json::object(), false, {}, "Befehl nfc_write: Argument memberNumber fehlt"},
-        {"nfc_write", json{{"memberNumber", 1007}}, false, {}, "Befehl nfc_write: Argument memberNumber muss ein Text sein"},
-        {"nfc_write", json{{"memberNumber", nullptr}}, false, {}, "Befehl nfc_write: Argument memberNumber muss ein Text sein"},
-        {"nfc_write", json{{"member_number", "1007"}}, false, {}, "Befehl nfc_write: Argument memberNumber fehlt"},
-        {"nfc_write", json::array({"1007"}), false, {}, "Befehl nfc_write: Argumente müssen ein Objekt sein"},
-        {"nfc_write", json{{"memberNumber", "1007"}}, true, {"write:1007"},
+        {"nfc_write",
+         json{{"memberNumber", 1007}},
+         false,
+         {},
+         "Befehl nfc_write: Argument memberNumber muss ein Text sein"},
+        {"nfc_write",
+         json{{"memberNumber", nullptr}},
+         false,
+         {},
+         "Befehl nfc_write: Argument memberNumber muss ein Text sein"},
+        {"nfc_write",
+         json{{"member_number", "1007"}},
+         false,
+         {},
+         "Befehl nfc_write: Argument memberNumber fehlt"},
+        {"nfc_write",
+         json::array({"1007"}),
+         false,
+         {},
+         "Befehl nfc_write: Argumente müssen ein Objekt sein"},
+        {"nfc_write",
+         json{{"memberNumber", "1007"}},
+         true,
+         {"write:1007"},
          R"({"success":true,"message":"geschrieben","uid":"04A1B2C3D4E5F6"})"},
-        {"nfc_write", json{{"memberNumber", ""}}, true, {"write:"},
+        {"nfc_write",
+         json{{"memberNumber", ""}},
+         true,
+         {"write:"},
          R"({"success":false,"message":"Mitgliedsnummer ist leer.","uid":null})"},
-        {"nfc_check_reader", json::object(), true, {"check_reader"}, R"({"success":false,"message":"kein Leser","uid":null})"},
-        {"nfc_scan", nullptr, true, {"scan"}, R"({"success":false,"message":"kein Leser","uid":null})"},
-        {"nfc_scan_once", json::object(), true, {"scan_once"}, R"({"success":false,"message":"kein Leser","uid":null})"},
+        {"nfc_check_reader",
+         json::object(),
+         true,
+         {"check_reader"},
+         R"({"success":false,"message":"kein Leser","uid":null})"},
+        {"nfc_scan",
+         nullptr,
+         true,
+         {"scan"},
+         R"({"success":false,"message":"kein Leser","uid":null})"},
+        {"nfc_scan_once",
+         json::object(),
+         true,
+         {"scan_once"},
+         R"({"success":false,"message":"kein Leser","uid":null})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + " " + c.args.dump());

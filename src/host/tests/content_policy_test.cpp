@@ -10,9 +10,11 @@ TEST(ContentPolicy, AllowsTheBackendOriginsOfTheUiBuild) {
          "connect-src 'self' http://127.0.0.1:54321 ws://127.0.0.1:54321"},
         {R"({"connectSrc":["https://abc.example.co","wss://abc.example.co"]})",
          "connect-src 'self' https://abc.example.co wss://abc.example.co"},
-        {R"({"connectSrc":["*", "https://x.org; script-src *", "data:", 5]})", "connect-src 'self'"},
+        {R"({"connectSrc":["*", "https://x.org; script-src *", "data:", 5]})",
+         "connect-src 'self'"},
         {"not json", "connect-src 'self'"},
         {"", "connect-src 'self'"},
     };
-    for (const auto& [file, policy] : cases) EXPECT_EQ(content_security_policy(file), policy) << file;
+    for (const auto& [file, policy] : cases)
+        EXPECT_EQ(content_security_policy(file), policy) << file;
 }

@@ -8,7 +8,8 @@ using namespace tessaro::host;
 
 TEST(DownloadName, KeepsOnlyAPlainName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Anwesenheit_Jahreshauptversammlung_2026.csv", "Anwesenheit_Jahreshauptversammlung_2026.csv"},
+        {"Anwesenheit_Jahreshauptversammlung_2026.csv",
+         "Anwesenheit_Jahreshauptversammlung_2026.csv"},
         {"../../.bashrc", "bashrc"},
         {"/etc/passwd", "passwd"},
         {"ordner\\liste.csv", "liste.csv"},

@@ -21,5 +21,6 @@ TEST(LinkFilter, OnlyWebMailAndPhoneAddressesLeaveTheWindow) {
         {"", false},
         {"https://example.org/\nfile:///etc", false},
     };
-    for (const auto& [url, allowed] : cases) EXPECT_EQ(tessaro::host::is_external_link(url), allowed) << url;
+    for (const auto& [url, allowed] : cases)
+        EXPECT_EQ(tessaro::host::is_external_link(url), allowed) << url;
 }

@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 class UiFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("tessaro-ui-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        root = fs::temp_directory_path() /
+               ("tessaro-ui-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
         fs::create_directories(root / "assets");
         write(root / "index.html");
         write(root / "assets" / "app.js");
@@ -41,7 +42,8 @@ TEST_F(UiFiles, ServesBuildFilesAndFallsBackToTheEntryDocument) {
 }
 
 TEST_F(UiFiles, RefusesPathsLeavingTheBuild) {
-    for (const char* request : {"/../secret.txt", "/assets/../../secret.txt", "/%2e%2e/secret.txt",
-                                "/assets/%2E%2E/%2E%2E/secret.txt", "/a%00b", "/bad%zz", "/..\\secret.txt"})
+    for (const char* request :
+         {"/../secret.txt", "/assets/../../secret.txt", "/%2e%2e/secret.txt",
+          "/assets/%2E%2E/%2E%2E/secret.txt", "/a%00b", "/bad%zz", "/..\\secret.txt"})
         EXPECT_FALSE(resolve_ui_file(root, request)) << request;
 }

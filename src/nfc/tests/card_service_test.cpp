@@ -10,12 +10,12 @@
 namespace tessaro::nfc {
 namespace {
 
+using ::testing::Each;
+using ::testing::ElementsAre;
 using testing::FakeClock;
 using testing::FakePcsc;
 using testing::FakeTag;
 using testing::ScriptedTransmit;
-using ::testing::ElementsAre;
-using ::testing::Each;
 
 const Bytes kOk{0x90, 0x00};
 constexpr const char* kUid = "04A1B2C3D4E5F6";
@@ -38,7 +38,8 @@ protected:
         EXPECT_EQ(pcsc.open_contexts(), 0) << "every context is released";
         EXPECT_EQ(pcsc.open_connections(), 0) << "every connection is closed";
     }
-    void expect_failure(const CardResult& r, const std::string& message, std::optional<std::string> uid = std::nullopt) {
+    void expect_failure(const CardResult& r, const std::string& message,
+                        std::optional<std::string> uid = std::nullopt) {
         EXPECT_FALSE(r.success);
         EXPECT_EQ(r.message, message);
         EXPECT_EQ(r.uid, uid);
@@ -55,7 +56,9 @@ TEST_F(CardServiceTest, EveryOperationReportsAMissingResourceManager) {
     pcsc.establish_rv = SCARD_E_NO_SERVICE;
     for (const auto& op : kAllOperations) {
         SCOPED_TRACE(op.name);
-        expect_failure(op.run(service), "PC/SC Dienst nicht verfügbar: The Smart card resource manager is not running");
+        expect_failure(
+            op.run(service),
+            "PC/SC Dienst nicht verfügbar: The Smart card resource manager is not running");
     }
     EXPECT_THAT(pcsc.calls(), Each(std::string("establish user")));
 }
@@ -75,7 +78,8 @@ TEST_F(CardServiceTest, EveryOperationReportsAListingError) {
     for (const auto& op : kAllOperations) {
         SCOPED_TRACE(op.name);
         expect_failure(op.run(service),
-                       "Fehler beim Lesen der Kartenleser: Not enough memory available to complete this command");
+                       "Fehler beim Lesen der Kartenleser: Not enough memory available to complete "
+                       "this command");
     }
 }
 
@@ -91,7 +95,9 @@ TEST_F(CardServiceTest, ReaderCheckNamesTheFirstReaderWithoutTouchingTheCard) {
 }
 
 TEST_F(CardServiceTest, ReaderCheckShowsUndecodableNameBytesAsReplacementCharacters) {
-    pcsc.readers = {"Leser \xFC" "ber"};
+    pcsc.readers = {
+        "Leser \xFC"
+        "ber"};
     EXPECT_EQ(service.check_reader().message, "Kartenleser gefunden: Leser \uFFFDber");
 }
 
@@ -106,7 +112,8 @@ struct WaitCase {
     std::size_t attempts;
 };
 
-class WaitingConnectTest : public CardServiceTest, public ::testing::WithParamInterface<WaitCase> {};
+class WaitingConnectTest : public CardServiceTest,
+                           public ::testing::WithParamInterface<WaitCase> {};
 
 TEST_P(WaitingConnectTest, RetriesEveryQuarterSecondForThirtySeconds) {
     const WaitCase& c = GetParam();
@@ -119,12 +126,15 @@ TEST_P(WaitingConnectTest, RetriesEveryQuarterSecondForThirtySeconds) {
         clock.pauses.clear();
         const auto before = pcsc.calls_starting_with("connect").size();
         const CardResult r = op.run(service);
-        if (c.message) expect_failure(r, c.message);
-        else EXPECT_TRUE(r.success) << r.message;
+        if (c.message)
+            expect_failure(r, c.message);
+        else
+            EXPECT_TRUE(r.success) << r.message;
         const auto connects = pcsc.calls_starting_with("connect");
         EXPECT_EQ(connects.size() - before, c.attempts);
         EXPECT_EQ(connects.back(), "connect exclusive Fake Reader 00 00");
-        EXPECT_EQ(std::count(clock.pauses.begin(), clock.pauses.end(), 250), static_cast<long>(c.attempts - 1));
+        EXPECT_EQ(std::count(clock.pauses.begin(), clock.pauses.end(), 250),
+                  static_cast<long>(c.attempts - 1));
     }
 }
 
@@ -132,16 +142,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WaitingConnectTest,
     ::testing::Values(
         // Attempts at 0 ms, 250 ms, … 30 000 ms: the 121st is the last.
-        WaitCase{"NoCardForThirtySeconds", {}, false, false, "Zeitüberschreitung. Es wurde keine Karte aufgelegt.", 121},
-        WaitCase{"CardHeldByAnotherProgram", {}, true, true,
-                 "Kartenleser ist belegt oder Karte konnte nicht exklusiv geöffnet werden.", 121},
-        WaitCase{"CardLaidAfterOneSecond",
-                 {SCARD_E_NO_SMARTCARD, SCARD_E_NOT_READY, SCARD_W_REMOVED_CARD, SCARD_W_RESET_CARD}, false, true,
-                 nullptr, 5},
-        WaitCase{"ReleasedByTheOtherProgram", {SCARD_E_SHARING_VIOLATION, SCARD_E_SHARING_VIOLATION}, false, true,
-                 nullptr, 3},
-        WaitCase{"OtherConnectError", {SCARD_E_PROTO_MISMATCH}, false, true,
-                 "Verbindungsfehler zum Kartenleser: The requested protocols are incompatible with the protocol "
+        WaitCase{"NoCardForThirtySeconds",
+                 {},
+                 false,
+                 false,
+                 "Zeitüberschreitung. Es wurde keine Karte aufgelegt.",
+                 121},
+        WaitCase{"CardHeldByAnotherProgram",
+                 {},
+                 true,
+                 true,
+                 "Kartenleser ist belegt oder Karte konnte nicht exklusiv geöffnet werden.",
+                 121},
+        WaitCase{
+            "CardLaidAfterOneSecond",
+            {SCARD_E_NO_SMARTCARD, SCARD_E_NOT_READY, SCARD_W_REMOVED_CARD, SCARD_W_RESET_CARD},
+            false,
+            true,
+            nullptr,
+            5},
+        WaitCase{"ReleasedByTheOtherProgram",
+                 {SCARD_E_SHARING_VIOLATION, SCARD_E_SHARING_VIOLATION},
+                 false,
+                 true,
+                 nullptr,
+                 3},
+        WaitCase{"OtherConnectError",
+                 {SCARD_E_PROTO_MISMATCH},
+                 false,
+                 true,
+                 "Verbindungsfehler zum Kartenleser: The requested protocols are incompatible with "
+                 "the protocol "
                  "currently in use with the smart card",
                  1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -150,7 +181,8 @@ TEST_F(CardServiceTest, TimeoutMessageFollowsTheCodeOfTheLastAttempt) {
     pcsc.connect_script.assign(119, SCARD_E_NO_SMARTCARD);
     pcsc.connect_script.push_back(SCARD_E_NO_SMARTCARD);
     pcsc.connect_script.push_back(SCARD_E_SHARING_VIOLATION);
-    expect_failure(service.scan(), "Kartenleser ist belegt oder Karte konnte nicht exklusiv geöffnet werden.");
+    expect_failure(service.scan(),
+                   "Kartenleser ist belegt oder Karte konnte nicht exklusiv geöffnet werden.");
 }
 
 // --- waiting scan
@@ -161,8 +193,9 @@ TEST_F(CardServiceTest, ScanAnswersTheMemberNumberAsMessageAndUid) {
     EXPECT_TRUE(r.success);
     EXPECT_EQ(r.message, "1007");
     EXPECT_EQ(r.uid, "1007");
-    EXPECT_THAT(pcsc.calls(), ElementsAre("establish user", "list", "connect exclusive Fake Reader 00 00",
-                                          "transmit FFB0000410", "disconnect reset", "release"));
+    EXPECT_THAT(pcsc.calls(),
+                ElementsAre("establish user", "list", "connect exclusive Fake Reader 00 00",
+                            "transmit FFB0000410", "disconnect reset", "release"));
 }
 
 struct ScanCase {
@@ -180,39 +213,71 @@ TEST_P(ScanTransmitTest, AnswersTheReadersOutcome) {
     pcsc.tag = FakeTag::with_area("1007");
     pcsc.transmit_script = c.transmits;
     const CardResult r = service.scan();
-    if (c.message) expect_failure(r, c.message);
-    else EXPECT_EQ(r.message, "1007");
+    if (c.message)
+        expect_failure(r, c.message);
+    else
+        EXPECT_EQ(r.message, "1007");
     EXPECT_EQ(pcsc.calls_starting_with("transmit").size(), c.transmit_count);
     EXPECT_EQ(std::count(clock.pauses.begin(), clock.pauses.end(), 120), c.lost_pauses);
     EXPECT_THAT(pcsc.calls_starting_with("disconnect"), ElementsAre("disconnect reset"));
 }
 
-const std::string kLost = "Karte konnte nicht gelesen werden: Karte wurde entfernt oder Verbindung wurde zurückgesetzt";
+const std::string kLost =
+    "Karte konnte nicht gelesen werden: Karte wurde entfernt oder Verbindung wurde zurückgesetzt";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScanTransmitTest,
     ::testing::Values(
-        ScanCase{"ThreeLostCardTransmitsFail",
-                 {{SCARD_W_REMOVED_CARD, {}}, {SCARD_W_RESET_CARD, {}}, {SCARD_E_NOT_TRANSACTED, {}}},
-                 kLost.c_str(), 3, 3},
-        ScanCase{"TwoLostCardTransmitsThenSuccess", {{SCARD_W_RESET_CARD, {}}, {SCARD_W_REMOVED_CARD, {}}}, nullptr, 3, 2},
+        ScanCase{
+            "ThreeLostCardTransmitsFail",
+            {{SCARD_W_REMOVED_CARD, {}}, {SCARD_W_RESET_CARD, {}}, {SCARD_E_NOT_TRANSACTED, {}}},
+            kLost.c_str(),
+            3,
+            3},
+        ScanCase{"TwoLostCardTransmitsThenSuccess",
+                 {{SCARD_W_RESET_CARD, {}}, {SCARD_W_REMOVED_CARD, {}}},
+                 nullptr,
+                 3,
+                 2},
         ScanCase{"OtherTransmitErrorFailsAtOnce",
                  {{SCARD_E_INSUFFICIENT_BUFFER, {}}},
-                 "Karte konnte nicht gelesen werden: The data buffer to receive returned data is too small for the "
+                 "Karte konnte nicht gelesen werden: The data buffer to receive returned data is "
+                 "too small for the "
                  "returned data",
-                 1, 0},
-        ScanCase{"RefusedRead", {{SCARD_S_SUCCESS, {0x6A, 0x82}}}, "Lesen der Karte fehlgeschlagen. SW=6A82", 1, 0},
-        ScanCase{"OneByteResponse", {{SCARD_S_SUCCESS, {0x90}}}, "Lesen der Karte fehlgeschlagen. SW=9090", 1, 0},
-        ScanCase{"EmptyResponse", {{SCARD_S_SUCCESS, {}}}, "Lesen der Karte fehlgeschlagen. SW=0000", 1, 0},
-        ScanCase{"BlankCard",
-                 {{SCARD_S_SUCCESS, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0x00}}},
-                 "Karte ist leer oder nicht beschrieben.", 1, 0},
-        ScanCase{"WhiteSpaceOnly", {{SCARD_S_SUCCESS, Bytes{' ', ' ', '\t', 0, 0x90, 0x00}}},
-                 "Karte ist leer oder nicht beschrieben.", 1, 0}),
+                 1,
+                 0},
+        ScanCase{"RefusedRead",
+                 {{SCARD_S_SUCCESS, {0x6A, 0x82}}},
+                 "Lesen der Karte fehlgeschlagen. SW=6A82",
+                 1,
+                 0},
+        ScanCase{"OneByteResponse",
+                 {{SCARD_S_SUCCESS, {0x90}}},
+                 "Lesen der Karte fehlgeschlagen. SW=9090",
+                 1,
+                 0},
+        ScanCase{"EmptyResponse",
+                 {{SCARD_S_SUCCESS, {}}},
+                 "Lesen der Karte fehlgeschlagen. SW=0000",
+                 1,
+                 0},
+        ScanCase{
+            "BlankCard",
+            {{SCARD_S_SUCCESS, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0x00}}},
+            "Karte ist leer oder nicht beschrieben.",
+            1,
+            0},
+        ScanCase{"WhiteSpaceOnly",
+                 {{SCARD_S_SUCCESS, Bytes{' ', ' ', '\t', 0, 0x90, 0x00}}},
+                 "Karte ist leer oder nicht beschrieben.",
+                 1,
+                 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CardServiceTest, ScanReadsInvalidUtf8AsReplacementCharacters) {
-    pcsc.tag = FakeTag::with_area("10\xFF" "7");
+    pcsc.tag = FakeTag::with_area(
+        "10\xFF"
+        "7");
     const CardResult r = service.scan();
     EXPECT_TRUE(r.success);
     EXPECT_EQ(r.uid, "10\uFFFD7");
@@ -222,7 +287,8 @@ TEST_F(CardServiceTest, OnlyTheFirstReaderIsUsedEvenWhenTheCardLiesOnTheSecond) 
     pcsc.readers = {"Fake Reader 00 00", "Other Reader 01 00"};
     pcsc.connect_script.assign(200, SCARD_E_NO_SMARTCARD);
     expect_failure(service.scan(), "Zeitüberschreitung. Es wurde keine Karte aufgelegt.");
-    for (const auto& c : pcsc.calls_starting_with("connect")) EXPECT_EQ(c, "connect exclusive Fake Reader 00 00");
+    for (const auto& c : pcsc.calls_starting_with("connect"))
+        EXPECT_EQ(c, "connect exclusive Fake Reader 00 00");
 }
 
 // --- single read
@@ -235,7 +301,8 @@ struct SingleReadCase {
     bool connected;
 };
 
-class SingleReadTest : public CardServiceTest, public ::testing::WithParamInterface<SingleReadCase> {};
+class SingleReadTest : public CardServiceTest,
+                       public ::testing::WithParamInterface<SingleReadCase> {};
 
 TEST_P(SingleReadTest, ConnectsOnceSharedAndAnswersACode) {
     const SingleReadCase& c = GetParam();
@@ -243,10 +310,13 @@ TEST_P(SingleReadTest, ConnectsOnceSharedAndAnswersACode) {
     pcsc.connect_script = c.connects;
     pcsc.transmit_script = c.transmits;
     expect_failure(service.scan_once(), c.message);
-    EXPECT_THAT(pcsc.calls_starting_with("connect"), ElementsAre("connect shared Fake Reader 00 00"));
+    EXPECT_THAT(pcsc.calls_starting_with("connect"),
+                ElementsAre("connect shared Fake Reader 00 00"));
     EXPECT_LE(pcsc.calls_starting_with("transmit").size(), 1u);
-    if (c.connected) EXPECT_THAT(pcsc.calls_starting_with("disconnect"), ElementsAre("disconnect unpower"));
-    else EXPECT_TRUE(pcsc.calls_starting_with("disconnect").empty());
+    if (c.connected)
+        EXPECT_THAT(pcsc.calls_starting_with("disconnect"), ElementsAre("disconnect unpower"));
+    else
+        EXPECT_TRUE(pcsc.calls_starting_with("disconnect").empty());
     EXPECT_TRUE(clock.pauses.empty());
 }
 
@@ -255,16 +325,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SingleReadCase{"NoCard", {SCARD_E_NO_SMARTCARD}, {}, "no_card", false},
         SingleReadCase{"CardReset", {SCARD_W_RESET_CARD}, {}, "no_card", false},
-        SingleReadCase{"ConnectError", {SCARD_E_SHARING_VIOLATION}, {},
-                       "Verbindungsfehler: The smart card cannot be accessed because of other connections outstanding",
+        SingleReadCase{"ConnectError",
+                       {SCARD_E_SHARING_VIOLATION},
+                       {},
+                       "Verbindungsfehler: The smart card cannot be accessed because of other "
+                       "connections outstanding",
                        false},
         SingleReadCase{"CardGoneDuringRead", {}, {{SCARD_W_REMOVED_CARD, {}}}, "no_card", true},
-        SingleReadCase{"ReadError", {}, {{SCARD_E_NOT_TRANSACTED, {}}},
-                       "Lesefehler: An attempt was made to end a non-existent transaction", true},
-        SingleReadCase{"EmptyReaderAnswer", {}, {{SCARD_S_SUCCESS, {0x90}}}, "Leere Reader-Antwort", true},
+        SingleReadCase{"ReadError",
+                       {},
+                       {{SCARD_E_NOT_TRANSACTED, {}}},
+                       "Lesefehler: An attempt was made to end a non-existent transaction",
+                       true},
+        SingleReadCase{
+            "EmptyReaderAnswer", {}, {{SCARD_S_SUCCESS, {0x90}}}, "Leere Reader-Antwort", true},
         SingleReadCase{"NoCardStatusWord", {}, {{SCARD_S_SUCCESS, {0x63, 0x00}}}, "no_card", true},
-        SingleReadCase{"RefusedStatusWord", {}, {{SCARD_S_SUCCESS, {0x6A, 0x82}}}, "Lesen fehlgeschlagen. SW=6A82", true},
-        SingleReadCase{"BlankCard", {}, {{SCARD_S_SUCCESS, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0x00}}}, "empty_card", true}),
+        SingleReadCase{"RefusedStatusWord",
+                       {},
+                       {{SCARD_S_SUCCESS, {0x6A, 0x82}}},
+                       "Lesen fehlgeschlagen. SW=6A82",
+                       true},
+        SingleReadCase{
+            "BlankCard",
+            {},
+            {{SCARD_S_SUCCESS, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0x00}}},
+            "empty_card",
+            true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CardServiceTest, SingleReadAnswersTheTrimmedNumber) {
@@ -280,7 +366,8 @@ TEST_F(CardServiceTest, SingleReadResetsTheCardWhenUnpoweringFails) {
     pcsc.unpower_rv = SCARD_E_INVALID_HANDLE;
     pcsc.transmit_script = {{SCARD_S_SUCCESS, {0x90}}};
     expect_failure(service.scan_once(), "Leere Reader-Antwort");
-    EXPECT_THAT(pcsc.calls_starting_with("disconnect"), ElementsAre("disconnect unpower", "disconnect reset"));
+    EXPECT_THAT(pcsc.calls_starting_with("disconnect"),
+                ElementsAre("disconnect unpower", "disconnect reset"));
 }
 
 // --- write
@@ -293,7 +380,9 @@ TEST_F(CardServiceTest, WriteChecksTheByteLengthBeforeAnyReaderCall) {
     for (const auto& c : std::vector<Case>{
              {"", "Mitgliedsnummer ist leer."},
              {"12345678901234567", "Mitgliedsnummer ist zu lang. Maximal 16 Zeichen sind erlaubt."},
-             {"ÄÖÜäöüß123", "Mitgliedsnummer ist zu lang. Maximal 16 Zeichen sind erlaubt."},  // 10 characters, 17 bytes
+             {"ÄÖÜäöüß123",
+              "Mitgliedsnummer ist zu lang. Maximal 16 Zeichen sind erlaubt."},  // 10 characters,
+                                                                                 // 17 bytes
          }) {
         expect_failure(service.write_member_number(c.number), c.message);
     }
@@ -307,10 +396,10 @@ TEST_F(CardServiceTest, WriteFillsPagesFourToSevenAndAnswersTheUid) {
     EXPECT_EQ(r.message, std::string("Karte erfolgreich beschrieben. UID ") + kUid);
     EXPECT_EQ(r.uid, kUid);
     EXPECT_THAT(pcsc.calls(),
-                ElementsAre("establish user", "list", "connect exclusive Fake Reader 00 00", "transmit FFCA000000",
-                            "transmit FFD600040431303037", "transmit FFD600050400000000",
-                            "transmit FFD600060400000000", "transmit FFD600070400000000", "disconnect reset",
-                            "release"));
+                ElementsAre("establish user", "list", "connect exclusive Fake Reader 00 00",
+                            "transmit FFCA000000", "transmit FFD600040431303037",
+                            "transmit FFD600050400000000", "transmit FFD600060400000000",
+                            "transmit FFD600070400000000", "disconnect reset", "release"));
     EXPECT_THAT(clock.pauses, ElementsAre(40, 40, 40, 40));
 }
 
@@ -336,7 +425,9 @@ TEST_F(CardServiceTest, CardLiftedAfterPageFiveFailsOnPageSixWithTheUid) {
     pcsc.tag = FakeTag::with_area("OLDOLDOLDOLDOLD!");
     pcsc.vanish_after_page_writes = 2;
     const CardResult r = service.write_member_number("NEWNEWNEWNEWNEW");
-    expect_failure(r, "Schreibfehler auf Seite 6: Karte wurde entfernt oder Verbindung wurde zurückgesetzt", kUid);
+    expect_failure(
+        r, "Schreibfehler auf Seite 6: Karte wurde entfernt oder Verbindung wurde zurückgesetzt",
+        kUid);
     EXPECT_EQ(pcsc.calls_starting_with("transmit FFD60006").size(), 3u);
     EXPECT_TRUE(pcsc.calls_starting_with("transmit FFD60007").empty());
     EXPECT_THAT(clock.pauses, ElementsAre(40, 40, 120, 120, 120));
@@ -346,15 +437,16 @@ TEST_F(CardServiceTest, CardLiftedAfterPageFiveFailsOnPageSixWithTheUid) {
 TEST_F(CardServiceTest, PagesBeforeAFailedPageKeepTheirNewBytes) {
     pcsc.tag = FakeTag::with_area("OLDOLDOLDOLDOLD!");
     pcsc.refused_pages[6] = {0x6A, 0x82};
-    expect_failure(service.write_member_number("NEWNEWNEWNEWNEW"), "Schreiben auf Seite 6 fehlgeschlagen. SW=6A82",
-                   kUid);
+    expect_failure(service.write_member_number("NEWNEWNEWNEWNEW"),
+                   "Schreiben auf Seite 6 fehlgeschlagen. SW=6A82", kUid);
     EXPECT_EQ(pcsc.current_tag()->area(), "NEWNEWNEDOLDOLD!");
 }
 
 TEST_F(CardServiceTest, RefusedPageStopsTheWriteWithTheUid) {
     pcsc.tag = FakeTag{};
     pcsc.refused_pages[4] = {0x6A, 0x82};
-    expect_failure(service.write_member_number("1007"), "Schreiben auf Seite 4 fehlgeschlagen. SW=6A82", kUid);
+    expect_failure(service.write_member_number("1007"),
+                   "Schreiben auf Seite 4 fehlgeschlagen. SW=6A82", kUid);
     EXPECT_EQ(pcsc.calls_starting_with("transmit FFD6").size(), 1u);
     EXPECT_THAT(pcsc.calls_starting_with("disconnect"), ElementsAre("disconnect reset"));
 }
@@ -366,27 +458,34 @@ TEST_F(CardServiceTest, WriteFailuresBeforeTheUidCarryNone) {
         const char* message;
     };
     for (const auto& c : std::vector<Case>{
-             {"UidStatus6300", {{SCARD_S_SUCCESS, {0x63, 0x00}}}, "UID lesen fehlgeschlagen. SW=6300"},
+             {"UidStatus6300",
+              {{SCARD_S_SUCCESS, {0x63, 0x00}}},
+              "UID lesen fehlgeschlagen. SW=6300"},
              {"UidLost",
               {{SCARD_W_REMOVED_CARD, {}}, {SCARD_W_REMOVED_CARD, {}}, {SCARD_W_REMOVED_CARD, {}}},
-              "UID konnte nicht gelesen werden: Karte wurde entfernt oder Verbindung wurde zurückgesetzt"},
+              "UID konnte nicht gelesen werden: Karte wurde entfernt oder Verbindung wurde "
+              "zurückgesetzt"},
              {"UidTransmitError",
               {{SCARD_E_READER_UNAVAILABLE, {}}},
-              "UID konnte nicht gelesen werden: The specified reader is not currently available for use"}}) {
+              "UID konnte nicht gelesen werden: The specified reader is not currently available "
+              "for use"}}) {
         SCOPED_TRACE(c.name);
         pcsc.tag = FakeTag{};
         pcsc.transmit_script = c.transmits;
         const auto writes_before = pcsc.calls_starting_with("transmit FFD6").size();
         expect_failure(service.write_member_number("1007"), c.message);
-        EXPECT_EQ(pcsc.calls_starting_with("transmit FFD6").size(), writes_before) << "nothing written";
+        EXPECT_EQ(pcsc.calls_starting_with("transmit FFD6").size(), writes_before)
+            << "nothing written";
     }
 }
 
 TEST_F(CardServiceTest, WriteTransmitErrorOnAPageCarriesTheUid) {
     pcsc.tag = FakeTag{};
-    pcsc.transmit_script = {{SCARD_S_SUCCESS, {0x04, 0x01, 0x90, 0x00}}, {SCARD_E_NO_SMARTCARD, {}}};
+    pcsc.transmit_script = {{SCARD_S_SUCCESS, {0x04, 0x01, 0x90, 0x00}},
+                            {SCARD_E_NO_SMARTCARD, {}}};
     expect_failure(service.write_member_number("1007"),
-                   "Schreibfehler auf Seite 4: The operation requires a Smart Card, but no Smart Card is currently in "
+                   "Schreibfehler auf Seite 4: The operation requires a Smart Card, but no Smart "
+                   "Card is currently in "
                    "the device",
                    "0401");
 }

@@ -100,13 +100,13 @@ LONG FakePcsc::list_readers(SCARDCONTEXT, std::vector<std::string>& names) {
     return SCARD_S_SUCCESS;
 }
 
-LONG FakePcsc::connect(SCARDCONTEXT, const std::string& reader, DWORD share_mode, DWORD preferred_protocols,
-                       SCARDHANDLE& card, DWORD& active_protocol) {
+LONG FakePcsc::connect(SCARDCONTEXT, const std::string& reader, DWORD share_mode,
+                       DWORD preferred_protocols, SCARDHANDLE& card, DWORD& active_protocol) {
     std::lock_guard lock(mutex_);
     const bool exclusive = share_mode == SCARD_SHARE_EXCLUSIVE;
     const bool t0_or_t1 = preferred_protocols == (SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1);
-    record(std::string("connect ") + (exclusive ? "exclusive" : "shared") + (t0_or_t1 ? "" : " wrong protocols") +
-           " " + reader);
+    record(std::string("connect ") + (exclusive ? "exclusive" : "shared") +
+           (t0_or_t1 ? "" : " wrong protocols") + " " + reader);
     LONG rv = SCARD_S_SUCCESS;
     if (!connect_script.empty()) {
         rv = connect_script.front();
@@ -127,7 +127,8 @@ LONG FakePcsc::connect(SCARDCONTEXT, const std::string& reader, DWORD share_mode
 
 LONG FakePcsc::transmit(SCARDHANDLE, DWORD protocol, const Bytes& command, Bytes& response) {
     std::lock_guard lock(mutex_);
-    record("transmit " + hex_text(command) + (protocol == SCARD_PROTOCOL_T1 ? "" : " wrong protocol"));
+    record("transmit " + hex_text(command) +
+           (protocol == SCARD_PROTOCOL_T1 ? "" : " wrong protocol"));
     response.clear();
     if (!transmit_script.empty()) {
         auto step = transmit_script.front();
@@ -158,7 +159,8 @@ Bytes FakePcsc::answer(const Bytes& command) {
             return r;
         }
         case 0xD6: {
-            if (auto refused = refused_pages.find(page); refused != refused_pages.end()) return refused->second;
+            if (auto refused = refused_pages.find(page); refused != refused_pages.end())
+                return refused->second;
             if (command.size() != 9 || page * 4u + 4 > tag->memory.size()) return {0x67, 0x00};
             std::copy(command.begin() + 5, command.end(), tag->memory.begin() + page * 4);
             if (++page_writes_ == vanish_after_page_writes) {
@@ -187,7 +189,9 @@ LONG FakePcsc::get_status_change(SCARDCONTEXT, DWORD timeout_ms, SCARD_READERSTA
         return rv;
     }
     const std::string reader = state.szReader;
-    const auto unplugged = [&] { return std::find(readers.begin(), readers.end(), reader) == readers.end(); };
+    const auto unplugged = [&] {
+        return std::find(readers.begin(), readers.end(), reader) == readers.end();
+    };
     const auto differs = [&] {
         return state.dwCurrentState == SCARD_STATE_UNAWARE ||
                ((state.dwCurrentState ^ reader_state(reader)) & SCARD_STATE_PRESENT) != 0;
@@ -203,7 +207,9 @@ LONG FakePcsc::get_status_change(SCARDCONTEXT, DWORD timeout_ms, SCARD_READERSTA
 LONG FakePcsc::disconnect(SCARDHANDLE, DWORD disposition) {
     std::lock_guard lock(mutex_);
     const bool unpower = disposition == SCARD_UNPOWER_CARD;
-    record(std::string("disconnect ") + (unpower ? "unpower" : disposition == SCARD_RESET_CARD ? "reset" : "other"));
+    record(std::string("disconnect ") + (unpower                           ? "unpower"
+                                         : disposition == SCARD_RESET_CARD ? "reset"
+                                                                           : "other"));
     if (unpower && unpower_rv != SCARD_S_SUCCESS) return unpower_rv;
     --open_connections_;
     return SCARD_S_SUCCESS;

@@ -22,7 +22,7 @@ struct FakeTag {
     std::array<std::uint8_t, 64> memory{};
 
     static FakeTag with_area(const std::string& bytes);  // pages 4.. filled with `bytes`
-    std::string area() const;                           // pages 4 to 7 as raw bytes
+    std::string area() const;                            // pages 4 to 7 as raw bytes
 };
 
 struct ScriptedTransmit {
@@ -37,7 +37,8 @@ struct ScriptedTransmit {
 class FakePcsc final : public PcscApi {
 public:
     // Real time one simulated millisecond of a status wait takes.
-    explicit FakePcsc(std::chrono::microseconds per_ms = std::chrono::microseconds(20)) : per_ms_(per_ms) {}
+    explicit FakePcsc(std::chrono::microseconds per_ms = std::chrono::microseconds(20))
+        : per_ms_(per_ms) {}
 
     // --- set up before use (or under the listener through the methods below)
     LONG establish_rv = SCARD_S_SUCCESS;
@@ -47,10 +48,10 @@ public:
     std::deque<ScriptedTransmit> transmit_script;
     std::deque<LONG> status_script;
     LONG unpower_rv = SCARD_S_SUCCESS;
-    bool held_by_other_program = false;             // exclusive connects meet a sharing violation
-    std::map<std::uint8_t, Bytes> refused_pages;    // page → status word answered to a write
-    int vanish_after_page_writes = -1;              // the tag is lifted right after that many writes
-    std::optional<FakeTag> tag;                     // lying on the first reader
+    bool held_by_other_program = false;           // exclusive connects meet a sharing violation
+    std::map<std::uint8_t, Bytes> refused_pages;  // page → status word answered to a write
+    int vanish_after_page_writes = -1;            // the tag is lifted right after that many writes
+    std::optional<FakeTag> tag;                   // lying on the first reader
 
     // --- changes while a listener runs
     void place(FakeTag new_tag);
@@ -69,10 +70,11 @@ public:
     LONG establish_context(DWORD scope, SCARDCONTEXT& context) override;
     LONG release_context(SCARDCONTEXT context) override;
     LONG list_readers(SCARDCONTEXT context, std::vector<std::string>& names) override;
-    LONG connect(SCARDCONTEXT context, const std::string& reader, DWORD share_mode, DWORD preferred_protocols,
-                 SCARDHANDLE& card, DWORD& active_protocol) override;
+    LONG connect(SCARDCONTEXT context, const std::string& reader, DWORD share_mode,
+                 DWORD preferred_protocols, SCARDHANDLE& card, DWORD& active_protocol) override;
     LONG transmit(SCARDHANDLE card, DWORD protocol, const Bytes& command, Bytes& response) override;
-    LONG get_status_change(SCARDCONTEXT context, DWORD timeout_ms, SCARD_READERSTATE& state) override;
+    LONG get_status_change(SCARDCONTEXT context, DWORD timeout_ms,
+                           SCARD_READERSTATE& state) override;
     LONG disconnect(SCARDHANDLE card, DWORD disposition) override;
 
 private:
@@ -108,7 +110,8 @@ private:
 // Real time, shrunk: a 500 ms pause takes 500 × per_ms.
 class ScaledClock final : public Clock {
 public:
-    explicit ScaledClock(std::chrono::microseconds per_ms = std::chrono::microseconds(20)) : per_ms_(per_ms) {}
+    explicit ScaledClock(std::chrono::microseconds per_ms = std::chrono::microseconds(20))
+        : per_ms_(per_ms) {}
     TimePoint now() override { return std::chrono::steady_clock::now(); }
     void sleep_for(Millis pause) override { std::this_thread::sleep_for(per_ms_ * pause.count()); }
 

@@ -48,7 +48,8 @@ public:
     // Polls until `done` holds; false after two real seconds.
     template <class Pred>
     bool wait_until(Pred done) const {
-        for (auto end = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < end;) {
+        for (auto end = std::chrono::steady_clock::now() + 2s;
+             std::chrono::steady_clock::now() < end;) {
             if (done()) return true;
             std::this_thread::sleep_for(1ms);
         }
@@ -111,7 +112,8 @@ TEST_F(ListenerTest, BlankCardGivesNoEventAndIsWaitedOut) {
         const long before = recorder.count("[NFC] card removed");
         pcsc.place(FakeTag::with_area(area));
         listener.start(recorder.sink());
-        ASSERT_TRUE(recorder.wait_for_line("[NFC] card present but no readable member number", before + 1));
+        ASSERT_TRUE(
+            recorder.wait_for_line("[NFC] card present but no readable member number", before + 1));
         pcsc.lift();
         ASSERT_TRUE(recorder.wait_for_line("[NFC] card removed", before + 1));
         listener.stop();
@@ -122,7 +124,8 @@ TEST_F(ListenerTest, BlankCardGivesNoEventAndIsWaitedOut) {
 
 TEST_F(ListenerTest, KeepsCyclingWithoutACardAndLogsEachTimeout) {
     listener.start(recorder.sink());
-    ASSERT_TRUE(recorder.wait_for_line("[NFC] status change error The user-specified timeout value has expired", 3));
+    ASSERT_TRUE(recorder.wait_for_line(
+        "[NFC] status change error The user-specified timeout value has expired", 3));
     EXPECT_TRUE(recorder.events().empty());
     // Each cycle has its own context: establish, list, status wait, release.
     EXPECT_GE(pcsc.calls_starting_with("establish").size(), 3u);
@@ -145,7 +148,8 @@ TEST_F(ListenerTest, RetriesWhileTheResourceManagerIsDown) {
     pcsc.establish_rv = SCARD_E_NO_SERVICE;
     pcsc.tag = FakeTag::with_area("1007");
     listener.start(recorder.sink());
-    ASSERT_TRUE(recorder.wait_for_line("[NFC] context error The Smart card resource manager is not running", 2));
+    ASSERT_TRUE(recorder.wait_for_line(
+        "[NFC] context error The Smart card resource manager is not running", 2));
     pcsc.set_establish_rv(SCARD_S_SUCCESS);
     ASSERT_TRUE(recorder.wait_for_events(1));
 }
@@ -160,7 +164,8 @@ TEST_F(ListenerTest, StopWhileACardLiesLeavesTheRemovalWait) {
     const auto stop = std::find(lines.begin(), lines.end(), "[NFC] stop requested");
     ASSERT_NE(stop, lines.end());
     EXPECT_THAT(std::vector<std::string>(stop, lines.end()),
-                ::testing::ElementsAre("[NFC] stop requested", "[NFC] card removed", "[NFC] listener stopped"));
+                ::testing::ElementsAre("[NFC] stop requested", "[NFC] card removed",
+                                       "[NFC] listener stopped"));
     EXPECT_FALSE(listener.is_running());
 }
 
@@ -183,8 +188,9 @@ TEST_F(ListenerTest, StopThenQuickStartLeavesOneThreadAndOneEventPerCard) {
     // The first thread ended before the second began to listen.
     const auto lines = recorder.lines();
     const auto stopped = std::find(lines.begin(), lines.end(), "[NFC] listener stopped");
-    const auto second_start = std::find(std::next(std::find(lines.begin(), lines.end(), "[NFC] listener started")),
-                                        lines.end(), "[NFC] listener started");
+    const auto second_start =
+        std::find(std::next(std::find(lines.begin(), lines.end(), "[NFC] listener started")),
+                  lines.end(), "[NFC] listener started");
     EXPECT_LT(stopped, second_start);
 
     pcsc.place(FakeTag::with_area("1007"));

@@ -83,24 +83,29 @@ private:
         auto* security = webkit_web_context_get_security_manager(context_);
         webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
-        webkit_web_context_register_uri_scheme(context_, kScheme, &GtkShell::serve_ui, this, nullptr);
-        g_signal_connect(context_, "download-started", G_CALLBACK(&GtkShell::on_download_started), this);
+        webkit_web_context_register_uri_scheme(context_, kScheme, &GtkShell::serve_ui, this,
+                                               nullptr);
+        g_signal_connect(context_, "download-started", G_CALLBACK(&GtkShell::on_download_started),
+                         this);
         if (options_.automation) {
             webkit_web_context_set_automation_allowed(context_, TRUE);
-            g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkShell::on_automation_started), this);
+            g_signal_connect(context_, "automation-started",
+                             G_CALLBACK(&GtkShell::on_automation_started), this);
         }
 
         auto* content = webkit_user_content_manager_new();
-        g_signal_connect(content, "script-message-received::tessaro", G_CALLBACK(&GtkShell::on_message), this);
+        g_signal_connect(content, "script-message-received::tessaro",
+                         G_CALLBACK(&GtkShell::on_message), this);
         webkit_user_content_manager_register_script_message_handler(content, kMessageHandler);
-        auto* script = webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        auto* script =
+            webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
 
-        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                             "user-content-manager", content, "is-controlled-by-automation",
-                                             options_.automation ? TRUE : FALSE, nullptr));
+        view_ = WEBKIT_WEB_VIEW(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
+            "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
         g_object_unref(content);
         if (!view_) {
             std::cerr << "Web-Ansicht konnte nicht erzeugt werden\n";
@@ -117,7 +122,8 @@ private:
         gtk_widget_set_name(window_, options_.window.label.c_str());
         gtk_window_set_role(GTK_WINDOW(window_), options_.window.label.c_str());
         gtk_window_set_title(GTK_WINDOW(window_), options_.window.title.c_str());
-        gtk_window_set_default_size(GTK_WINDOW(window_), options_.window.width, options_.window.height);
+        gtk_window_set_default_size(GTK_WINDOW(window_), options_.window.width,
+                                    options_.window.height);
         GdkGeometry geometry{};
         geometry.min_width = options_.window.min_width;
         geometry.min_height = options_.window.min_height;
@@ -138,20 +144,24 @@ private:
     // --- UI files under the app scheme ---------------------------------------
     static void serve_ui(WebKitURISchemeRequest* request, gpointer data) {
         auto* self = static_cast<GtkShell*>(data);
-        const auto file = host::resolve_ui_file(self->options_.ui_root, webkit_uri_scheme_request_get_path(request));
+        const auto file = host::resolve_ui_file(self->options_.ui_root,
+                                                webkit_uri_scheme_request_get_path(request));
         gchar* contents = nullptr;
         gsize length = 0;
         if (!file || !g_file_get_contents(file->path.c_str(), &contents, &length, nullptr)) {
-            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Datei nicht gefunden");
+            GError* error =
+                g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Datei nicht gefunden");
             webkit_uri_scheme_request_finish_error(request, error);
             g_error_free(error);
             return;
         }
-        auto* stream = g_memory_input_stream_new_from_data(contents, static_cast<gssize>(length), g_free);
+        auto* stream =
+            g_memory_input_stream_new_from_data(contents, static_cast<gssize>(length), g_free);
         auto* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
         webkit_uri_scheme_response_set_content_type(response, file->mime_type.c_str());
         auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        soup_message_headers_append(headers, "Content-Security-Policy", self->options_.content_security_policy.c_str());
+        soup_message_headers_append(headers, "Content-Security-Policy",
+                                    self->options_.content_security_policy.c_str());
         soup_message_headers_append(headers, "Cache-Control", "no-cache");
         webkit_uri_scheme_response_set_http_headers(response, headers);
         webkit_uri_scheme_request_finish_with_response(request, response);
@@ -160,7 +170,8 @@ private:
     }
 
     // --- the command and event channel ---------------------------------------
-    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                           gpointer data) {
         auto* self = static_cast<GtkShell*>(data);
         JSCValue* value = webkit_javascript_result_get_js_value(result);
         if (!jsc_value_is_string(value)) return;
@@ -185,19 +196,24 @@ private:
             return;
         }
         if (kind == "open") {
-            if (message.contains("url") && message["url"].is_string()) open_externally(message["url"]);
+            if (message.contains("url") && message["url"].is_string())
+                open_externally(message["url"]);
             return;
         }
-        if (kind != "invoke" || !message.contains("id") || !message["id"].is_number_integer()) return;
+        if (kind != "invoke" || !message.contains("id") || !message["id"].is_number_integer())
+            return;
         const auto id = message["id"].get<long long>();
-        const auto name = message.contains("name") && message["name"].is_string() ? message["name"].get<std::string>() : "";
+        const auto name = message.contains("name") && message["name"].is_string()
+                              ? message["name"].get<std::string>()
+                              : "";
         const auto args = message.contains("args") ? message["args"] : nlohmann::json::object();
 
         if (name == "open_url") {
             const bool ok = args.is_object() && args.contains("url") && args["url"].is_string() &&
                             host::is_external_link(args["url"].get<std::string>());
             if (ok) open_externally(args["url"]);
-            answer(id, {ok, nullptr, ok ? "" : "Befehl open_url: nur http-, https-, mailto- und tel-Adressen"});
+            answer(id, {ok, nullptr,
+                        ok ? "" : "Befehl open_url: nur http-, https-, mailto- und tel-Adressen"});
             return;
         }
         if (!host::CommandTable::is_blocking(name)) {
@@ -218,7 +234,8 @@ private:
 
     void answer(long long id, const host::CommandOutcome& outcome) {
         const auto value = outcome.accepted ? dump_json(outcome.answer) : dump_json(outcome.error);
-        call_page(kAnswerFunction, {{"id", id}, {"ok", outcome.accepted ? 1LL : 0LL}, {"value", value}});
+        call_page(kAnswerFunction,
+                  {{"id", id}, {"ok", outcome.accepted ? 1LL : 0LL}, {"value", value}});
     }
 
     struct Arg {
@@ -234,19 +251,23 @@ private:
             GVariant* v = std::visit(
                 [](const auto& x) -> GVariant* {
                     using T = std::decay_t<decltype(x)>;
-                    if constexpr (std::is_same_v<T, long long>) return g_variant_new_double(static_cast<double>(x));
-                    else return g_variant_new_string(x.c_str());
+                    if constexpr (std::is_same_v<T, long long>)
+                        return g_variant_new_double(static_cast<double>(x));
+                    else
+                        return g_variant_new_string(x.c_str());
                 },
                 arg.value);
             g_variant_builder_add(&builder, "{sv}", arg.name, v);
         }
-        webkit_web_view_call_async_javascript_function(view_, body, -1, g_variant_builder_end(&builder), nullptr,
-                                                       nullptr, nullptr, &GtkShell::on_page_call_done, nullptr);
+        webkit_web_view_call_async_javascript_function(
+            view_, body, -1, g_variant_builder_end(&builder), nullptr, nullptr, nullptr,
+            &GtkShell::on_page_call_done, nullptr);
     }
 
     static void on_page_call_done(GObject* view, GAsyncResult* result, gpointer) {
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(view), result, &error);
         if (error) {
             std::cerr << "Seitenaufruf fehlgeschlagen: " << error->message << '\n';
             g_error_free(error);
@@ -255,10 +276,11 @@ private:
     }
 
     // --- links, downloads, automation ----------------------------------------
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer) {
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer) {
         if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
-        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (uri) open_externally(uri);
         webkit_policy_decision_ignore(decision);
@@ -284,36 +306,42 @@ private:
 
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
         webkit_download_set_allow_overwrite(download, FALSE);
-        g_signal_connect(download, "decide-destination", G_CALLBACK(&GtkShell::on_decide_destination), nullptr);
-        g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer) {
+        g_signal_connect(download, "decide-destination",
+                         G_CALLBACK(&GtkShell::on_decide_destination), nullptr);
+        g_signal_connect(download, "failed",
+                         G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer) {
                              std::cerr << "Download fehlgeschlagen: " << error->message << '\n';
                          }),
                          nullptr);
     }
 
-    static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
+    static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
+                                          gpointer) {
         const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-        std::filesystem::path folder = special ? special : std::filesystem::path(g_get_home_dir()) / "Downloads";
+        std::filesystem::path folder =
+            special ? special : std::filesystem::path(g_get_home_dir()) / "Downloads";
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        const auto target = host::unique_download_path(folder, host::safe_download_name(suggested ? suggested : ""),
-                                                       [](const auto& p) {
-                                                           std::error_code e;
-                                                           return std::filesystem::exists(p, e);
-                                                       });
+        const auto target = host::unique_download_path(
+            folder, host::safe_download_name(suggested ? suggested : ""), [](const auto& p) {
+                std::error_code e;
+                return std::filesystem::exists(p, e);
+            });
         gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
         webkit_download_set_destination(download, uri);
         g_free(uri);
         return TRUE;
     }
 
-    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                      gpointer data) {
         auto* info = webkit_application_info_new();
         webkit_application_info_set_name(info, "Tessaro");
         webkit_application_info_set_version(info, 1, 0, 0);
         webkit_automation_session_set_application_info(session, info);
         webkit_application_info_unref(info);
-        g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
+        g_signal_connect(session, "create-web-view",
+                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
                              return static_cast<GtkShell*>(self)->view_;
                          }),
                          data);

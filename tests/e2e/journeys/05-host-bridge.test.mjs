@@ -14,19 +14,29 @@ describe("scripted host bridge", () => {
     await page.evaluate(async () => {
       window.seen = [];
       const host = window.__TESSARO_HOST__;
-      window.stopFirst = await host.listen("nfc-card-read", (e) => window.seen.push(["a", e.payload.member_number]));
+      window.stopFirst = await host.listen("nfc-card-read", (e) =>
+        window.seen.push(["a", e.payload.member_number]),
+      );
       await host.listen("nfc-card-read", (e) => window.seen.push(["b", e.payload.member_number]));
     });
     await layCard(page, "1001");
     await page.evaluate(() => window.stopFirst());
     await layCard(page, "1002");
-    assert.deepEqual(await page.evaluate(() => window.seen), [["a", "1001"], ["b", "1001"], ["b", "1002"]]);
+    assert.deepEqual(await page.evaluate(() => window.seen), [
+      ["a", "1001"],
+      ["b", "1001"],
+      ["b", "1002"],
+    ]);
     assert.equal(await cardListenerCount(page), 1);
 
     await setWriteAnswer(page, { success: false, message: "Keine Karte erkannt.", uid: null });
     const answers = await page.evaluate(async () => {
       const host = window.__TESSARO_HOST__;
-      const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ rejected: String(e.message ?? e) }));
+      const settle = (p) =>
+        p.then(
+          (v) => ({ ok: v }),
+          (e) => ({ rejected: String(e.message ?? e) }),
+        );
       return Promise.all([
         settle(host.invoke("nfc_write", { memberNumber: "1001" })),
         settle(host.invoke("nfc_write", { memberNumber: 1001 })),
@@ -35,9 +45,13 @@ describe("scripted host bridge", () => {
         settle(host.invoke("gibt_es_nicht")),
       ]);
     });
-    assert.deepEqual(answers[0], { ok: { success: false, message: "Keine Karte erkannt.", uid: null } });
+    assert.deepEqual(answers[0], {
+      ok: { success: false, message: "Keine Karte erkannt.", uid: null },
+    });
     assert.ok(answers[1].rejected);
-    assert.deepEqual(answers[2], { ok: { success: false, message: "Mitgliedsnummer ist leer.", uid: null } });
+    assert.deepEqual(answers[2], {
+      ok: { success: false, message: "Mitgliedsnummer ist leer.", uid: null },
+    });
     assert.deepEqual(answers[3], { ok: null });
     assert.ok(answers[4].rejected);
     assert.equal((await hostCalls(page)).length, 5);

@@ -62,19 +62,33 @@ describe("start page", () => {
 
 describe("registration checks before the backend", () => {
   for (const [name, password, confirmation, message] of [
-    ["mismatch is told first, even when both are too short", "abc", "abd", "Die Passwörter stimmen nicht überein."],
-    ["a five-character password", "abcde", "abcde", "Das Passwort muss mindestens 6 Zeichen lang sein."],
+    [
+      "mismatch is told first, even when both are too short",
+      "abc",
+      "abd",
+      "Die Passwörter stimmen nicht überein.",
+    ],
+    [
+      "a five-character password",
+      "abcde",
+      "abcde",
+      "Das Passwort muss mindestens 6 Zeichen lang sein.",
+    ],
   ]) {
     it(name, async () => {
       const { page, context } = await freshWindow();
       const requests = [];
       page.on("request", (request) => {
-        if (request.url().startsWith(environment.backendUrl + "/auth/")) requests.push(request.url());
+        if (request.url().startsWith(environment.backendUrl + "/auth/"))
+          requests.push(request.url());
       });
       await register(page, { email: "neu@verein.example", password, confirmation });
       await page.getByText(`⚠️ ${message}`).waitFor();
       assert.deepEqual(requests, []);
-      await screenshot(page, `login-register-${password.length}-${password === confirmation ? "short" : "mismatch"}`);
+      await screenshot(
+        page,
+        `login-register-${password.length}-${password === confirmation ? "short" : "mismatch"}`,
+      );
       await context.close();
     });
   }

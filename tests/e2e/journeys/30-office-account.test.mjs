@@ -5,7 +5,9 @@ import { createOfficeUser } from "../lib/backend.mjs";
 import { environment } from "../lib/environment.mjs";
 import { pathOf, register, signIn, useBrowser } from "../lib/window.mjs";
 
-const skip = environment.backendMissing ? `lokales Backend fehlt (${environment.backendMissing})` : false;
+const skip = environment.backendMissing
+  ? `lokales Backend fehlt (${environment.backendMissing})`
+  : false;
 const windows = useBrowser();
 
 describe("registration and sign-in against the local backend", { skip }, () => {
@@ -56,14 +58,23 @@ describe("office user with an organization", { skip }, () => {
     await nav.waitFor();
     await nav.getByTestId("pending-badge").filter({ hasText: "3" }).waitFor();
     assert.equal(await nav.getByText(user.email).count(), 1);
-    assert.equal(await nav.locator("[aria-current=page]").innerText().then((t) => t.includes("Dashboard")), true);
+    assert.equal(
+      await nav
+        .locator("[aria-current=page]")
+        .innerText()
+        .then((t) => t.includes("Dashboard")),
+      true,
+    );
     await screenshot(page, "office-dashboard");
 
     await nav.getByRole("button", { name: /Kategorien/ }).click();
     await page.waitForURL("**/members/categories");
     const active = nav.locator("[aria-current=page]");
     assert.match(await active.innerText(), /Kategorien/);
-    assert.equal(await active.evaluate((el) => getComputedStyle(el).borderLeftColor), "rgb(124, 58, 237)");
+    assert.equal(
+      await active.evaluate((el) => getComputedStyle(el).borderLeftColor),
+      "rgb(124, 58, 237)",
+    );
 
     await page.reload();
     await nav.getByTestId("pending-badge").filter({ hasText: "3" }).waitFor();

@@ -5,7 +5,9 @@ import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
 import { pathOf, register, signIn, useBrowser } from "../lib/window.mjs";
 
-const skip = environment.backendMissing ? `lokales Backend fehlt (${environment.backendMissing})` : false;
+const skip = environment.backendMissing
+  ? `lokales Backend fehlt (${environment.backendMissing})`
+  : false;
 const windows = useBrowser();
 
 const errorBox = (page) => page.getByRole("alert");
@@ -53,10 +55,15 @@ describe("onboarding against the local backend", { skip }, () => {
 
     await page.getByLabel("Branche *").selectOption("Sportverein");
     await page.getByRole("button", { name: "Weiter →" }).click();
-    await errorBox(page).filter({ hasText: "⚠️ Bitte gib einen Organisationsnamen ein." }).waitFor();
+    await errorBox(page)
+      .filter({ hasText: "⚠️ Bitte gib einen Organisationsnamen ein." })
+      .waitFor();
 
     await page.getByLabel("Name der Organisation *").fill("Sportverein Musterstadt e.V.");
-    assert.equal(await page.getByTestId("slug-line").innerText(), "URL-Kennung: sportverein-musterstadt-ev");
+    assert.equal(
+      await page.getByTestId("slug-line").innerText(),
+      "URL-Kennung: sportverein-musterstadt-ev",
+    );
     await screenshot(page, "onboarding-step-1");
     await page.getByRole("button", { name: "Weiter →" }).click();
     await page.getByText("Wer ist die Kontaktperson?").waitFor();
@@ -66,21 +73,30 @@ describe("onboarding against the local backend", { skip }, () => {
     await fillContact(page, { postcode: "1a0b115" });
     await page.getByLabel("PLZ *").pressSequentially("9");
     assert.equal(await page.getByLabel("PLZ *").inputValue(), "10115");
-    await page.waitForFunction(() => document.querySelector("#onboarding-city")?.value === "Berlin");
+    await page.waitForFunction(
+      () => document.querySelector("#onboarding-city")?.value === "Berlin",
+    );
     await screenshot(page, "onboarding-step-2");
 
     await page.getByLabel("PLZ *").fill("1011");
     assert.equal(await page.getByLabel("Stadt *").inputValue(), "");
     await page.getByLabel("Stadt *").fill("Berlin");
     await page.getByRole("button", { name: "Organisation anlegen" }).click();
-    await errorBox(page).filter({ hasText: "Bitte gib eine gültige 5-stellige PLZ ein." }).waitFor();
+    await errorBox(page)
+      .filter({ hasText: "Bitte gib eine gültige 5-stellige PLZ ein." })
+      .waitFor();
 
     await page.getByRole("button", { name: "← Zurück" }).click();
-    assert.equal(await page.getByLabel("Name der Organisation *").inputValue(), "Sportverein Musterstadt e.V.");
+    assert.equal(
+      await page.getByLabel("Name der Organisation *").inputValue(),
+      "Sportverein Musterstadt e.V.",
+    );
     assert.equal(await errorBox(page).count(), 0);
     await page.getByRole("button", { name: "Weiter →" }).click();
     await page.getByLabel("PLZ *").fill("10115");
-    await page.waitForFunction(() => document.querySelector("#onboarding-city")?.value === "Berlin");
+    await page.waitForFunction(
+      () => document.querySelector("#onboarding-city")?.value === "Berlin",
+    );
     await page.getByRole("button", { name: "Organisation anlegen" }).click();
     await page.waitForURL("**/dashboard");
     await page.getByRole("navigation").waitFor();
@@ -94,7 +110,13 @@ describe("onboarding against the local backend", { skip }, () => {
         industry_party: organization.industry_party,
         is_landesverband: organization.is_landesverband,
         theme_color: organization.theme_color,
-        contact: [organization.contact_salutation, organization.contact_last_name, organization.contact_email, organization.contact_plz, organization.contact_city],
+        contact: [
+          organization.contact_salutation,
+          organization.contact_last_name,
+          organization.contact_email,
+          organization.contact_plz,
+          organization.contact_city,
+        ],
         role: organization.role,
       },
       {
@@ -117,7 +139,10 @@ describe("onboarding against the local backend", { skip }, () => {
     const { page, context, problems } = await openOnboarding(first);
     await chooseStateAssociation(page, "SPD", "Thüringen");
     assert.equal(await page.getByLabel("Name der Organisation *").count(), 0);
-    assert.equal(await page.getByTestId("name-preview").innerText(), "Organisationsname wird:\nSPD – Landesverband Thüringen");
+    assert.equal(
+      await page.getByTestId("name-preview").innerText(),
+      "Organisationsname wird:\nSPD – Landesverband Thüringen",
+    );
     await screenshot(page, "onboarding-state-association");
     await page.getByRole("button", { name: "Weiter →" }).click();
     await fillContact(page, { postcode: "99084", city: "Erfurt" });
@@ -126,7 +151,10 @@ describe("onboarding against the local backend", { skip }, () => {
     const [created] = await organizationsOf(first.email);
     assert.equal(created.name, "SPD – Landesverband Thüringen");
     assert.equal(created.slug, "spd-landesverband-thueringen");
-    assert.deepEqual([created.industry_party, created.is_landesverband, created.contact_bundesland], ["SPD", true, "Thüringen"]);
+    assert.deepEqual(
+      [created.industry_party, created.is_landesverband, created.contact_bundesland],
+      ["SPD", true, "Thüringen"],
+    );
     assert.deepEqual(problems, []);
     await context.close();
 
@@ -136,7 +164,9 @@ describe("onboarding against the local backend", { skip }, () => {
     await again.page.getByRole("button", { name: "Weiter →" }).click();
     await fillContact(again.page, { postcode: "07743", city: "Jena" });
     await again.page.getByRole("button", { name: "Organisation anlegen" }).click();
-    await errorBox(again.page).filter({ hasText: "⚠️ Für SPD in Thüringen existiert bereits ein Landesverband-Account." }).waitFor();
+    await errorBox(again.page)
+      .filter({ hasText: "⚠️ Für SPD in Thüringen existiert bereits ein Landesverband-Account." })
+      .waitFor();
     await screenshot(again.page, "onboarding-duplicate");
     assert.equal(pathOf(again.page), "/onboarding");
     assert.equal(await again.page.getByLabel("Nachname *").inputValue(), "Musterfrau");
@@ -150,7 +180,9 @@ describe("onboarding against the local backend", { skip }, () => {
     await chooseLocalBranch(page, "Piratenpartei", "99999");
     await page.getByText("PLZ nicht gefunden. Bitte prüfen.").waitFor();
     await page.getByRole("button", { name: "Weiter →" }).click();
-    await errorBox(page).filter({ hasText: "⚠️ Bitte gib den Kreisverband / die Stadt ein." }).waitFor();
+    await errorBox(page)
+      .filter({ hasText: "⚠️ Bitte gib den Kreisverband / die Stadt ein." })
+      .waitFor();
 
     // another type and back starts the party entries afresh
     await page.getByLabel("Branche *").selectOption("Kulturverein");
@@ -159,9 +191,14 @@ describe("onboarding against the local backend", { skip }, () => {
 
     await chooseLocalBranch(page, "Piratenpartei", "01a067x");
     assert.equal(await page.getByLabel("PLZ *").inputValue(), "01067");
-    await page.waitForFunction(() => document.querySelector("#onboarding-district-place")?.value === "Dresden");
+    await page.waitForFunction(
+      () => document.querySelector("#onboarding-district-place")?.value === "Dresden",
+    );
     assert.equal(await page.getByText("PLZ nicht gefunden. Bitte prüfen.").count(), 0);
-    assert.equal(await page.getByTestId("name-preview").innerText(), "Organisationsname wird:\nPiratenpartei – Dresden");
+    assert.equal(
+      await page.getByTestId("name-preview").innerText(),
+      "Organisationsname wird:\nPiratenpartei – Dresden",
+    );
     await screenshot(page, "onboarding-local-branch");
     await page.getByRole("button", { name: "Weiter →" }).click();
     assert.equal(await page.getByLabel("PLZ *").inputValue(), "01067");
@@ -170,8 +207,24 @@ describe("onboarding against the local backend", { skip }, () => {
     await page.waitForURL("**/dashboard");
     const [created] = await organizationsOf(first.email);
     assert.deepEqual(
-      [created.name, created.slug, created.industry_party, created.industry_party_other, created.is_landesverband, created.contact_bundesland, created.contact_plz],
-      ["Piratenpartei – Dresden", "piratenpartei-dresden", "Piratenpartei", "Piratenpartei", false, null, "01067"],
+      [
+        created.name,
+        created.slug,
+        created.industry_party,
+        created.industry_party_other,
+        created.is_landesverband,
+        created.contact_bundesland,
+        created.contact_plz,
+      ],
+      [
+        "Piratenpartei – Dresden",
+        "piratenpartei-dresden",
+        "Piratenpartei",
+        "Piratenpartei",
+        false,
+        null,
+        "01067",
+      ],
     );
     assert.deepEqual(problems, []);
     await context.close();
@@ -179,11 +232,15 @@ describe("onboarding against the local backend", { skip }, () => {
     const second = await signUpAccount(freshEmail("zweiter"));
     const again = await openOnboarding(second);
     await chooseLocalBranch(again.page, "Piratenpartei", "01067");
-    await again.page.waitForFunction(() => document.querySelector("#onboarding-district-place")?.value === "Dresden");
+    await again.page.waitForFunction(
+      () => document.querySelector("#onboarding-district-place")?.value === "Dresden",
+    );
     await again.page.getByRole("button", { name: "Weiter →" }).click();
     await fillContact(again.page, { postcode: "01067", city: "Dresden" });
     await again.page.getByRole("button", { name: "Organisation anlegen" }).click();
-    await errorBox(again.page).filter({ hasText: "⚠️ Für Piratenpartei in Dresden (01067) existiert bereits ein Account." }).waitFor();
+    await errorBox(again.page)
+      .filter({ hasText: "⚠️ Für Piratenpartei in Dresden (01067) existiert bereits ein Account." })
+      .waitFor();
     assert.deepEqual(await organizationsOf(second.email), []);
     await again.context.close();
   });

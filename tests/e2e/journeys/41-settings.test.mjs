@@ -1,14 +1,23 @@
 import assert from "node:assert/strict";
 import { before, describe, it } from "node:test";
-import { freshEmail, giveOrganization, organizationsOf, outboxMessages, signUpAccount } from "../lib/accounts.mjs";
+import {
+  freshEmail,
+  giveOrganization,
+  organizationsOf,
+  outboxMessages,
+  signUpAccount,
+} from "../lib/accounts.mjs";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
 import { pathOf, signIn, useBrowser } from "../lib/window.mjs";
 
-const skip = environment.backendMissing ? `lokales Backend fehlt (${environment.backendMissing})` : false;
+const skip = environment.backendMissing
+  ? `lokales Backend fehlt (${environment.backendMissing})`
+  : false;
 const windows = useBrowser();
 
-const section = (page, title) => page.locator("section").filter({ has: page.getByRole("heading", { name: title, exact: true }) });
+const section = (page, title) =>
+  page.locator("section").filter({ has: page.getByRole("heading", { name: title, exact: true }) });
 
 describe("settings of a local SPD branch against the local backend", { skip }, () => {
   const account = { email: freshEmail("einstellungen"), password: "Start-2026!" };
@@ -33,7 +42,10 @@ describe("settings of a local SPD branch against the local backend", { skip }, (
     const window = await windows.open();
     await signIn(window.page, account);
     await window.page.waitForURL("**/dashboard");
-    await window.page.getByRole("navigation").getByRole("button", { name: /Einstellungen/ }).click();
+    await window.page
+      .getByRole("navigation")
+      .getByRole("button", { name: /Einstellungen/ })
+      .click();
     await window.page.getByRole("heading", { name: "Einstellungen" }).waitFor();
     return window;
   }
@@ -43,24 +55,47 @@ describe("settings of a local SPD branch against the local backend", { skip }, (
     const colors = section(page, "Farbschema");
     await colors.getByText("💡 Für SPD wird automatisch die Parteifarbe vorgeschlagen.").waitFor();
     const preview = colors.getByText("Vorschau Button");
-    assert.equal(await preview.evaluate((el) => getComputedStyle(el).backgroundColor), "rgb(227, 0, 15)");
-    assert.equal(await colors.getByRole("button", { name: "Eigene" }).getAttribute("aria-pressed"), "true");
+    assert.equal(
+      await preview.evaluate((el) => getComputedStyle(el).backgroundColor),
+      "rgb(227, 0, 15)",
+    );
+    assert.equal(
+      await colors.getByRole("button", { name: "Eigene" }).getAttribute("aria-pressed"),
+      "true",
+    );
     await screenshot(page, "settings");
 
     await colors.getByRole("button", { name: "Lila" }).click();
-    assert.equal(await colors.getByRole("button", { name: "Lila" }).getAttribute("aria-pressed"), "true");
+    assert.equal(
+      await colors.getByRole("button", { name: "Lila" }).getAttribute("aria-pressed"),
+      "true",
+    );
     await colors.getByRole("button", { name: "Farbschema speichern" }).click();
     await colors.getByText("✅ Farbschema gespeichert!").waitFor();
     const marker = page.getByRole("navigation").locator("[aria-current=page]");
-    assert.equal(await marker.evaluate((el) => getComputedStyle(el).borderLeftColor), "rgb(124, 58, 237)");
+    assert.equal(
+      await marker.evaluate((el) => getComputedStyle(el).borderLeftColor),
+      "rgb(124, 58, 237)",
+    );
     // the saved colour stays chosen rather than the party colour coming back
-    assert.equal(await preview.evaluate((el) => getComputedStyle(el).backgroundColor), "rgb(124, 58, 237)");
+    assert.equal(
+      await preview.evaluate((el) => getComputedStyle(el).backgroundColor),
+      "rgb(124, 58, 237)",
+    );
     assert.equal((await organizationsOf(account.email))[0].theme_color, "#7C3AED");
 
     await colors.getByLabel("Eigene Farbe").fill("#123456");
-    assert.equal(await colors.getByRole("button", { name: "Eigene" }).getAttribute("aria-pressed"), "true");
-    assert.equal(await colors.getByRole("button", { name: "Lila" }).getAttribute("aria-pressed"), "false");
-    await colors.getByText("✅ Farbschema gespeichert!").waitFor({ state: "detached", timeout: 5_000 });
+    assert.equal(
+      await colors.getByRole("button", { name: "Eigene" }).getAttribute("aria-pressed"),
+      "true",
+    );
+    assert.equal(
+      await colors.getByRole("button", { name: "Lila" }).getAttribute("aria-pressed"),
+      "false",
+    );
+    await colors
+      .getByText("✅ Farbschema gespeichert!")
+      .waitFor({ state: "detached", timeout: 5_000 });
 
     await page.getByText("Über Tessaro").click();
     await page.getByText("Postleitzahlen: © OpenStreetMap-Mitwirkende, ODbL").waitFor();
@@ -86,7 +121,15 @@ describe("settings of a local SPD branch against the local backend", { skip }, (
     await page.getByText("Sportfreunde Leipzig", { exact: true }).waitFor();
     const [saved] = await organizationsOf(account.email);
     assert.deepEqual(
-      [saved.name, saved.industry, saved.industry_party, saved.industry_party_other, saved.is_landesverband, saved.contact_bundesland, saved.contact_email],
+      [
+        saved.name,
+        saved.industry,
+        saved.industry_party,
+        saved.industry_party_other,
+        saved.is_landesverband,
+        saved.contact_bundesland,
+        saved.contact_email,
+      ],
       ["Sportfreunde Leipzig", "Sportverein", null, null, false, null, "vorstand@verein.example"],
     );
     assert.deepEqual(problems, []);
@@ -130,7 +173,9 @@ describe("settings of a local SPD branch against the local backend", { skip }, (
     const newAddress = freshEmail("umzug");
     await email.getByLabel("Neue E-Mail-Adresse").fill(newAddress);
     await email.getByRole("button", { name: "E-Mail ändern" }).click();
-    await email.getByText("✅ Bestätigungs-E-Mail wurde gesendet. Bitte prüfe dein Postfach.").waitFor();
+    await email
+      .getByText("✅ Bestätigungs-E-Mail wurde gesendet. Bitte prüfe dein Postfach.")
+      .waitFor();
     assert.equal(await email.getByLabel("Neue E-Mail-Adresse").inputValue(), newAddress);
     const added = (await outboxMessages()).filter((message) => !before.includes(message));
     assert.equal(added.length, 1);
@@ -142,16 +187,24 @@ describe("settings of a local SPD branch against the local backend", { skip }, (
 
   it("deletes the organization after asking, signs out, and the next sign-in leads to onboarding", async () => {
     const { page, context, problems } = await openSettings();
-    await section(page, "⚠️ Gefahrenzone").getByRole("button", { name: "Organisation löschen" }).click();
+    await section(page, "⚠️ Gefahrenzone")
+      .getByRole("button", { name: "Organisation löschen" })
+      .click();
     const dialog = page.getByRole("dialog");
     const [current] = await organizationsOf(account.email);
-    await dialog.getByText(`Möchtest du die Organisation "${current.name}" wirklich dauerhaft löschen?`, { exact: false }).waitFor();
+    await dialog
+      .getByText(`Möchtest du die Organisation "${current.name}" wirklich dauerhaft löschen?`, {
+        exact: false,
+      })
+      .waitFor();
     await screenshot(page, "settings-delete-confirm");
     await dialog.getByRole("button", { name: "Abbrechen" }).click();
     assert.equal(await dialog.count(), 0);
     assert.equal((await organizationsOf(account.email)).length, 1);
 
-    await section(page, "⚠️ Gefahrenzone").getByRole("button", { name: "Organisation löschen" }).click();
+    await section(page, "⚠️ Gefahrenzone")
+      .getByRole("button", { name: "Organisation löschen" })
+      .click();
     await dialog.getByRole("button", { name: "Ja, Organisation löschen" }).click();
     await page.waitForURL((url) => url.pathname === "/");
     await page.waitForFunction(() => window.localStorage.getItem("tessaro-auth") === null);

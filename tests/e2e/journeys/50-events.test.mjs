@@ -7,13 +7,18 @@ import { berlinDay, eventRow, eventsOf, insertCheckin, insertEvent } from "../li
 import { organizationIdOf } from "../lib/members.mjs";
 import { signIn, useBrowser } from "../lib/window.mjs";
 
-const skip = environment.backendMissing ? `lokales Backend fehlt (${environment.backendMissing})` : false;
+const skip = environment.backendMissing
+  ? `lokales Backend fehlt (${environment.backendMissing})`
+  : false;
 const windows = useBrowser();
 
 async function openEvents(window, user) {
   await signIn(window.page, user);
   await window.page.waitForURL("**/dashboard");
-  await window.page.getByRole("navigation").getByRole("button", { name: /Veranstaltungen/ }).click();
+  await window.page
+    .getByRole("navigation")
+    .getByRole("button", { name: /Veranstaltungen/ })
+    .click();
   await window.page.waitForURL("**/events");
   await window.page.getByRole("heading", { name: "Veranstaltungen", exact: true }).waitFor();
 }
@@ -53,12 +58,23 @@ describe("events lifecycle against the local backend", { skip }, () => {
     await screenshot(page, "events-create-form");
     await form.getByRole("button", { name: "Abbrechen" }).click();
 
-    await createEvent(page, { name: "Frühjahrsversammlung", date: berlinDay(-1), time: "19:00", memberCount: 4 });
+    await createEvent(page, {
+      name: "Frühjahrsversammlung",
+      date: berlinDay(-1),
+      time: "19:00",
+      memberCount: 4,
+    });
     await group(page, "Geplant").getByText("Frühjahrsversammlung").waitFor();
     const [first] = await eventsOf(organizationId);
     assert.equal(first.event_date, `${berlinDay(-1)} 19:00:00`);
     const stored = await eventRow(first.id);
-    for (const [column, length] of [["event_code", 6], ["board_id", 6], ["board_pin", 4], ["checkin_id", 6], ["checkin_pin", 4]]) {
+    for (const [column, length] of [
+      ["event_code", 6],
+      ["board_id", 6],
+      ["board_pin", 4],
+      ["checkin_id", 6],
+      ["checkin_pin", 4],
+    ]) {
       assert.match(stored[column], new RegExp(`^[0-9A-Z]{${length}}$`), column);
     }
 
@@ -66,14 +82,22 @@ describe("events lifecycle against the local backend", { skip }, () => {
     await group(page, "Läuft").getByText("Frühjahrsversammlung").waitFor();
     assert.equal((await eventRow(first.id)).is_active, true);
 
-    await createEvent(page, { name: "Herbstversammlung", date: berlinDay(-2), time: "10:00", memberCount: 0 });
+    await createEvent(page, {
+      name: "Herbstversammlung",
+      date: berlinDay(-2),
+      time: "10:00",
+      memberCount: 0,
+    });
     await context.clock.fastForward(60_000);
     await page.getByText("2 Veranstaltungen gesamt").waitFor();
     await page.waitForTimeout(500);
     await group(page, "Geplant").getByText("Herbstversammlung").waitFor();
     assert.equal(await group(page, "Läuft").getByTestId("event-card").count(), 1);
 
-    await insertCheckin(first.id, organizationId, "1001", { present: true, inAt: `${berlinDay(-1)} 18:55` });
+    await insertCheckin(first.id, organizationId, "1001", {
+      present: true,
+      inAt: `${berlinDay(-1)} 18:55`,
+    });
     for (let open = 0; open < 2; open++) {
       await card(page, "Frühjahrsversammlung").click();
       const d = dialog(page);
@@ -99,7 +123,11 @@ describe("events lifecycle against the local backend", { skip }, () => {
     await card(page, "Frühjahrsversammlung").click();
     await dialog(page).getByRole("button", { name: "⏹ Event beenden" }).click();
     const confirm = page.getByRole("dialog", { name: "Event beenden" });
-    await confirm.getByText("Möchtest du dieses Event wirklich beenden? Dies kann nicht rückgängig gemacht werden.").waitFor();
+    await confirm
+      .getByText(
+        "Möchtest du dieses Event wirklich beenden? Dies kann nicht rückgängig gemacht werden.",
+      )
+      .waitFor();
     await confirm.getByRole("button", { name: "Event beenden" }).click();
     await group(page, "Beendet").getByText("Frühjahrsversammlung").waitFor();
     const finished = await eventRow(first.id);
@@ -117,13 +145,23 @@ describe("events lifecycle against the local backend", { skip }, () => {
   it("saving a planned event unchanged keeps its date and time in summer and in winter", async () => {
     const user = await createOfficeUser(environment.dataDir);
     const organizationId = await organizationIdOf(user.email);
-    const summer = await insertEvent(organizationId, { name: "Sommerfest-Planung", eventDate: "2027-07-15 19:30", location: "Bootshaus" });
-    const winter = await insertEvent(organizationId, { name: "Winterversammlung", eventDate: "2027-01-15 19:30" });
+    const summer = await insertEvent(organizationId, {
+      name: "Sommerfest-Planung",
+      eventDate: "2027-07-15 19:30",
+      location: "Bootshaus",
+    });
+    const winter = await insertEvent(organizationId, {
+      name: "Winterversammlung",
+      eventDate: "2027-01-15 19:30",
+    });
     const window = await windows.open();
     const { page, context, problems } = window;
     await openEvents(window, user);
 
-    for (const [id, name, date] of [[summer, "Sommerfest-Planung", "2027-07-15"], [winter, "Winterversammlung", "2027-01-15"]]) {
+    for (const [id, name, date] of [
+      [summer, "Sommerfest-Planung", "2027-07-15"],
+      [winter, "Winterversammlung", "2027-01-15"],
+    ]) {
       const shown = `${date.slice(8, 10)}.${date.slice(5, 7)}.${date.slice(0, 4)}, 19:30`;
       await card(page, name).getByText(`📅 ${shown}`).waitFor();
       await card(page, name).click();
@@ -142,7 +180,11 @@ describe("events lifecycle against the local backend", { skip }, () => {
     await card(page, "Winterversammlung").click();
     await dialog(page).getByRole("button", { name: "🗑 Löschen" }).click();
     const confirm = page.getByRole("dialog", { name: "Event löschen" });
-    await confirm.getByText("Möchtest du dieses geplante Event wirklich löschen? Diese Aktion kann nicht rückgängig gemacht werden.").waitFor();
+    await confirm
+      .getByText(
+        "Möchtest du dieses geplante Event wirklich löschen? Diese Aktion kann nicht rückgängig gemacht werden.",
+      )
+      .waitFor();
     await confirm.getByRole("button", { name: "Löschen" }).click();
     await card(page, "Winterversammlung").waitFor({ state: "detached" });
     assert.equal(await eventRow(winter), null);

@@ -8,7 +8,9 @@ import { eventRow, insertCheckin, insertEvent, pdfTextAndPicture } from "../lib/
 import { organizationIdOf } from "../lib/members.mjs";
 import { signIn, useBrowser } from "../lib/window.mjs";
 
-const skip = environment.backendMissing ? `lokales Backend fehlt (${environment.backendMissing})` : false;
+const skip = environment.backendMissing
+  ? `lokales Backend fehlt (${environment.backendMissing})`
+  : false;
 const windows = useBrowser();
 
 const EVENT_NAME = 'Jahreshauptversammlung "Süd" 2026';
@@ -36,7 +38,11 @@ async function meetingWithAttendance() {
     location: "Vereinsheim",
   });
   await insertCheckin(eventId, organizationId, "1001", { present: true, inAt: "2026-03-22 18:55" });
-  await insertCheckin(eventId, organizationId, "1002", { present: false, inAt: "2026-03-22 19:01", outAt: "2026-03-22 21:15" });
+  await insertCheckin(eventId, organizationId, "1002", {
+    present: false,
+    inAt: "2026-03-22 19:01",
+    outAt: "2026-03-22 21:15",
+  });
   await insertCheckin(eventId, organizationId, "1004", { present: true, inAt: "2026-03-22 18:50" });
   return { user, organizationId, eventId };
 }
@@ -51,7 +57,10 @@ describe("attendance export against the local backend", { skip }, () => {
 
     await card(page, EVENT_NAME).click();
     await dialog(page).getByRole("button", { name: "⏹ Event beenden" }).click();
-    await page.getByRole("dialog", { name: "Event beenden" }).getByRole("button", { name: "Event beenden" }).click();
+    await page
+      .getByRole("dialog", { name: "Event beenden" })
+      .getByRole("button", { name: "Event beenden" })
+      .click();
     const finished = card(page, EVENT_NAME);
     await finished.getByRole("button", { name: "⬇ Export" }).waitFor();
 
@@ -59,8 +68,14 @@ describe("attendance export against the local backend", { skip }, () => {
     await finished.getByRole("button", { name: "⬇ Export" }).click();
     await finished.getByRole("menuitem", { name: "🖨 PDF drucken / speichern" }).waitFor();
     await screenshot(page, "events-export-menu");
-    const [download] = await Promise.all([page.waitForEvent("download"), finished.getByRole("menuitem", { name: "📄 CSV herunterladen" }).click()]);
-    assert.equal(download.suggestedFilename(), "Tessaro_Jahreshauptversammlung__S_d__2026_2026-03-22.csv");
+    const [download] = await Promise.all([
+      page.waitForEvent("download"),
+      finished.getByRole("menuitem", { name: "📄 CSV herunterladen" }).click(),
+    ]);
+    assert.equal(
+      download.suggestedFilename(),
+      "Tessaro_Jahreshauptversammlung__S_d__2026_2026-03-22.csv",
+    );
     const bytes = await readFile(await download.path());
     assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
     const lines = bytes.subarray(3).toString("utf8").split("\n");
@@ -95,24 +110,45 @@ describe("attendance export against the local backend", { skip }, () => {
       await document.fonts.ready;
       const img = document.querySelector("header img");
       await img.decode().catch(() => {});
-      return { html: document.documentElement.outerHTML, logoWidth: img.naturalWidth, title: document.title };
+      return {
+        html: document.documentElement.outerHTML,
+        logoWidth: img.naturalWidth,
+        title: document.title,
+      };
     });
     assert.equal(inFrame.title, `Tessaro – ${EVENT_NAME}`);
-    assert.equal(inFrame.logoWidth, 846, "the inline wordmark is allowed by the window's content policy");
+    assert.equal(
+      inFrame.logoWidth,
+      846,
+      "the inline wordmark is allowed by the window's content policy",
+    );
     await screenshot(page, "events-report-frame");
     await frameElement.waitFor({ state: "detached", timeout: 5000 });
     assert.equal(await finished.getByRole("button", { name: "⬇ Export" }).isEnabled(), true);
 
     const reportPage = await context.newPage();
     const reportUrl = new URL("/report-preview.html", environment.baseURL).href;
-    await reportPage.route(reportUrl, (route) => route.fulfill({ contentType: "text/html; charset=utf-8", body: `<!doctype html>${inFrame.html}` }));
+    await reportPage.route(reportUrl, (route) =>
+      route.fulfill({
+        contentType: "text/html; charset=utf-8",
+        body: `<!doctype html>${inFrame.html}`,
+      }),
+    );
     await reportPage.goto(reportUrl);
     const fonts = await reportPage.evaluate(async () => {
       await document.fonts.ready;
-      return [...document.fonts].filter((f) => f.status === "loaded").map((f) => `${f.family} ${f.weight}`);
+      return [...document.fonts]
+        .filter((f) => f.status === "loaded")
+        .map((f) => `${f.family} ${f.weight}`);
     });
-    assert.ok(fonts.some((f) => f.includes("Syne")), `Syne loaded from the bundled stylesheet: ${fonts}`);
-    assert.ok(fonts.some((f) => f.includes("DM Sans")), `DM Sans loaded from the bundled stylesheet: ${fonts}`);
+    assert.ok(
+      fonts.some((f) => f.includes("Syne")),
+      `Syne loaded from the bundled stylesheet: ${fonts}`,
+    );
+    assert.ok(
+      fonts.some((f) => f.includes("DM Sans")),
+      `DM Sans loaded from the bundled stylesheet: ${fonts}`,
+    );
     const pdf = await reportPage.pdf({ format: "A4" });
     await reportPage.close();
     const text = await pdfTextAndPicture(pdf, "events-report-page1");
@@ -136,8 +172,13 @@ describe("attendance export against the local backend", { skip }, () => {
       // letter spacing splits capitals into single letters in the PDF's text
       assert.ok(compact(text).includes(compact(expected)), `report shows ${expected}\n${text}`);
     }
-    const order = ["Anwesend", "Ausgecheckt", "Nicht erschienen"].map((title) => text.search(new RegExp(`^\\s*${title}\\s+\\d+\\s*$`, "m")));
-    assert.ok(order.every((at) => at >= 0) && order[0] < order[1] && order[1] < order[2], `sections in order: ${order}`);
+    const order = ["Anwesend", "Ausgecheckt", "Nicht erschienen"].map((title) =>
+      text.search(new RegExp(`^\\s*${title}\\s+\\d+\\s*$`, "m")),
+    );
+    assert.ok(
+      order.every((at) => at >= 0) && order[0] < order[1] && order[1] < order[2],
+      `sections in order: ${order}`,
+    );
     assert.ok(!text.includes("Dahl"));
 
     // Deletion countdown, then cancelled.
@@ -158,16 +199,39 @@ describe("attendance export against the local backend", { skip }, () => {
     assert.equal(await finished.evaluate((el) => getComputedStyle(el).opacity), "1");
 
     // Retention: with eleven finished meetings the one finished longest ago, more than 48 h back, goes.
-    const oldest = await insertEvent(organizationId, { name: "Sitzung Alt", eventDate: "2025-01-10 19:00", status: "finished", finishedAgo: "72 hours" });
+    const oldest = await insertEvent(organizationId, {
+      name: "Sitzung Alt",
+      eventDate: "2025-01-10 19:00",
+      status: "finished",
+      finishedAgo: "72 hours",
+    });
     for (let i = 1; i <= 9; i++) {
-      await insertEvent(organizationId, { name: `Sitzung ${i}`, eventDate: `2025-02-${String(i).padStart(2, "0")} 19:00`, status: "finished", finishedAgo: "1 hour" });
+      await insertEvent(organizationId, {
+        name: `Sitzung ${i}`,
+        eventDate: `2025-02-${String(i).padStart(2, "0")} 19:00`,
+        status: "finished",
+        finishedAgo: "1 hour",
+      });
     }
-    const due = await insertEvent(organizationId, { name: "Sitzung Fällig", eventDate: "2025-03-01 19:00", status: "finished", finishedAgo: "1 hour", deleteAt: "2026-01-01T00:00:00Z" });
+    const due = await insertEvent(organizationId, {
+      name: "Sitzung Fällig",
+      eventDate: "2025-03-01 19:00",
+      status: "finished",
+      finishedAgo: "1 hour",
+      deleteAt: "2026-01-01T00:00:00Z",
+    });
     await page.reload();
-    await page.getByText("⚠️ Maximale Anzahl beendeter Events erreicht (10/10). Älteste Events werden nach 48h automatisch gelöscht.").waitFor();
+    await page
+      .getByText(
+        "⚠️ Maximale Anzahl beendeter Events erreicht (10/10). Älteste Events werden nach 48h automatisch gelöscht.",
+      )
+      .waitFor();
     assert.equal(await eventRow(oldest), null);
     assert.equal(await eventRow(due), null);
-    assert.equal(await page.getByRole("region", { name: "Beendet" }).getByTestId("event-card").count(), 10);
+    assert.equal(
+      await page.getByRole("region", { name: "Beendet" }).getByTestId("event-card").count(),
+      10,
+    );
     await screenshot(page, "events-retention-notice");
     assert.deepEqual(problems, []);
     await context.close();

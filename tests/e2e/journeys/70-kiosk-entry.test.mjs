@@ -5,7 +5,9 @@ import { environment } from "../lib/environment.mjs";
 import { createKioskEvent } from "../lib/kiosk.mjs";
 import { pathOf, useBrowser } from "../lib/window.mjs";
 
-const skip = environment.backendMissing ? `lokales Backend fehlt (${environment.backendMissing})` : false;
+const skip = environment.backendMissing
+  ? `lokales Backend fehlt (${environment.backendMissing})`
+  : false;
 const windows = useBrowser();
 const FAILURE = "Ungültige ID oder PIN, oder kein aktives Event gefunden.";
 
@@ -51,7 +53,9 @@ describe("check-in entry", { skip }, () => {
     const { page, context, problems } = await windows.open();
     await page.goto("/checkin");
     // An older hand-over from an earlier visit is replaced by the new one.
-    await page.evaluate(() => sessionStorage.setItem("checkin_event", JSON.stringify({ id: "alt", name: "Alt" })));
+    await page.evaluate(() =>
+      sessionStorage.setItem("checkin_event", JSON.stringify({ id: "alt", name: "Alt" })),
+    );
     const { checkinId, pin } = fixture.codes.running;
     await page.getByLabel("Einlass-ID").pressSequentially(checkinId.toLowerCase());
     await page.getByLabel("PIN").pressSequentially(pin.toLowerCase());
@@ -69,7 +73,10 @@ describe("check-in entry", { skip }, () => {
       quorum_percentage: 50,
       quorum_plus_one: true,
     });
-    assert.ok(!handover.includes(checkinId) && !handover.includes(pin), "hand-over record holds no codes");
+    assert.ok(
+      !handover.includes(checkinId) && !handover.includes(pin),
+      "hand-over record holds no codes",
+    );
     assert.deepEqual(problems, []);
     await context.close();
   });

@@ -7,13 +7,19 @@ import { cardListenerCount, hostCalls, layCard } from "../lib/fake-host.mjs";
 import { createKioskEvent, groupNames, openKiosk } from "../lib/kiosk.mjs";
 import { pathOf, useBrowser } from "../lib/window.mjs";
 
-const skip = environment.backendMissing ? `lokales Backend fehlt (${environment.backendMissing})` : false;
+const skip = environment.backendMissing
+  ? `lokales Backend fehlt (${environment.backendMissing})`
+  : false;
 const windows = useBrowser();
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function figures(page) {
   const read = (id) => page.getByTestId(id).innerText();
-  return { present: await read("figure-present"), required: await read("figure-required"), total: await read("figure-total") };
+  return {
+    present: await read("figure-present"),
+    required: await read("figure-required"),
+    total: await read("figure-total"),
+  };
 }
 
 const presence = (eventId, memberNumber) =>
@@ -35,8 +41,19 @@ describe("check-in session", { skip }, () => {
     await openKiosk(page, fixture.codes.running);
     assert.deepEqual(await figures(page), { present: "0", required: "3", total: "4" });
     await page.getByText("Noch 3 Mitglieder bis zum Quorum").waitFor();
-    assert.deepEqual(await groupNames(page, "absent"), ["Albers, Anna", "Brandt, Bernd", "Conrad, Clara", "Dahl, Dieter", "Engel, Eva"]);
-    assert.equal(await page.getByPlaceholder("Name oder Mitgliedsnummer suchen...").evaluate((el) => el === document.activeElement), true);
+    assert.deepEqual(await groupNames(page, "absent"), [
+      "Albers, Anna",
+      "Brandt, Bernd",
+      "Conrad, Clara",
+      "Dahl, Dieter",
+      "Engel, Eva",
+    ]);
+    assert.equal(
+      await page
+        .getByPlaceholder("Name oder Mitgliedsnummer suchen...")
+        .evaluate((el) => el === document.activeElement),
+      true,
+    );
     assert.equal(await cardListenerCount(page), 1);
     assert.ok((await hostCalls(page)).some((call) => call.name === "start_nfc_listener"));
     await screenshot(page, "kiosk-session");
@@ -100,13 +117,22 @@ describe("check-in session", { skip }, () => {
     await screenshot(page, "kiosk-member-dialog");
     await dialog.getByRole("button", { name: "✓ Manuell einchecken" }).click();
     assert.equal(await dialog.count(), 0);
-    await page.getByTestId("manual-strip").filter({ hasText: "✅ Eingecheckt: Clara Conrad" }).waitFor();
-    await page.getByTestId("figure-present").filter({ hasText: String(present + 1) }).waitFor();
+    await page
+      .getByTestId("manual-strip")
+      .filter({ hasText: "✅ Eingecheckt: Clara Conrad" })
+      .waitFor();
+    await page
+      .getByTestId("figure-present")
+      .filter({ hasText: String(present + 1) })
+      .waitFor();
 
     await page.getByTestId("member-row").filter({ hasText: "Conrad, Clara" }).click();
     await dialog.getByText("✓ Eingecheckt").waitFor();
     await dialog.getByRole("button", { name: "↩ Manuell auschecken" }).click();
-    await page.getByTestId("manual-strip").filter({ hasText: "↩️ Ausgecheckt: Clara Conrad" }).waitFor();
+    await page
+      .getByTestId("manual-strip")
+      .filter({ hasText: "↩️ Ausgecheckt: Clara Conrad" })
+      .waitFor();
     await page.getByTestId("member-row").filter({ hasText: "Conrad, Clara" }).click();
     await dialog.getByRole("button", { name: "✓ Wieder einchecken" }).waitFor();
     await dialog.getByRole("button", { name: "Schließen" }).click();

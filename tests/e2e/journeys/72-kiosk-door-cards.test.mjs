@@ -7,7 +7,9 @@ import { hostCalls, layCard, setWriteAnswer } from "../lib/fake-host.mjs";
 import { createKioskEvent, groupNames, openKiosk } from "../lib/kiosk.mjs";
 import { useBrowser } from "../lib/window.mjs";
 
-const skip = environment.backendMissing ? `lokales Backend fehlt (${environment.backendMissing})` : false;
+const skip = environment.backendMissing
+  ? `lokales Backend fehlt (${environment.backendMissing})`
+  : false;
 const windows = useBrowser();
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -20,7 +22,9 @@ const memberRow = (organizationId, lastName) =>
   ).then((out) => JSON.parse(out.trim()));
 
 const writtenNumbers = async (page) =>
-  (await hostCalls(page)).filter((call) => call.name === "nfc_write").map((call) => call.args.memberNumber);
+  (await hostCalls(page))
+    .filter((call) => call.name === "nfc_write")
+    .map((call) => call.args.memberNumber);
 
 describe("door card writing", { skip }, () => {
   let fixture;
@@ -33,7 +37,9 @@ describe("door card writing", { skip }, () => {
     await openKiosk(page, fixture.codes.running);
     await page.getByRole("button", { name: "+ Neues Mitglied" }).click();
     const form = page.getByRole("region", { name: "Vorläufiges Mitglied anlegen" });
-    await form.getByText("Wird erst nach Bestätigung durch das Büro dauerhaft gespeichert.").waitFor();
+    await form
+      .getByText("Wird erst nach Bestätigung durch das Büro dauerhaft gespeichert.")
+      .waitFor();
     const writeButton = form.getByRole("button", { name: "📡 NFC Karte beschreiben" });
     assert.equal(await writeButton.isDisabled(), true);
     assert.equal(await form.getByRole("button", { name: "Mitglied erstellen" }).isDisabled(), true);
@@ -44,7 +50,11 @@ describe("door card writing", { skip }, () => {
     await screenshot(page, "kiosk-new-member-form");
 
     // A failed write offers another try, which reserves a new number.
-    await setWriteAnswer(page, { success: false, message: "Zeitüberschreitung. Es wurde keine Karte aufgelegt.", uid: null });
+    await setWriteAnswer(page, {
+      success: false,
+      message: "Zeitüberschreitung. Es wurde keine Karte aufgelegt.",
+      uid: null,
+    });
     await writeButton.click();
     const overlay = page.getByRole("dialog", { name: "NFC Karte beschreiben" });
     await overlay.getByText("Zeitüberschreitung. Es wurde keine Karte aufgelegt.").waitFor();
@@ -52,7 +62,11 @@ describe("door card writing", { skip }, () => {
     await screenshot(page, "kiosk-card-write-failed");
     assert.equal(await page.getByText("📡 NFC aktiv").count(), 0);
 
-    await setWriteAnswer(page, { success: true, message: "Karte erfolgreich beschrieben. UID 04AABBCCDDEEFF", uid: "04AABBCCDDEEFF" });
+    await setWriteAnswer(page, {
+      success: true,
+      message: "Karte erfolgreich beschrieben. UID 04AABBCCDDEEFF",
+      uid: "04AABBCCDDEEFF",
+    });
     await overlay.getByRole("button", { name: "Nochmal versuchen" }).click();
     await overlay.getByText("Karte erfolgreich beschrieben!").waitFor();
     const numbers = await writtenNumbers(page);
@@ -66,7 +80,9 @@ describe("door card writing", { skip }, () => {
     await sleep(500);
     assert.equal(await page.getByTestId("card-banner").count(), 0);
     assert.equal(await page.getByTestId("figure-present").innerText(), "0");
-    const commands = (await hostCalls(page)).map((call) => call.name).filter((name) => name !== "nfc_write");
+    const commands = (await hostCalls(page))
+      .map((call) => call.name)
+      .filter((name) => name !== "nfc_write");
     assert.deepEqual(commands, ["start_nfc_listener", "stop_nfc_listener"]);
 
     await overlay.getByRole("button", { name: "Schließen" }).click();
@@ -81,7 +97,12 @@ describe("door card writing", { skip }, () => {
     assert.match(await row.innerText(), /VORLÄUFIG/);
     assert.match(await row.innerText(), /Teilstimmrecht/);
     await screenshot(page, "kiosk-provisional-member");
-    assert.deepEqual(await memberRow(fixture.organizationId, "Gast"), { number: numbers[1], uid: "04AABBCCDDEEFF", confirmed: false, active: true });
+    assert.deepEqual(await memberRow(fixture.organizationId, "Gast"), {
+      number: numbers[1],
+      uid: "04AABBCCDDEEFF",
+      confirmed: false,
+      active: true,
+    });
 
     await layCard(page, numbers[1]);
     await page.getByText("📡 ✅ Eingecheckt: Greta Gast").waitFor();
@@ -91,7 +112,10 @@ describe("door card writing", { skip }, () => {
     // The form comes back empty, with the first category chosen again.
     await page.getByRole("button", { name: "+ Neues Mitglied" }).click();
     assert.equal(await form.getByPlaceholder("Vorname").inputValue(), "");
-    assert.equal(await form.getByLabel("Kategorie").locator("option:checked").innerText(), "Ordentliche Mitglieder");
+    assert.equal(
+      await form.getByLabel("Kategorie").locator("option:checked").innerText(),
+      "Ordentliche Mitglieder",
+    );
     assert.deepEqual(problems, []);
     await context.close();
   });
@@ -123,12 +147,20 @@ describe("door card writing", { skip }, () => {
     await openKiosk(page, fixture.codes.running);
     await page.getByTestId("member-row").filter({ hasText: "Dahl, Dieter" }).click();
     const dialog = page.getByRole("dialog");
-    await setWriteAnswer(page, { success: false, message: "Schreiben auf Seite 4 fehlgeschlagen. SW=6A82", uid: "04112233445566" });
+    await setWriteAnswer(page, {
+      success: false,
+      message: "Schreiben auf Seite 4 fehlgeschlagen. SW=6A82",
+      uid: "04112233445566",
+    });
     await dialog.getByRole("button", { name: "📡 NFC Karte ersetzen" }).click();
     await dialog.getByText("❌ Schreiben auf Seite 4 fehlgeschlagen. SW=6A82").waitFor();
     await screenshot(page, "kiosk-replacement-failed");
 
-    await setWriteAnswer(page, { success: true, message: "Karte erfolgreich beschrieben. UID 04998877665544", uid: "04998877665544" });
+    await setWriteAnswer(page, {
+      success: true,
+      message: "Karte erfolgreich beschrieben. UID 04998877665544",
+      uid: "04998877665544",
+    });
     await dialog.getByRole("button", { name: "Nochmal versuchen" }).click();
     const success = dialog.getByText("✅ Neue Karte erfolgreich beschrieben!");
     await success.waitFor();

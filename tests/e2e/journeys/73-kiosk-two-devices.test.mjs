@@ -5,7 +5,9 @@ import { layCard } from "../lib/fake-host.mjs";
 import { createKioskEvent, openKiosk } from "../lib/kiosk.mjs";
 import { useBrowser } from "../lib/window.mjs";
 
-const skip = environment.backendMissing ? `lokales Backend fehlt (${environment.backendMissing})` : false;
+const skip = environment.backendMissing
+  ? `lokales Backend fehlt (${environment.backendMissing})`
+  : false;
 const windows = useBrowser();
 
 describe("two kiosks at one event", { skip }, () => {
@@ -28,7 +30,10 @@ describe("two kiosks at one event", { skip }, () => {
         return banner.innerText();
       }),
     );
-    assert.deepEqual(banners.sort(), ["📡 ↩️ Ausgecheckt: Anna Albers", "📡 ✅ Eingecheckt: Anna Albers"]);
+    assert.deepEqual(banners.sort(), [
+      "📡 ↩️ Ausgecheckt: Anna Albers",
+      "📡 ✅ Eingecheckt: Anna Albers",
+    ]);
 
     // In, then out: both screens end with Anna checked out, at the latest after the 10 s reload.
     for (const { page } of [left, right]) {

@@ -7,7 +7,9 @@ import { hostCalls, setWriteAnswer } from "../lib/fake-host.mjs";
 import { addCheckins, addEvent, organizationIdOf, sqlJson } from "../lib/members.mjs";
 import { signIn, useBrowser } from "../lib/window.mjs";
 
-const skip = environment.backendMissing ? `lokales Backend fehlt (${environment.backendMissing})` : false;
+const skip = environment.backendMissing
+  ? `lokales Backend fehlt (${environment.backendMissing})`
+  : false;
 const windows = useBrowser();
 
 const categoryRow = (organizationId, name) =>
@@ -27,13 +29,19 @@ const memberRow = (organizationId, lastName) =>
   );
 
 /** Names as the members table shows them, in its order. */
-const listedNames = (page) => page.locator(".members-table tbody tr:not(.data-table__spacer) td:first-child .member-name").allInnerTexts();
+const listedNames = (page) =>
+  page
+    .locator(".members-table tbody tr:not(.data-table__spacer) td:first-child .member-name")
+    .allInnerTexts();
 const rowOf = (page, name) => page.locator(".members-table tbody tr").filter({ hasText: name });
 
 async function openOffice(page, user, label) {
   await signIn(page, user);
   await page.waitForURL("**/dashboard");
-  await page.getByRole("navigation").getByRole("button", { name: new RegExp(label) }).click();
+  await page
+    .getByRole("navigation")
+    .getByRole("button", { name: new RegExp(label) })
+    .click();
 }
 
 describe("member register and categories", { skip }, () => {
@@ -59,7 +67,11 @@ describe("member register and categories", { skip }, () => {
     await form.getByText("Vorschau: Vorstand").waitFor();
     await form.getByRole("button", { name: "Speichern" }).click();
     await page.locator("tbody tr").filter({ hasText: "Vorstand" }).getByText("Teils").waitFor();
-    assert.deepEqual(await categoryRow(organizationId, "Vorstand"), { right: "partial", weight: 1, color: "#DC2626" });
+    assert.deepEqual(await categoryRow(organizationId, "Vorstand"), {
+      right: "partial",
+      weight: 1,
+      color: "#DC2626",
+    });
 
     await page.getByLabel("Stimmgewichtung aktivieren").check();
     await page.getByRole("button", { name: "+ Neue Kategorie" }).click();
@@ -76,14 +88,24 @@ describe("member register and categories", { skip }, () => {
     await form.getByRole("button", { name: "Farbe #16A34A" }).click();
     // The free picker gives lower-case digits: the ninth swatch carries it, not the palette's blue.
     await form.getByLabel("Eigene Farbe").fill("#2563eb");
-    assert.equal(await form.getByRole("button", { name: "Farbe #2563EB" }).getAttribute("aria-pressed"), "false");
+    assert.equal(
+      await form.getByRole("button", { name: "Farbe #2563EB" }).getAttribute("aria-pressed"),
+      "false",
+    );
     await screenshot(page, "categories-form");
     await form.getByRole("button", { name: "Speichern" }).click();
     const ordinary = page.locator("tbody tr").filter({ hasText: "Ordentliche Mitglieder" });
     await ordinary.getByText("1.5").waitFor();
-    assert.deepEqual(await categoryRow(organizationId, "Ordentliche Mitglieder"), { right: "full", weight: 1.5, color: "#2563eb" });
+    assert.deepEqual(await categoryRow(organizationId, "Ordentliche Mitglieder"), {
+      right: "full",
+      weight: 1.5,
+      color: "#2563eb",
+    });
     // Listed by name: the new category comes before "Vorstand".
-    assert.deepEqual(await page.locator("tbody tr td:first-child").allInnerTexts(), ["Ordentliche Mitglieder", "Vorstand"]);
+    assert.deepEqual(await page.locator("tbody tr td:first-child").allInnerTexts(), [
+      "Ordentliche Mitglieder",
+      "Vorstand",
+    ]);
     await screenshot(page, "categories");
 
     await page.getByLabel("Stimmgewichtung aktivieren").uncheck();
@@ -94,7 +116,11 @@ describe("member register and categories", { skip }, () => {
     await dialog.getByLabel("Name *").fill("Ordentliche Mitglieder");
     await dialog.getByRole("button", { name: "💾 Speichern" }).click();
     await dialog.waitFor({ state: "detached" });
-    assert.deepEqual(await categoryRow(organizationId, "Ordentliche Mitglieder"), { right: "full", weight: 1, color: "#2563eb" });
+    assert.deepEqual(await categoryRow(organizationId, "Ordentliche Mitglieder"), {
+      right: "full",
+      weight: 1,
+      color: "#2563eb",
+    });
     assert.deepEqual(problems, []);
     await context.close();
   });
@@ -104,7 +130,14 @@ describe("member register and categories", { skip }, () => {
     await openOffice(page, user, "Mitglieder");
     // Eva Engel and the inactive Frank Fuchs are confirmed; four members are provisional.
     await page.getByText("2 bestätigte Mitglieder").waitFor();
-    assert.deepEqual(await listedNames(page), ["Albers, Anna", "Brandt, Bernd", "Conrad, Clara", "Dahl, Dieter", "Engel, Eva", "Fuchs, Frank"]);
+    assert.deepEqual(await listedNames(page), [
+      "Albers, Anna",
+      "Brandt, Bernd",
+      "Conrad, Clara",
+      "Dahl, Dieter",
+      "Engel, Eva",
+      "Fuchs, Frank",
+    ]);
     assert.equal(await page.locator(".members-table").getByText("VORLÄUFIG").count(), 4);
     assert.equal(await rowOf(page, "Fuchs").getByText("Inaktiv").count(), 1);
 
@@ -140,7 +173,12 @@ describe("member register and categories", { skip }, () => {
     await search.fill(created.number);
     assert.deepEqual(await listedNames(page), ["Mustermann, Max"]);
     await search.fill("er");
-    assert.deepEqual(await listedNames(page), ["Albers, Anna", "Brandt, Bernd", "Dahl, Dieter", "Mustermann, Max"]);
+    assert.deepEqual(await listedNames(page), [
+      "Albers, Anna",
+      "Brandt, Bernd",
+      "Dahl, Dieter",
+      "Mustermann, Max",
+    ]);
     await search.fill("zzz");
     await page.getByText("Keine Mitglieder gefunden.").waitFor();
     await search.fill("");
@@ -156,12 +194,24 @@ describe("member register and categories", { skip }, () => {
     await rowOf(page, "Mustermann, Moritz").waitFor();
     assert.deepEqual(
       { ...(await memberRow(organizationId, "Mustermann")), number: undefined },
-      { first: "Moritz", email: null, number: undefined, uid: null, category: null, confirmed: true, checkins: 0 },
+      {
+        first: "Moritz",
+        email: null,
+        number: undefined,
+        uid: null,
+        category: null,
+        confirmed: true,
+        checkins: 0,
+      },
     );
     await dialog.waitFor({ state: "detached" });
 
     // A failed write stays open with the host's message until it is closed.
-    await setWriteAnswer(page, { success: false, message: "Zeitüberschreitung. Es wurde keine Karte aufgelegt.", uid: null });
+    await setWriteAnswer(page, {
+      success: false,
+      message: "Zeitüberschreitung. Es wurde keine Karte aufgelegt.",
+      uid: null,
+    });
     await rowOf(page, "Mustermann").getByRole("button", { name: "📡 Karte Beschreiben" }).click();
     const overlay = page.getByRole("dialog", { name: "NFC Karte beschreiben" });
     await overlay.getByText("Zeitüberschreitung. Es wurde keine Karte aufgelegt.").waitFor();
@@ -170,7 +220,11 @@ describe("member register and categories", { skip }, () => {
     await overlay.getByRole("button", { name: "Schließen" }).click();
     await overlay.waitFor({ state: "detached" });
 
-    await setWriteAnswer(page, { success: true, message: "Karte erfolgreich beschrieben.", uid: "04A1B2C3D4E5F6" });
+    await setWriteAnswer(page, {
+      success: true,
+      message: "Karte erfolgreich beschrieben.",
+      uid: "04A1B2C3D4E5F6",
+    });
     await rowOf(page, "Mustermann").getByRole("button", { name: "📡 Karte Beschreiben" }).click();
     await overlay.getByText("Karte erfolgreich beschrieben.").waitFor();
     await overlay.getByText("✅").waitFor();
@@ -185,12 +239,18 @@ describe("member register and categories", { skip }, () => {
     assert.equal((await memberRow(organizationId, "Engel")).checkins, 1);
     await rowOf(page, "Engel").getByRole("button", { name: "Löschen" }).click();
     const confirm = page.getByRole("dialog", { name: "Mitglied löschen" });
-    await confirm.getByText('Möchtest du "Eva Engel" wirklich löschen? Diese Aktion kann nicht rückgängig gemacht werden.').waitFor();
+    await confirm
+      .getByText(
+        'Möchtest du "Eva Engel" wirklich löschen? Diese Aktion kann nicht rückgängig gemacht werden.',
+      )
+      .waitFor();
     await confirm.getByRole("button", { name: "Löschen" }).click();
     await page.getByText("2 bestätigte Mitglieder").waitFor();
     assert.equal(await rowOf(page, "Engel").count(), 0);
     assert.equal(
-      await sqlJson(`select count(*) from public.checkins where event_id = :'event'`, { event: past.id }),
+      await sqlJson(`select count(*) from public.checkins where event_id = :'event'`, {
+        event: past.id,
+      }),
       0,
     );
     await screenshot(page, "members");
@@ -206,16 +266,27 @@ describe("member register and categories", { skip }, () => {
       { org: organizationId },
     );
     await openOffice(page, user, "Kategorien");
-    await page.locator("tbody tr").filter({ hasText: "Vorstand" }).getByRole("button", { name: "Löschen" }).click();
+    await page
+      .locator("tbody tr")
+      .filter({ hasText: "Vorstand" })
+      .getByRole("button", { name: "Löschen" })
+      .click();
     const confirm = page.getByRole("dialog", { name: "Kategorie löschen" });
-    await confirm.getByText('Möchtest du die Kategorie "Vorstand" wirklich löschen? Mitglieder dieser Kategorie verlieren ihre Zuordnung.').waitFor();
+    await confirm
+      .getByText(
+        'Möchtest du die Kategorie "Vorstand" wirklich löschen? Mitglieder dieser Kategorie verlieren ihre Zuordnung.',
+      )
+      .waitFor();
     await confirm.getByRole("button", { name: "Löschen" }).click();
     await page.locator("tbody tr").filter({ hasText: "Vorstand" }).waitFor({ state: "detached" });
     const member = await memberRow(organizationId, "Mustermann");
     assert.equal(member.category, null);
     assert.equal(member.first, "Moritz");
 
-    await page.getByRole("navigation").getByRole("button", { name: /Mitglieder/ }).click();
+    await page
+      .getByRole("navigation")
+      .getByRole("button", { name: /Mitglieder/ })
+      .click();
     await rowOf(page, "Mustermann").locator("td").nth(1).filter({ hasText: "–" }).waitFor();
     assert.deepEqual(problems, []);
     await context.close();

@@ -6,10 +6,13 @@ import { environment } from "../lib/environment.mjs";
 import { addCheckins, addEvent, kioskToggle, organizationIdOf, sqlJson } from "../lib/members.mjs";
 import { pathOf, signIn, useBrowser } from "../lib/window.mjs";
 
-const skip = environment.backendMissing ? `lokales Backend fehlt (${environment.backendMissing})` : false;
+const skip = environment.backendMissing
+  ? `lokales Backend fehlt (${environment.backendMissing})`
+  : false;
 const windows = useBrowser();
 
-const tileValue = (page, caption) => page.locator(".tile").filter({ hasText: caption }).locator(".tile__value").innerText();
+const tileValue = (page, caption) =>
+  page.locator(".tile").filter({ hasText: caption }).locator(".tile__value").innerText();
 
 describe("dashboard", { skip }, () => {
   let user;
@@ -30,8 +33,15 @@ describe("dashboard", { skip }, () => {
     const summer = await addEvent(org, { name: "Sommerfest", status: "finished" });
     await addCheckins(spring.id, ["1005", "2001", "1001", "1006"], org);
     await addCheckins(summer.id, ["1005"], org);
-    const running = await addEvent(org, { name: "Jahreshauptversammlung", status: "running", memberCount: 4, percentage: 50, plusOne: true });
-    for (const number of ["1005", "2001", "2002", "2002"]) await kioskToggle(running.codes, running.id, number);
+    const running = await addEvent(org, {
+      name: "Jahreshauptversammlung",
+      status: "running",
+      memberCount: 4,
+      percentage: 50,
+      plusOne: true,
+    });
+    for (const number of ["1005", "2001", "2002", "2002"])
+      await kioskToggle(running.codes, running.id, number);
   });
 
   it("shows the pending banner, the running event against its quorum, the counts and the ranking", async () => {
@@ -39,14 +49,22 @@ describe("dashboard", { skip }, () => {
     await signIn(page, user);
     await page.waitForURL("**/dashboard");
     await page.getByText("Ruderclub Teststadt").waitFor();
-    const banner = page.getByRole("button", { name: /vorläufige Mitglieder warten auf Bestätigung/ });
-    assert.equal(await banner.innerText().then((t) => t.replace(/\s+/g, " ")), "⚠️ 3 vorläufige Mitglieder warten auf Bestätigung → Jetzt prüfen");
+    const banner = page.getByRole("button", {
+      name: /vorläufige Mitglieder warten auf Bestätigung/,
+    });
+    assert.equal(
+      await banner.innerText().then((t) => t.replace(/\s+/g, " ")),
+      "⚠️ 3 vorläufige Mitglieder warten auf Bestätigung → Jetzt prüfen",
+    );
     await page.getByText("🟢 LÄUFT GERADE").waitFor();
     await page.getByText("Jahreshauptversammlung").waitFor();
     // 4 entitled, 50 % plus one: 3 required; Lena checked in and out again.
     assert.equal(await page.getByTestId("running-count").innerText(), "2 / 3");
     const bar = page.getByTestId("running-bar");
-    assert.equal(await bar.evaluate((el) => getComputedStyle(el).backgroundColor), "rgb(74, 222, 128)");
+    assert.equal(
+      await bar.evaluate((el) => getComputedStyle(el).backgroundColor),
+      "rgb(74, 222, 128)",
+    );
     assert.equal(await tileValue(page, "Bestätigte Mitglieder"), "3");
     assert.equal(await tileValue(page, "Veranstaltungen gesamt"), "3");
     assert.equal(await tileValue(page, "Beendete Events"), "2");
@@ -56,16 +74,27 @@ describe("dashboard", { skip }, () => {
       (await lines.allInnerTexts()).map((t) => t.split("\n").filter(Boolean).join(" | ")),
       ["🥇 | Eva Engel | — | 3", "🥈 | Max Mayer | Vorstand | 2", "🥉 | Lena Lorenz | — | 1"],
     );
-    const widths = await page.locator(".ranking__bar").evaluateAll((bars) => bars.map((b) => b.style.width));
-    assert.deepEqual(widths.map((w) => Math.round(parseFloat(w))), [100, 67, 33]);
+    const widths = await page
+      .locator(".ranking__bar")
+      .evaluateAll((bars) => bars.map((b) => b.style.width));
+    assert.deepEqual(
+      widths.map((w) => Math.round(parseFloat(w))),
+      [100, 67, 33],
+    );
     await screenshot(page, "dashboard");
 
     await banner.click();
     await page.waitForURL("**/members/pending");
-    await page.getByRole("navigation").getByRole("button", { name: /Dashboard/ }).click();
+    await page
+      .getByRole("navigation")
+      .getByRole("button", { name: /Dashboard/ })
+      .click();
     await page.locator(".tile").filter({ hasText: "Bestätigte Mitglieder" }).click();
     await page.waitForURL("**/members");
-    await page.getByRole("navigation").getByRole("button", { name: /Dashboard/ }).click();
+    await page
+      .getByRole("navigation")
+      .getByRole("button", { name: /Dashboard/ })
+      .click();
     await page.getByText("🟢 LÄUFT GERADE").click();
     await page.waitForURL("**/events");
     assert.equal(pathOf(page), "/events");
@@ -80,9 +109,17 @@ describe("dashboard", { skip }, () => {
     await page.getByText("🟢 LÄUFT GERADE").waitFor();
     const finishedCount = "**/rest/v1/events?*status=eq.finished*";
     await page.route(finishedCount, (route) => route.abort("internetdisconnected"));
-    await page.getByRole("navigation").getByRole("button", { name: /Mitglieder/ }).click();
-    await page.getByRole("navigation").getByRole("button", { name: /Dashboard/ }).click();
-    const error = page.getByRole("alert").filter({ hasText: "Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen." });
+    await page
+      .getByRole("navigation")
+      .getByRole("button", { name: /Mitglieder/ })
+      .click();
+    await page
+      .getByRole("navigation")
+      .getByRole("button", { name: /Dashboard/ })
+      .click();
+    const error = page
+      .getByRole("alert")
+      .filter({ hasText: "Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen." });
     await error.waitFor();
     assert.equal(await tileValue(page, "Bestätigte Mitglieder"), "–");
     assert.equal(await page.getByText("🟢 LÄUFT GERADE").count(), 0);

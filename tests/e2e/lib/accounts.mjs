@@ -17,7 +17,10 @@ export async function signUpAccount(email, password = "Start-2026!") {
     headers: { apikey: environment.publishableKey, "Content-Type": "application/json" },
     body: JSON.stringify({ email, password }),
   });
-  if (!answer.ok) throw new Error(`Registrierung von ${email} fehlgeschlagen: ${answer.status} ${await answer.text()}`);
+  if (!answer.ok)
+    throw new Error(
+      `Registrierung von ${email} fehlgeschlagen: ${answer.status} ${await answer.text()}`,
+    );
   return { email, password };
 }
 

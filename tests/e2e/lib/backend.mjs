@@ -8,25 +8,38 @@ import { e2eDir, repoRoot } from "./paths.mjs";
 export const backendScript = path.join(repoRoot, "backend/local-backend.sh");
 const clusterTool = path.join(repoRoot, "backend/cluster/tessaro-cluster");
 
-const gatewayBinary = process.env.TESSARO_BACKEND_BIN ?? path.join(process.env.TESSARO_BUILD ?? path.join(repoRoot, "build"), "backend/gateway/tessaro-backend");
+const gatewayBinary =
+  process.env.TESSARO_BACKEND_BIN ??
+  path.join(
+    process.env.TESSARO_BUILD ?? path.join(repoRoot, "build"),
+    "backend/gateway/tessaro-backend",
+  );
 
 /** Why the local backend cannot be started here, or null when it can. */
 export function localBackendMissing() {
   if (!existsSync(backendScript)) return "backend/local-backend.sh fehlt";
-  if (!existsSync(gatewayBinary)) return `${path.relative(repoRoot, gatewayBinary)} ist nicht gebaut`;
+  if (!existsSync(gatewayBinary))
+    return `${path.relative(repoRoot, gatewayBinary)} ist nicht gebaut`;
   return null;
 }
 
 function run(command, args, { input, env } = {}) {
   return new Promise((resolve, reject) => {
-    const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "pipe"] });
+    const child = spawn(command, args, {
+      env: { ...process.env, ...env },
+      stdio: ["pipe", "pipe", "pipe"],
+    });
     let stdout = "";
     let stderr = "";
     child.stdout.on("data", (d) => (stdout += d));
     child.stderr.on("data", (d) => (stderr += d));
     child.on("error", reject);
     child.on("exit", (code) =>
-      code === 0 ? resolve(stdout) : reject(new Error(`${path.basename(command)} ${args[0]} failed (${code}): ${stderr || stdout}`)),
+      code === 0
+        ? resolve(stdout)
+        : reject(
+            new Error(`${path.basename(command)} ${args[0]} failed (${code}): ${stderr || stdout}`),
+          ),
     );
     child.stdin.end(input ?? "");
   });
@@ -41,7 +54,13 @@ function parseEnv(text) {
   return env;
 }
 
-const upArguments = ({ port, corsOrigins }) => ["--port", String(port), "--cors-origins", corsOrigins.join(","), "--ephemeral"];
+const upArguments = ({ port, corsOrigins }) => [
+  "--port",
+  String(port),
+  "--cors-origins",
+  corsOrigins.join(","),
+  "--ephemeral",
+];
 
 export async function backendUp(dataDir, options) {
   await run(backendScript, ["up", dataDir, ...upArguments(options)]);

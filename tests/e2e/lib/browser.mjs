@@ -26,7 +26,12 @@ export function launchBrowser() {
 
 /** A window as the host opens it: 1280×800, German, with the host bridge in place. */
 export async function openWindow(browser, baseURL) {
-  const context = await browser.newContext({ baseURL, viewport: { width: 1280, height: 800 }, locale: "de-DE", timezoneId: "Europe/Berlin" });
+  const context = await browser.newContext({
+    baseURL,
+    viewport: { width: 1280, height: 800 },
+    locale: "de-DE",
+    timezoneId: "Europe/Berlin",
+  });
   await injectFakeHost(context);
   const page = await context.newPage();
   const problems = [];

@@ -13,7 +13,8 @@ import { sqlJson } from "./members.mjs";
 
 const run = promisify(execFile);
 const ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789";
-const code = (length) => Array.from({ length }, () => ALPHABET[randomInt(ALPHABET.length)]).join("");
+const code = (length) =>
+  Array.from({ length }, () => ALPHABET[randomInt(ALPHABET.length)]).join("");
 
 /** "YYYY-MM-DD" of a day relative to today in Berlin. */
 export function berlinDay(offsetDays = 0) {
@@ -22,7 +23,20 @@ export function berlinDay(offsetDays = 0) {
 }
 
 /** An event with a given wall time ("2027-07-15 19:30"), status and finish time. */
-export async function insertEvent(organizationId, { name, eventDate, status = "planned", memberCount = 0, percentage = 50, plusOne = false, location = null, finishedAgo = null, deleteAt = null }) {
+export async function insertEvent(
+  organizationId,
+  {
+    name,
+    eventDate,
+    status = "planned",
+    memberCount = 0,
+    percentage = 50,
+    plusOne = false,
+    location = null,
+    finishedAgo = null,
+    deleteAt = null,
+  },
+) {
   return sqlJson(
     `insert into public.events (organization_id, name, location, event_date, quorum_percentage, quorum_plus_one, member_count,
        status, is_active, event_code, board_id, board_pin, checkin_id, checkin_pin, finished_at, delete_at)
@@ -51,14 +65,26 @@ export async function insertEvent(organizationId, { name, eventDate, status = "p
 }
 
 /** One check-in row for the member with this number; times as Berlin wall time or null. */
-export async function insertCheckin(eventId, organizationId, memberNumber, { present, inAt, outAt = null }) {
+export async function insertCheckin(
+  eventId,
+  organizationId,
+  memberNumber,
+  { present, inAt, outAt = null },
+) {
   await psql(
     environment.dataDir,
     `insert into public.checkins (event_id, member_id, is_present, checked_in_at, checked_out_at)
      select :'event', m.id, :'present', (:'in_at')::timestamp at time zone 'Europe/Berlin',
             (nullif(:'out_at', ''))::timestamp at time zone 'Europe/Berlin'
        from public.members m where m.organization_id = :'org' and m.member_number = :'number'`,
-    { event: eventId, org: organizationId, number: memberNumber, present, in_at: inAt, out_at: outAt ?? "" },
+    {
+      event: eventId,
+      org: organizationId,
+      number: memberNumber,
+      present,
+      in_at: inAt,
+      out_at: outAt ?? "",
+    },
   );
 }
 
@@ -88,10 +114,20 @@ export async function pdfTextAndPicture(pdf, artifactName) {
     await writeFile(file, pdf);
     const { stdout: text } = await run("pdftotext", ["-layout", "-enc", "UTF-8", file, "-"]);
     await mkdir(artifactsDir, { recursive: true });
-    await run("pdftoppm", ["-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", file, path.join(artifactsDir, artifactName)]);
+    await run("pdftoppm", [
+      "-png",
+      "-r",
+      "80",
+      "-f",
+      "1",
+      "-l",
+      "1",
+      "-singlefile",
+      file,
+      path.join(artifactsDir, artifactName),
+    ]);
     return text;
   } finally {
     await rm(dir, { recursive: true, force: true });
   }
 }
-

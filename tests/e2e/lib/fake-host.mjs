@@ -4,15 +4,22 @@
 function installFakeHost() {
   const handlers = new Map();
   const calls = [];
-  let writeAnswer = { success: true, message: "Karte erfolgreich beschrieben.", uid: "04A1B2C3D4E5F6" };
+  let writeAnswer = {
+    success: true,
+    message: "Karte erfolgreich beschrieben.",
+    uid: "04A1B2C3D4E5F6",
+  };
   const noCard = { success: false, message: "Kein Kartenleser gefunden.", uid: null };
   const commands = {
     nfc_check_reader: () => noCard,
     nfc_scan: () => noCard,
     nfc_scan_once: () => noCard,
     nfc_write: (args) => {
-      if (!args || typeof args.memberNumber !== "string") throw new Error("nfc_write: memberNumber (Text) fehlt");
-      return args.memberNumber === "" ? { success: false, message: "Mitgliedsnummer ist leer.", uid: null } : writeAnswer;
+      if (!args || typeof args.memberNumber !== "string")
+        throw new Error("nfc_write: memberNumber (Text) fehlt");
+      return args.memberNumber === ""
+        ? { success: false, message: "Mitgliedsnummer ist leer.", uid: null }
+        : writeAnswer;
     },
     start_nfc_listener: () => null,
     stop_nfc_listener: () => null,
@@ -39,7 +46,8 @@ function installFakeHost() {
   };
   window.__TESSARO_TEST__ = {
     layCard(memberNumber) {
-      for (const handler of [...(handlers.get("nfc-card-read") ?? [])]) handler({ payload: { member_number: memberNumber } });
+      for (const handler of [...(handlers.get("nfc-card-read") ?? [])])
+        handler({ payload: { member_number: memberNumber } });
     },
     setWriteAnswer(answer) {
       writeAnswer = answer;
@@ -53,7 +61,10 @@ export async function injectFakeHost(context) {
   await context.addInitScript(installFakeHost);
 }
 
-export const layCard = (page, memberNumber) => page.evaluate((n) => window.__TESSARO_TEST__.layCard(n), memberNumber);
-export const setWriteAnswer = (page, answer) => page.evaluate((a) => window.__TESSARO_TEST__.setWriteAnswer(a), answer);
+export const layCard = (page, memberNumber) =>
+  page.evaluate((n) => window.__TESSARO_TEST__.layCard(n), memberNumber);
+export const setWriteAnswer = (page, answer) =>
+  page.evaluate((a) => window.__TESSARO_TEST__.setWriteAnswer(a), answer);
 export const hostCalls = (page) => page.evaluate(() => window.__TESSARO_TEST__.calls());
-export const cardListenerCount = (page) => page.evaluate(() => window.__TESSARO_TEST__.listenerCount("nfc-card-read"));
+export const cardListenerCount = (page) =>
+  page.evaluate(() => window.__TESSARO_TEST__.listenerCount("nfc-card-read"));

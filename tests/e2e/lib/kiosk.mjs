@@ -50,8 +50,5 @@ export async function openKiosk(page, { checkinId, pin }) {
 
 /** The kiosk rows of one attendance group ("in", "out", "absent") as "Last, First". */
 export function groupNames(page, tone) {
-  return page
-    .getByTestId(`group-${tone}`)
-    .getByTestId("member-name")
-    .allInnerTexts();
+  return page.getByTestId(`group-${tone}`).getByTestId("member-name").allInnerTexts();
 }

@@ -5,7 +5,8 @@ import { psql } from "./backend.mjs";
 import { environment } from "./environment.mjs";
 
 const ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789";
-const code = (length) => Array.from({ length }, () => ALPHABET[randomInt(ALPHABET.length)]).join("");
+const code = (length) =>
+  Array.from({ length }, () => ALPHABET[randomInt(ALPHABET.length)]).join("");
 
 /** Runs SQL against the journeys' cluster and parses the last output line as JSON. */
 export async function sqlJson(sql, vars = {}) {
@@ -23,7 +24,10 @@ export async function organizationIdOf(email) {
 }
 
 /** An event of the organization; a running one gets door codes the kiosk requests can use. */
-export async function addEvent(organizationId, { name, status, memberCount = 0, percentage = 50, plusOne = false }) {
+export async function addEvent(
+  organizationId,
+  { name, status, memberCount = 0, percentage = 50, plusOne = false },
+) {
   const codes = { checkinId: code(6), pin: code(4) };
   const id = await sqlJson(
     `insert into public.events (organization_id, name, event_date, quorum_percentage, quorum_plus_one, member_count,
@@ -50,7 +54,12 @@ export async function addEvent(organizationId, { name, status, memberCount = 0, 
 }
 
 /** Check-in rows as the toggle function leaves them, for events that no longer run. */
-export async function addCheckins(eventId, memberNumbers, organizationId, { present = false } = {}) {
+export async function addCheckins(
+  eventId,
+  memberNumbers,
+  organizationId,
+  { present = false } = {},
+) {
   await psql(
     environment.dataDir,
     `insert into public.checkins (event_id, member_id, is_present, checked_in_at, checked_out_at)
@@ -71,15 +80,28 @@ async function kioskRequest(codes, path, { method = "GET", body, prefer } = {}) 
     "Content-Type": "application/json",
   };
   if (prefer) headers.Prefer = prefer;
-  const answer = await fetch(`${environment.backendUrl}/rest/v1/${path}`, { method, headers, body: body && JSON.stringify(body) });
+  const answer = await fetch(`${environment.backendUrl}/rest/v1/${path}`, {
+    method,
+    headers,
+    body: body && JSON.stringify(body),
+  });
   const text = await answer.text();
   if (!answer.ok) throw new Error(`Kiosk ${method} ${path}: ${answer.status} ${text}`);
   return text ? JSON.parse(text) : null;
 }
 
 /** A provisional member as the door creates it: number from the backend, unconfirmed. */
-export async function kioskCreateMember(codes, organizationId, firstName, lastName, categoryId = null) {
-  const number = await kioskRequest(codes, "rpc/generate_member_number", { method: "POST", body: { org_id: organizationId } });
+export async function kioskCreateMember(
+  codes,
+  organizationId,
+  firstName,
+  lastName,
+  categoryId = null,
+) {
+  const number = await kioskRequest(codes, "rpc/generate_member_number", {
+    method: "POST",
+    body: { org_id: organizationId },
+  });
   const [row] = await kioskRequest(codes, "members?select=*", {
     method: "POST",
     prefer: "return=representation",

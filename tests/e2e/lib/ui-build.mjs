@@ -6,12 +6,22 @@ import { repoRoot } from "./paths.mjs";
 export function buildUi({ backendUrl, publishableKey, outDir }) {
   const uiDir = path.join(repoRoot, "ui");
   return new Promise((resolve, reject) => {
-    const child = spawn(path.join(uiDir, "node_modules/.bin/vite"), ["build", "--outDir", outDir, "--emptyOutDir", "--logLevel", "warn"], {
-      cwd: uiDir,
-      env: { ...process.env, VITE_BACKEND_URL: backendUrl, VITE_PUBLISHABLE_KEY: publishableKey ?? "" },
-      stdio: ["ignore", "inherit", "inherit"],
-    });
+    const child = spawn(
+      path.join(uiDir, "node_modules/.bin/vite"),
+      ["build", "--outDir", outDir, "--emptyOutDir", "--logLevel", "warn"],
+      {
+        cwd: uiDir,
+        env: {
+          ...process.env,
+          VITE_BACKEND_URL: backendUrl,
+          VITE_PUBLISHABLE_KEY: publishableKey ?? "",
+        },
+        stdio: ["ignore", "inherit", "inherit"],
+      },
+    );
     child.on("error", reject);
-    child.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`UI build failed with exit code ${code}`))));
+    child.on("exit", (code) =>
+      code === 0 ? resolve() : reject(new Error(`UI build failed with exit code ${code}`)),
+    );
   });
 }

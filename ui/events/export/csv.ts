@@ -20,10 +20,22 @@ export function buildCsv(event: Pick<ExportEvent, "name">, { rows, figures }: Ex
   const lines = [
     line([`Tessaro Export – ${event.name}`]),
     line([`Datum: ${figures.eventDateText}`]),
-    line([`Anwesend: ${figures.present} / Benötigt: ${figures.required} / Gesamt: ${figures.memberCount}`]),
+    line([
+      `Anwesend: ${figures.present} / Benötigt: ${figures.required} / Gesamt: ${figures.memberCount}`,
+    ]),
     "",
     line(HEADER),
-    ...rows.map((row) => line([row.number, row.name, row.category, row.votingRight, row.status, row.checkIn, row.checkOut])),
+    ...rows.map((row) =>
+      line([
+        row.number,
+        row.name,
+        row.category,
+        row.votingRight,
+        row.status,
+        row.checkIn,
+        row.checkOut,
+      ]),
+    ),
   ];
   return "\uFEFF" + lines.join("\n");
 }

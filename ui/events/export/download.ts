@@ -1,5 +1,10 @@
 /** Hands a file to the web view as a download under the given name. */
-export function downloadFile(fileName: string, content: string, mediaType: string, doc: Document = document): void {
+export function downloadFile(
+  fileName: string,
+  content: string,
+  mediaType: string,
+  doc: Document = document,
+): void {
   const url = URL.createObjectURL(new Blob([content], { type: mediaType }));
   const link = doc.createElement("a");
   link.href = url;

@@ -16,7 +16,9 @@ export interface ExportMember {
   member_categories: { name: string; voting_right_type: string } | null;
 }
 
-async function listOrEmpty<T>(request: PromiseLike<{ data: unknown; error: unknown }>): Promise<T[]> {
+async function listOrEmpty<T>(
+  request: PromiseLike<{ data: unknown; error: unknown }>,
+): Promise<T[]> {
   try {
     const { data, error } = await request;
     return error || !Array.isArray(data) ? [] : (data as T[]);
@@ -25,25 +27,45 @@ async function listOrEmpty<T>(request: PromiseLike<{ data: unknown; error: unkno
   }
 }
 
-export function loadEventCheckins(client: BackendClient, eventId: string): Promise<ExportCheckin[]> {
-  return listOrEmpty(client.from("checkins").select("member_id, is_present, checked_in_at, checked_out_at").eq("event_id", eventId));
+export function loadEventCheckins(
+  client: BackendClient,
+  eventId: string,
+): Promise<ExportCheckin[]> {
+  return listOrEmpty(
+    client
+      .from("checkins")
+      .select("member_id, is_present, checked_in_at, checked_out_at")
+      .eq("event_id", eventId),
+  );
 }
 
 /** The event's organization, or null when it cannot be read. */
-export async function loadEventOrganization(client: BackendClient, eventId: string): Promise<string | null> {
+export async function loadEventOrganization(
+  client: BackendClient,
+  eventId: string,
+): Promise<string | null> {
   try {
-    const { data, error } = await client.from("events").select("organization_id").eq("id", eventId).single();
+    const { data, error } = await client
+      .from("events")
+      .select("organization_id")
+      .eq("id", eventId)
+      .single();
     return error || !data ? null : (data as { organization_id: string }).organization_id;
   } catch {
     return null;
   }
 }
 
-export function loadActiveMembers(client: BackendClient, organizationId: string): Promise<ExportMember[]> {
+export function loadActiveMembers(
+  client: BackendClient,
+  organizationId: string,
+): Promise<ExportMember[]> {
   return listOrEmpty(
     client
       .from("members")
-      .select("id, member_number, first_name, last_name, member_categories(name, voting_right_type)")
+      .select(
+        "id, member_number, first_name, last_name, member_categories(name, voting_right_type)",
+      )
       .eq("organization_id", organizationId)
       .eq("is_active", true)
       .order("last_name", { ascending: true }),

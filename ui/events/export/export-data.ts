@@ -38,7 +38,13 @@ export interface ExportData {
 
 export type ExportEvent = Pick<
   EventRow,
-  "id" | "name" | "location" | "event_date" | "member_count" | "quorum_percentage" | "quorum_plus_one"
+  | "id"
+  | "name"
+  | "location"
+  | "event_date"
+  | "member_count"
+  | "quorum_percentage"
+  | "quorum_plus_one"
 >;
 
 export function votingRightLabel(type: string | null | undefined): string {
@@ -54,11 +60,17 @@ export function clockTime(value: string | null | undefined): string {
 }
 
 function categoryOf(member: ExportMember) {
-  const embedded = member.member_categories as ExportMember["member_categories"] | ExportMember["member_categories"][];
+  const embedded = member.member_categories as
+    ExportMember["member_categories"] | ExportMember["member_categories"][];
   return Array.isArray(embedded) ? (embedded[0] ?? null) : embedded;
 }
 
-export function buildExportData(event: ExportEvent, members: readonly ExportMember[], checkins: readonly ExportCheckin[], now: Date): ExportData {
+export function buildExportData(
+  event: ExportEvent,
+  members: readonly ExportMember[],
+  checkins: readonly ExportCheckin[],
+  now: Date,
+): ExportData {
   // With several records for one member the last one returned counts.
   const byMember = new Map<string, ExportCheckin>();
   for (const checkin of checkins) byMember.set(checkin.member_id, checkin);

@@ -16,7 +16,13 @@ const EVENT: ExportEvent = {
   quorum_plus_one: false,
 };
 
-const member = (id: string, last: string, first: string, number: string | null, category: ExportMember["member_categories"]): ExportMember => ({
+const member = (
+  id: string,
+  last: string,
+  first: string,
+  number: string | null,
+  category: ExportMember["member_categories"],
+): ExportMember => ({
   id,
   member_number: number,
   first_name: first,
@@ -31,10 +37,25 @@ const MEMBERS = [
   member("m4", "Özdemir", "Ömer", "1004", { name: "Gast", voting_right_type: "none" }),
 ];
 const CHECKINS: ExportCheckin[] = [
-  { member_id: "m1", is_present: true, checked_in_at: "2026-03-22T17:55:00+00:00", checked_out_at: null },
-  { member_id: "m2", is_present: false, checked_in_at: "2026-03-22T18:01:00+00:00", checked_out_at: "2026-03-22T20:15:00+00:00" },
+  {
+    member_id: "m1",
+    is_present: true,
+    checked_in_at: "2026-03-22T17:55:00+00:00",
+    checked_out_at: null,
+  },
+  {
+    member_id: "m2",
+    is_present: false,
+    checked_in_at: "2026-03-22T18:01:00+00:00",
+    checked_out_at: "2026-03-22T20:15:00+00:00",
+  },
   // an inactive member's check-in: not in the member list, so neither a row nor counted
-  { member_id: "gone", is_present: true, checked_in_at: "2026-03-22T18:00:00+00:00", checked_out_at: null },
+  {
+    member_id: "gone",
+    is_present: true,
+    checked_in_at: "2026-03-22T18:00:00+00:00",
+    checked_out_at: null,
+  },
 ];
 
 describe("export rows and figures", () => {
@@ -42,15 +63,52 @@ describe("export rows and figures", () => {
 
   it("derives one row per active member in load order", () => {
     expect(data.rows).toEqual([
-      { number: "1001", name: "Albers, Anna", category: "Ordentlich", votingRight: "Vollstimmrecht", status: "Anwesend", checkIn: "18:55", checkOut: "–" },
-      { number: "1002", name: "Brandt, Bernd", category: "Jugend", votingRight: "Teilstimmrecht", status: "Ausgecheckt", checkIn: "19:01", checkOut: "21:15" },
-      { number: "–", name: "Conrad, Clara", category: "–", votingRight: "Kein Stimmrecht", status: "Nicht erschienen", checkIn: "–", checkOut: "–" },
-      { number: "1004", name: "Özdemir, Ömer", category: "Gast", votingRight: "Kein Stimmrecht", status: "Nicht erschienen", checkIn: "–", checkOut: "–" },
+      {
+        number: "1001",
+        name: "Albers, Anna",
+        category: "Ordentlich",
+        votingRight: "Vollstimmrecht",
+        status: "Anwesend",
+        checkIn: "18:55",
+        checkOut: "–",
+      },
+      {
+        number: "1002",
+        name: "Brandt, Bernd",
+        category: "Jugend",
+        votingRight: "Teilstimmrecht",
+        status: "Ausgecheckt",
+        checkIn: "19:01",
+        checkOut: "21:15",
+      },
+      {
+        number: "–",
+        name: "Conrad, Clara",
+        category: "–",
+        votingRight: "Kein Stimmrecht",
+        status: "Nicht erschienen",
+        checkIn: "–",
+        checkOut: "–",
+      },
+      {
+        number: "1004",
+        name: "Özdemir, Ömer",
+        category: "Gast",
+        votingRight: "Kein Stimmrecht",
+        status: "Nicht erschienen",
+        checkIn: "–",
+        checkOut: "–",
+      },
     ]);
   });
 
   it("the last record of a member counts", () => {
-    const twice = buildExportData(EVENT, MEMBERS.slice(0, 1), [CHECKINS[0], { ...CHECKINS[0], is_present: false, checked_out_at: "2026-03-22T19:00:00Z" }], NOW);
+    const twice = buildExportData(
+      EVENT,
+      MEMBERS.slice(0, 1),
+      [CHECKINS[0], { ...CHECKINS[0], is_present: false, checked_out_at: "2026-03-22T19:00:00Z" }],
+      NOW,
+    );
     expect(twice.rows[0].status).toBe("Ausgecheckt");
   });
 
@@ -62,17 +120,39 @@ describe("export rows and figures", () => {
     [7, 30, true, 2, 4, false, 29, 50],
     [0, 50, false, 0, 0, true, 0, 0],
     [0, 50, false, 1, 0, true, 0, 100],
-  ])("%i members, %i %%, +1 %s, %i present", (memberCount, percentage, plusOne, present, required, reached, participation, progress) => {
-    const members = Array.from({ length: present }, (_, i) => member(`p${i}`, `N${i}`, "V", String(i), null));
-    const checkins = members.map((m) => ({ member_id: m.id, is_present: true, checked_in_at: null, checked_out_at: null }));
-    const { figures } = buildExportData({ ...EVENT, member_count: memberCount, quorum_percentage: percentage, quorum_plus_one: plusOne }, members, checkins, NOW);
-    expect(figures).toMatchObject({ present, required, reached, participation, memberCount });
-    expect(figures.progress).toBeCloseTo(progress);
-  });
+  ])(
+    "%i members, %i %%, +1 %s, %i present",
+    (memberCount, percentage, plusOne, present, required, reached, participation, progress) => {
+      const members = Array.from({ length: present }, (_, i) =>
+        member(`p${i}`, `N${i}`, "V", String(i), null),
+      );
+      const checkins = members.map((m) => ({
+        member_id: m.id,
+        is_present: true,
+        checked_in_at: null,
+        checked_out_at: null,
+      }));
+      const { figures } = buildExportData(
+        {
+          ...EVENT,
+          member_count: memberCount,
+          quorum_percentage: percentage,
+          quorum_plus_one: plusOne,
+        },
+        members,
+        checkins,
+        NOW,
+      );
+      expect(figures).toMatchObject({ present, required, reached, participation, memberCount });
+      expect(figures.progress).toBeCloseTo(progress);
+    },
+  );
 
   it("shows the event date as stored and today in Berlin", () => {
     expect(data.figures.eventDateText).toBe("22.03.2026, 19:00");
-    expect(buildExportData(EVENT, [], [], new Date("2026-12-31T23:30:00Z")).figures.today).toBe("01.01.2027");
+    expect(buildExportData(EVENT, [], [], new Date("2026-12-31T23:30:00Z")).figures.today).toBe(
+      "01.01.2027",
+    );
   });
 });
 
@@ -105,18 +185,26 @@ describe("CSV file", () => {
     ['Max "Maxi" Muster', '"Max ""Maxi"" Muster"'],
     ["Müller, Jürgen", '"Müller, Jürgen"'],
     ["", '""'],
-    ["=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""],
-    ["+49 170", "\"'+49 170\""],
-    ["-1", "\"'-1\""],
-    ["@SUMME(A1)", "\"'@SUMME(A1)\""],
+    ['=HYPERLINK("x")', '"\'=HYPERLINK(""x"")"'],
+    ["+49 170", '"\'+49 170"'],
+    ["-1", '"\'-1"'],
+    ["@SUMME(A1)", '"\'@SUMME(A1)"'],
     ["–", '"–"'],
   ])("cell %j → %s", (value, cell) => {
     expect(csvCell(value)).toBe(cell);
   });
 
   it.each([
-    ["Jahreshauptversammlung 2026", "2026-03-22T19:00:00", "Tessaro_Jahreshauptversammlung_2026_2026-03-22.csv"],
-    ["Mitgliederversammlung Süd/Ost – März!", "2026-07-01T18:00:00", "Tessaro_Mitgliederversammlung_S_d_Ost___M_rz__2026-07-01.csv"],
+    [
+      "Jahreshauptversammlung 2026",
+      "2026-03-22T19:00:00",
+      "Tessaro_Jahreshauptversammlung_2026_2026-03-22.csv",
+    ],
+    [
+      "Mitgliederversammlung Süd/Ost – März!",
+      "2026-07-01T18:00:00",
+      "Tessaro_Mitgliederversammlung_S_d_Ost___M_rz__2026-07-01.csv",
+    ],
     ["Grillfest 🎉", "2026-08-01T12:00:00", "Tessaro_Grillfest___2026-08-01.csv"],
   ])("file name of %j", (name, event_date, fileName) => {
     expect(csvFileName({ name, event_date })).toBe(fileName);
@@ -124,28 +212,50 @@ describe("CSV file", () => {
 });
 
 describe("printed report", () => {
-  const branding = { logoDataUrl: "data:image/jpeg;base64,AAAA", logoAlt: "Tessaro Labs", brandLine: "Tessaro Labs · Leipzig · tessaro.example" };
+  const branding = {
+    logoDataUrl: "data:image/jpeg;base64,AAAA",
+    logoAlt: "Tessaro Labs",
+    brandLine: "Tessaro Labs · Leipzig · tessaro.example",
+  };
   const render = (event: ExportEvent, members = MEMBERS, checkins = CHECKINS) =>
-    buildReportHtml({ event, data: buildExportData(event, members, checkins, NOW), fontCssUrl: "http://app.test/report-fonts/fonts.css", branding });
+    buildReportHtml({
+      event,
+      data: buildExportData(event, members, checkins, NOW),
+      fontCssUrl: "http://app.test/report-fonts/fonts.css",
+      branding,
+    });
   const textOf = (html: string) => new DOMParser().parseFromString(html, "text/html");
 
   it("prints markup in names as text", () => {
     const evil = '<img src=x onerror="alert(1)">';
-    const html = render({ ...EVENT, name: `<b>JHV</b> & "Co"`, location: evil }, [member("m1", "<script>alert(1)</script>", "O'Neil", "<i>7</i>", { name: "<u>A</u>", voting_right_type: "full" })], []);
+    const html = render(
+      { ...EVENT, name: `<b>JHV</b> & "Co"`, location: evil },
+      [
+        member("m1", "<script>alert(1)</script>", "O'Neil", "<i>7</i>", {
+          name: "<u>A</u>",
+          voting_right_type: "full",
+        }),
+      ],
+      [],
+    );
     const doc = textOf(html);
     expect(doc.querySelectorAll("script, b, u, i, img[onerror]")).toHaveLength(0);
     expect(doc.title).toBe('Tessaro – <b>JHV</b> & "Co"');
     expect(doc.querySelector("h1")?.textContent).toBe('<b>JHV</b> & "Co"');
     expect(doc.body.textContent).toContain("<script>alert(1)</script>, O'Neil");
     expect(doc.body.textContent).toContain(`📍 ${evil}`);
-    expect(escapeHtml(`<a href="x">'&'</a>`)).toBe("&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
+    expect(escapeHtml(`<a href="x">'&'</a>`)).toBe(
+      "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;",
+    );
   });
 
   it("has the letterhead, figures, badge, member sections and footer", () => {
     const doc = textOf(render(EVENT));
     const text = doc.body.textContent ?? "";
     expect(doc.documentElement.lang).toBe("de");
-    expect(doc.querySelector("link[rel=stylesheet]")?.getAttribute("href")).toBe("http://app.test/report-fonts/fonts.css");
+    expect(doc.querySelector("link[rel=stylesheet]")?.getAttribute("href")).toBe(
+      "http://app.test/report-fonts/fonts.css",
+    );
     expect(doc.querySelector("header img")?.getAttribute("alt")).toBe("Tessaro Labs");
     expect(text).toContain("Erstellt am 23.03.2026");
     expect(text).toContain("📅 22.03.2026, 19:00");
@@ -156,13 +266,23 @@ describe("printed report", () => {
     expect(text).toContain("✗ Quorum nicht erreicht");
     const sections = [...doc.querySelectorAll(".section .title")].map((t) => t.textContent);
     expect(sections).toEqual(["Anwesend", "Ausgecheckt", "Nicht erschienen"]);
-    expect(doc.querySelector("footer")?.textContent).toBe("Tessaro Labs · Leipzig · tessaro.exampleTessaro v1.0 · 23.03.2026");
+    expect(doc.querySelector("footer")?.textContent).toBe(
+      "Tessaro Labs · Leipzig · tessaro.exampleTessaro v1.0 · 23.03.2026",
+    );
   });
 
   it("leaves out empty sections and the place; shows +1 and the reached badge", () => {
-    const doc = textOf(render({ ...EVENT, location: null, member_count: 0, quorum_plus_one: true }, MEMBERS.slice(0, 1), CHECKINS.slice(0, 1)));
+    const doc = textOf(
+      render(
+        { ...EVENT, location: null, member_count: 0, quorum_plus_one: true },
+        MEMBERS.slice(0, 1),
+        CHECKINS.slice(0, 1),
+      ),
+    );
     const text = doc.body.textContent ?? "";
-    expect([...doc.querySelectorAll(".section .title")].map((t) => t.textContent)).toEqual(["Anwesend"]);
+    expect([...doc.querySelectorAll(".section .title")].map((t) => t.textContent)).toEqual([
+      "Anwesend",
+    ]);
     expect(text).not.toContain("📍");
     expect(text).toContain("⚖️ Quorum 50% +1");
     expect(text).toContain("✓ Quorum erreicht – Beschlussfähigkeit hergestellt");
@@ -171,7 +291,9 @@ describe("printed report", () => {
 
   it("an event without check-ins lists everyone as not attended", () => {
     const doc = textOf(render(EVENT, MEMBERS, []));
-    expect([...doc.querySelectorAll(".section .title")].map((t) => t.textContent)).toEqual(["Nicht erschienen"]);
+    expect([...doc.querySelectorAll(".section .title")].map((t) => t.textContent)).toEqual([
+      "Nicht erschienen",
+    ]);
     expect(doc.querySelector(".section .count")?.textContent).toBe("4");
     expect(doc.body.textContent).toContain("✗ Quorum nicht erreicht");
   });
@@ -180,8 +302,16 @@ describe("printed report", () => {
 describe("report font stylesheet address", () => {
   it.each([
     ["/report-fonts/fonts.css", "tessaro://app/events", "tessaro://app/report-fonts/fonts.css"],
-    ["/report-fonts/fonts.css", "http://127.0.0.1:5173/events", "http://127.0.0.1:5173/report-fonts/fonts.css"],
-    ["https://fonts.example.com/css2?family=Syne:wght@700;800", "tessaro://app/events", "https://fonts.example.com/css2?family=Syne:wght@700;800"],
+    [
+      "/report-fonts/fonts.css",
+      "http://127.0.0.1:5173/events",
+      "http://127.0.0.1:5173/report-fonts/fonts.css",
+    ],
+    [
+      "https://fonts.example.com/css2?family=Syne:wght@700;800",
+      "tessaro://app/events",
+      "https://fonts.example.com/css2?family=Syne:wght@700;800",
+    ],
   ])("%s from %s", (setting, base, url) => {
     expect(reportFontCssUrl(setting, base)).toBe(url);
   });

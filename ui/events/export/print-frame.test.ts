@@ -9,12 +9,20 @@ describe("printing through a frame", () => {
   it("covers the window, prints 600 ms after writing and removes the frame 1,000 ms after printing", () => {
     const written = vi.fn();
     const printed: string[] = [];
-    vi.spyOn(HTMLIFrameElement.prototype, "contentWindow", "get").mockImplementation(function (this: HTMLIFrameElement) {
+    vi.spyOn(HTMLIFrameElement.prototype, "contentWindow", "get").mockImplementation(function (
+      this: HTMLIFrameElement,
+    ) {
       const frame = this;
-      return { focus: vi.fn(), print: () => printed.push(frame.contentDocument?.title ?? "") } as unknown as Window;
+      return {
+        focus: vi.fn(),
+        print: () => printed.push(frame.contentDocument?.title ?? ""),
+      } as unknown as Window;
     });
 
-    printInFrame("<!doctype html><html><head><title>Tessaro – JHV</title></head><body><h1>JHV</h1></body></html>", written);
+    printInFrame(
+      "<!doctype html><html><head><title>Tessaro – JHV</title></head><body><h1>JHV</h1></body></html>",
+      written,
+    );
     const frame = document.querySelector("iframe")!;
     expect(frame.style.position).toBe("fixed");
     expect(frame.style.width).toBe("100%");
@@ -43,11 +51,13 @@ describe("download", () => {
     });
     vi.spyOn(URL, "revokeObjectURL").mockImplementation(() => {});
     const clicked: { name: string; href: string }[] = [];
-    const click = vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
+    const click = vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (
+      this: HTMLAnchorElement,
+    ) {
       clicked.push({ name: this.download, href: this.href });
     });
 
-    downloadFile("Tessaro_JHV_2026-03-22.csv", "\uFEFF\"ä\"", "text/csv;charset=utf-8;");
+    downloadFile("Tessaro_JHV_2026-03-22.csv", '\uFEFF"ä"', "text/csv;charset=utf-8;");
     expect(clicked).toEqual([{ name: "Tessaro_JHV_2026-03-22.csv", href: "blob:test/1" }]);
     expect(blobs[0].type).toBe("text/csv;charset=utf-8;");
     const buffer = await new Promise<ArrayBuffer>((resolve) => {

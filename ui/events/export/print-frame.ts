@@ -9,7 +9,11 @@ export const REMOVE_DELAY_MS = 1000;
  * the picture) and removes the frame 1,000 ms after the print call returns.
  * `onWritten` runs as soon as the document is in the frame.
  */
-export function printInFrame(html: string, onWritten: () => void = () => {}, doc: Document = document): void {
+export function printInFrame(
+  html: string,
+  onWritten: () => void = () => {},
+  doc: Document = document,
+): void {
   const frame = doc.createElement("iframe");
   frame.setAttribute("title", "Anwesenheitsprotokoll");
   frame.dataset.testid = "print-frame";

@@ -17,7 +17,13 @@ export interface ReportInput {
   branding: ReportBranding;
 }
 
-const ESCAPES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
+const ESCAPES: Record<string, string> = {
+  "&": "&amp;",
+  "<": "&lt;",
+  ">": "&gt;",
+  '"': "&quot;",
+  "'": "&#39;",
+};
 
 export function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (c) => ESCAPES[c]);
@@ -120,12 +126,21 @@ export function buildReportHtml({ event, data, fontCssUrl, branding }: ReportInp
     [figures.memberCount, "Gesamt", GREY],
     [`${figures.participation}%`, "Beteiligung", verdict],
   ]
-    .map(([value, label, color]) => `<div class="card"><div class="value" style="color:${color}">${value}</div><div class="label">${label}</div></div>`)
+    .map(
+      ([value, label, color]) =>
+        `<div class="card"><div class="value" style="color:${color}">${value}</div><div class="label">${label}</div></div>`,
+    )
     .join("");
   const badge = figures.reached
     ? `<div class="badge" style="color:${GREEN};background:#DCFCE7;border-color:#BBF7D0">✓ Quorum erreicht – Beschlussfähigkeit hergestellt</div>`
     : `<div class="badge" style="color:${RED};background:#FEF2F2;border-color:#FECACA">✗ Quorum nicht erreicht</div>`;
-  const sections = SECTIONS.map(({ status, color }) => section(status, color, rows.filter((row) => row.status === status))).join("");
+  const sections = SECTIONS.map(({ status, color }) =>
+    section(
+      status,
+      color,
+      rows.filter((row) => row.status === status),
+    ),
+  ).join("");
 
   return `<!doctype html>
 <html lang="de">

@@ -12,7 +12,10 @@ import { buildReportHtml } from "./report-html";
 export type ExportKind = "csv" | "report";
 
 /** The report's font stylesheet as an absolute address, so the frame's document finds it. */
-export function reportFontCssUrl(setting: string = settings.reportFontCss, base: string = document.baseURI): string {
+export function reportFontCssUrl(
+  setting: string = settings.reportFontCss,
+  base: string = document.baseURI,
+): string {
   try {
     return new URL(setting, base).href;
   } catch {
@@ -24,7 +27,12 @@ export function reportFontCssUrl(setting: string = settings.reportFontCss, base:
  * Runs the export; `done` is called once nothing more is loading: after the download is
  * handed over, or as soon as the report is in its frame (before the print dialog).
  */
-export async function runExport(client: BackendClient, event: ExportEvent, kind: ExportKind, done: () => void): Promise<void> {
+export async function runExport(
+  client: BackendClient,
+  event: ExportEvent,
+  kind: ExportKind,
+  done: () => void,
+): Promise<void> {
   try {
     const checkins = await loadEventCheckins(client, event.id);
     const organizationId = await loadEventOrganization(client, event.id);
@@ -38,7 +46,12 @@ export async function runExport(client: BackendClient, event: ExportEvent, kind:
       downloadFile(csvFileName(event), buildCsv(event, data), CSV_MEDIA_TYPE);
       done();
     } else {
-      const html = buildReportHtml({ event, data, fontCssUrl: reportFontCssUrl(), branding: MAKER_BRANDING });
+      const html = buildReportHtml({
+        event,
+        data,
+        fontCssUrl: reportFontCssUrl(),
+        branding: MAKER_BRANDING,
+      });
       printInFrame(html, done);
     }
   } catch {

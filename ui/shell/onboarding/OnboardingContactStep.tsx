@@ -15,7 +15,15 @@ interface Props {
   onSubmit(event: FormEvent): void;
 }
 
-export function OnboardingContactStep({ entries, onChange, postcodeNotFound, onPostcodeNotFound, busy, onBack, onSubmit }: Props) {
+export function OnboardingContactStep({
+  entries,
+  onChange,
+  postcodeNotFound,
+  onPostcodeNotFound,
+  busy,
+  onBack,
+  onSubmit,
+}: Props) {
   const postcode = useOnboardingPostcode("city", onChange, onPostcodeNotFound);
 
   return (

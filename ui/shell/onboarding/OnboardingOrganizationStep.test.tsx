@@ -6,7 +6,11 @@ import { EMPTY_ENTRIES, type OnboardingEntries } from "./onboarding-rules";
 import { OnboardingOrganizationStep } from "./OnboardingOrganizationStep";
 
 function Harness() {
-  const [entries, setEntries] = useState<OnboardingEntries>({ ...EMPTY_ENTRIES, industry: "Politik", party: "SPD" });
+  const [entries, setEntries] = useState<OnboardingEntries>({
+    ...EMPTY_ENTRIES,
+    industry: "Politik",
+    party: "SPD",
+  });
   const [notFound, setNotFound] = useState(false);
   return (
     <OnboardingOrganizationStep
@@ -23,7 +27,8 @@ const postcode = () => screen.getByLabelText("PLZ *") as HTMLInputElement;
 const place = () => screen.getByLabelText("Stadt") as HTMLInputElement;
 const type = (text: string) => fireEvent.change(postcode(), { target: { value: text } });
 // lets the lookups that are under way deliver their answers
-const settle = () => act(() => loadPostcodeTable().then(() => new Promise((resolve) => setTimeout(resolve, 0))));
+const settle = () =>
+  act(() => loadPostcodeTable().then(() => new Promise((resolve) => setTimeout(resolve, 0))));
 
 describe("postcode of a local political branch", { timeout: 20_000 }, () => {
   it("fills the place and the name, or tells that the code is unknown", async () => {

@@ -1,5 +1,11 @@
 import type { FormEvent } from "react";
-import { FEDERAL_STATES, ORGANIZATION_TYPES, OTHER_PARTY, PARTY_NAMES, slugify } from "../../shared/organization-values";
+import {
+  FEDERAL_STATES,
+  ORGANIZATION_TYPES,
+  OTHER_PARTY,
+  PARTY_NAMES,
+  slugify,
+} from "../../shared/organization-values";
 import {
   isPolitical,
   namePreview,
@@ -20,7 +26,13 @@ interface Props {
   onSubmit(event: FormEvent): void;
 }
 
-export function OnboardingOrganizationStep({ entries, onChange, postcodeNotFound, onPostcodeNotFound, onSubmit }: Props) {
+export function OnboardingOrganizationStep({
+  entries,
+  onChange,
+  postcodeNotFound,
+  onPostcodeNotFound,
+  onSubmit,
+}: Props) {
   const political = isPolitical(entries);
   const preview = namePreview(entries);
 
@@ -106,12 +118,18 @@ export function OnboardingOrganizationStep({ entries, onChange, postcodeNotFound
                 onFocus={postcode.prepare}
                 onChange={postcode.type}
               >
-                {postcodeNotFound && <p className="onboarding__not-found">PLZ nicht gefunden. Bitte prüfen.</p>}
+                {postcodeNotFound && (
+                  <p className="onboarding__not-found">PLZ nicht gefunden. Bitte prüfen.</p>
+                )}
               </TextField>
               <TextField
                 id="onboarding-district-place"
                 label="Stadt"
-                inputClassName={entries.districtPlace ? "input onboarding__place onboarding__place--found" : "input onboarding__place"}
+                inputClassName={
+                  entries.districtPlace
+                    ? "input onboarding__place onboarding__place--found"
+                    : "input onboarding__place"
+                }
                 readOnly
                 tabIndex={-1}
                 placeholder="Wird automatisch befüllt..."

@@ -6,7 +6,11 @@ import { useSession } from "../../backend/session-state";
 import { ErrorMessage } from "../FormMessages";
 import { OnboardingContactStep } from "./OnboardingContactStep";
 import { OnboardingOrganizationStep } from "./OnboardingOrganizationStep";
-import { insertOrganization, linkOrganizationAdmin, politicalDuplicateExists } from "./onboarding-api";
+import {
+  insertOrganization,
+  linkOrganizationAdmin,
+  politicalDuplicateExists,
+} from "./onboarding-api";
 import {
   duplicateCheckOf,
   duplicateMessage,
@@ -29,7 +33,10 @@ export function OnboardingPage() {
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
 
-  const change = useCallback((update: (current: OnboardingEntries) => OnboardingEntries) => setEntries(update), []);
+  const change = useCallback(
+    (update: (current: OnboardingEntries) => OnboardingEntries) => setEntries(update),
+    [],
+  );
 
   const next = (event: FormEvent) => {
     event.preventDefault();
@@ -85,12 +92,16 @@ export function OnboardingPage() {
         <header className="center-card__header">
           <h1 className="onboarding__title">Willkommen bei Tessaro!</h1>
           <p className="page-subtitle">
-            {step === 1 ? "Erzähl uns etwas über deine Organisation." : "Wer ist die Kontaktperson?"}
+            {step === 1
+              ? "Erzähl uns etwas über deine Organisation."
+              : "Wer ist die Kontaktperson?"}
           </p>
         </header>
         <div className="onboarding__steps" aria-label={`Schritt ${step} von 2`}>
           <span className="onboarding__step onboarding__step--done" />
-          <span className={step === 2 ? "onboarding__step onboarding__step--done" : "onboarding__step"} />
+          <span
+            className={step === 2 ? "onboarding__step onboarding__step--done" : "onboarding__step"}
+          />
         </div>
         <ErrorMessage text={error} />
         {step === 1 ? (

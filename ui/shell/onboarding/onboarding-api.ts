@@ -14,7 +14,10 @@ const failure = (thrown: unknown): { ok: false; message: string } => ({
  * postcode; a failed check counts as none. The backend answers only yes or no, so a new
  * account never reads other organizations' contact data.
  */
-export async function politicalDuplicateExists(client: BackendClient, check: DuplicateCheck): Promise<boolean> {
+export async function politicalDuplicateExists(
+  client: BackendClient,
+  check: DuplicateCheck,
+): Promise<boolean> {
   try {
     const { data, error } = await client.rpc("political_organization_exists", {
       p_party: check.party,
@@ -29,7 +32,10 @@ export async function politicalDuplicateExists(client: BackendClient, check: Dup
 }
 
 /** Inserts the organization and answers its new `id`. */
-export async function insertOrganization(client: BackendClient, row: NewOrganization): Promise<Outcome<string>> {
+export async function insertOrganization(
+  client: BackendClient,
+  row: NewOrganization,
+): Promise<Outcome<string>> {
   try {
     const { data, error } = await client.from("organizations").insert(row).select("id").single();
     if (error) return { ok: false, message: error.message };
@@ -40,7 +46,11 @@ export async function insertOrganization(client: BackendClient, row: NewOrganiza
 }
 
 /** Links the signed-in user to the new organization as its administrator. */
-export async function linkOrganizationAdmin(client: BackendClient, organizationId: string, userId: string): Promise<Outcome<null>> {
+export async function linkOrganizationAdmin(
+  client: BackendClient,
+  organizationId: string,
+  userId: string,
+): Promise<Outcome<null>> {
   try {
     const { error } = await client
       .from("organization_members")

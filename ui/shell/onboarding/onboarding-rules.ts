@@ -1,6 +1,16 @@
 // What the onboarding form checks and what it creates from its entries.
-import { contactColumns, type Organization, type OrganizationData } from "../../backend/organization";
-import { effectiveParty, OTHER_PARTY, POLITICS, politicalName, slugify } from "../../shared/organization-values";
+import {
+  contactColumns,
+  type Organization,
+  type OrganizationData,
+} from "../../backend/organization";
+import {
+  effectiveParty,
+  OTHER_PARTY,
+  POLITICS,
+  politicalName,
+  slugify,
+} from "../../shared/organization-values";
 
 export interface OnboardingEntries {
   name: string;
@@ -34,7 +44,8 @@ export const EMPTY_ENTRIES: OnboardingEntries = {
 
 export const isPolitical = (entries: OnboardingEntries) => entries.industry === POLITICS;
 
-export const partyOf = (entries: OnboardingEntries) => effectiveParty(entries.party, entries.partyOther);
+export const partyOf = (entries: OnboardingEntries) =>
+  effectiveParty(entries.party, entries.partyOther);
 
 /** The name a political organization will get, or null while party and place or state are missing. */
 export function namePreview(entries: OnboardingEntries): string | null {
@@ -53,8 +64,10 @@ export function stepOneProblem(entries: OnboardingEntries): string | null {
   if (!isPolitical(entries)) {
     return entries.name.trim() === "" ? "Bitte gib einen Organisationsnamen ein." : null;
   }
-  if (entries.party === OTHER_PARTY && entries.partyOther.trim() === "") return "Bitte gib den Parteinamen ein.";
-  if (!entries.stateLevel && entries.districtPlace === "") return "Bitte gib den Kreisverband / die Stadt ein.";
+  if (entries.party === OTHER_PARTY && entries.partyOther.trim() === "")
+    return "Bitte gib den Parteinamen ein.";
+  if (!entries.stateLevel && entries.districtPlace === "")
+    return "Bitte gib den Kreisverband / die Stadt ein.";
   return null;
 }
 
@@ -106,11 +119,26 @@ export function duplicateMessage(entries: OnboardingEntries): string {
 
 /** Changing the type starts the party entries afresh. */
 export function withIndustry(entries: OnboardingEntries, industry: string): OnboardingEntries {
-  return { ...entries, industry, party: "", partyOther: "", federalState: "", districtPlace: "", stateLevel: false };
+  return {
+    ...entries,
+    industry,
+    party: "",
+    partyOther: "",
+    federalState: "",
+    districtPlace: "",
+    stateLevel: false,
+  };
 }
 
 export function withParty(entries: OnboardingEntries, party: string): OnboardingEntries {
-  return { ...entries, party, partyOther: "", federalState: "", districtPlace: "", stateLevel: false };
+  return {
+    ...entries,
+    party,
+    partyOther: "",
+    federalState: "",
+    districtPlace: "",
+    stateLevel: false,
+  };
 }
 
 export function withStateLevel(entries: OnboardingEntries, stateLevel: boolean): OnboardingEntries {

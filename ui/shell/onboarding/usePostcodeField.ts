@@ -7,7 +7,10 @@ import type { OnboardingEntries } from "./onboarding-rules";
  * place. Only the answer for the code still in the field is delivered, so a slow first
  * load of the table cannot overwrite what the user typed since.
  */
-export function usePostcodeField(onTyped: (postcode: string) => void, onLookedUp: (place: string | null) => void) {
+export function usePostcodeField(
+  onTyped: (postcode: string) => void,
+  onLookedUp: (place: string | null) => void,
+) {
   const latest = useRef("");
 
   const type = useCallback(

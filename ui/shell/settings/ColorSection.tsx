@@ -47,7 +47,9 @@ export function ColorSection({ organizationId, color, suggestedFor, onChoose, on
       <SuccessMessage text={success} />
       <ErrorMessage text={error} />
       {suggestedFor && (
-        <p className="settings-hint">💡 Für {suggestedFor} wird automatisch die Parteifarbe vorgeschlagen.</p>
+        <p className="settings-hint">
+          💡 Für {suggestedFor} wird automatisch die Parteifarbe vorgeschlagen.
+        </p>
       )}
       <div className="color-choice" role="group" aria-label="Farbe wählen">
         {THEME_PRESETS.map((preset) => {
@@ -60,16 +62,32 @@ export function ColorSection({ organizationId, color, suggestedFor, onChoose, on
               aria-pressed={selected}
               onClick={() => onChoose(preset.color)}
             >
-              <span className="color-choice__swatch" style={swatchBorder(selected, preset.color)} data-testid="swatch">
+              <span
+                className="color-choice__swatch"
+                style={swatchBorder(selected, preset.color)}
+                data-testid="swatch"
+              >
                 <span className="color-choice__fill" style={{ background: preset.color }} />
               </span>
               <span className="color-choice__label">{preset.label}</span>
             </button>
           );
         })}
-        <button type="button" className="color-choice__option" aria-pressed={custom} onClick={() => picker.current?.click()}>
-          <span className="color-choice__swatch" style={swatchBorder(custom, color)} data-testid="swatch">
-            <span className="color-choice__fill color-choice__fill--custom" style={{ background: color }} />
+        <button
+          type="button"
+          className="color-choice__option"
+          aria-pressed={custom}
+          onClick={() => picker.current?.click()}
+        >
+          <span
+            className="color-choice__swatch"
+            style={swatchBorder(custom, color)}
+            data-testid="swatch"
+          >
+            <span
+              className="color-choice__fill color-choice__fill--custom"
+              style={{ background: color }}
+            />
           </span>
           <span className="color-choice__label">Eigene</span>
         </button>

@@ -7,7 +7,13 @@ import { deleteOrganization } from "./settings-api";
 import { deleteConfirmationMessage } from "./settings-rules";
 import { SettingsPanel } from "./SettingsPanel";
 
-export function DangerZone({ organizationId, organizationName }: { organizationId: string; organizationName: string }) {
+export function DangerZone({
+  organizationId,
+  organizationName,
+}: {
+  organizationId: string;
+  organizationName: string;
+}) {
   const client = useBackend();
   const navigate = useNavigate();
   const { signOut } = useSession();
@@ -26,8 +32,8 @@ export function DangerZone({ organizationId, organizationName }: { organizationI
   return (
     <SettingsPanel name="danger" title="⚠️ Gefahrenzone" danger>
       <p className="settings-text">
-        Das Löschen der Organisation entfernt alle Mitglieder, Events und Daten dauerhaft. Diese Aktion kann nicht
-        rückgängig gemacht werden.
+        Das Löschen der Organisation entfernt alle Mitglieder, Events und Daten dauerhaft. Diese
+        Aktion kann nicht rückgängig gemacht werden.
       </p>
       <div className="settings-panel__actions">
         <button type="button" className="button button--danger" onClick={() => setAsking(true)}>

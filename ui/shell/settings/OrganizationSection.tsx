@@ -59,7 +59,12 @@ export function OrganizationSection({ organizationId, form, onChange, onSaved }:
       <ErrorMessage text={error} />
       <form className="form-stack" onSubmit={save}>
         <div className="settings-grid">
-          <TextField id="settings-name" label="Name der Organisation" value={form.name} onChange={(name) => set({ name })} />
+          <TextField
+            id="settings-name"
+            label="Name der Organisation"
+            value={form.name}
+            onChange={(name) => set({ name })}
+          />
           <ChoiceField
             id="settings-industry"
             label="Branche"
@@ -114,8 +119,19 @@ export function OrganizationSection({ organizationId, form, onChange, onSaved }:
             value={listed(SALUTATIONS, form.salutation)}
             onChange={(salutation) => set({ salutation })}
           />
-          <TextField id="settings-last-name" label="Nachname" value={form.lastName} onChange={(lastName) => set({ lastName })} />
-          <TextField id="settings-email" label="E-Mail" type="email" value={form.email} onChange={(email) => set({ email })} />
+          <TextField
+            id="settings-last-name"
+            label="Nachname"
+            value={form.lastName}
+            onChange={(lastName) => set({ lastName })}
+          />
+          <TextField
+            id="settings-email"
+            label="E-Mail"
+            type="email"
+            value={form.email}
+            onChange={(email) => set({ email })}
+          />
           <TextField
             id="settings-postcode"
             label="PLZ"
@@ -123,7 +139,12 @@ export function OrganizationSection({ organizationId, form, onChange, onSaved }:
             value={form.postcode}
             onChange={(postcode) => set({ postcode: postcode.slice(0, 5) })}
           />
-          <TextField id="settings-city" label="Stadt" value={form.city} onChange={(city) => set({ city })} />
+          <TextField
+            id="settings-city"
+            label="Stadt"
+            value={form.city}
+            onChange={(city) => set({ city })}
+          />
         </div>
         <SettingsPanelButton busy={saving} label="Organisationsdaten speichern" />
       </form>

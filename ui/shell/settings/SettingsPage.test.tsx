@@ -55,10 +55,16 @@ function fakeBackend(organization: Organization, failWrites: string | null = nul
       then(resolve: (answer: unknown) => unknown) {
         if (write.values === undefined) {
           reads++;
-          return Promise.resolve({ data: { organizations: { ...organization } }, error: null }).then(resolve);
+          return Promise.resolve({
+            data: { organizations: { ...organization } },
+            error: null,
+          }).then(resolve);
         }
         writes.push(write);
-        return Promise.resolve({ data: null, error: failWrites ? { message: failWrites } : null }).then(resolve);
+        return Promise.resolve({
+          data: null,
+          error: failWrites ? { message: failWrites } : null,
+        }).then(resolve);
       },
     };
     return builder;
@@ -72,7 +78,12 @@ function fakeBackend(organization: Organization, failWrites: string | null = nul
       return { data: {}, error: null };
     },
   };
-  return { client: { from, auth } as unknown as BackendClient, writes, userUpdates, reads: () => reads };
+  return {
+    client: { from, auth } as unknown as BackendClient,
+    writes,
+    userUpdates,
+    reads: () => reads,
+  };
 }
 
 function Accent() {
@@ -109,14 +120,22 @@ describe("settings screen", { timeout: 20_000 }, () => {
     await userEvent.click(screen.getByRole("button", { name: "Lila" }));
     await userEvent.click(screen.getByRole("button", { name: "Farbschema speichern" }));
     await screen.findByText("Farbschema gespeichert!", { exact: false });
-    expect(fake.writes).toEqual([{ table: "organizations", values: { theme_color: "#7C3AED" }, filters: { id: "org-1" } }]);
+    expect(fake.writes).toEqual([
+      { table: "organizations", values: { theme_color: "#7C3AED" }, filters: { id: "org-1" } },
+    ]);
     expect(screen.getByTestId("accent")).toHaveTextContent("#7C3AED");
     expect(pressed("Lila")).toBe("true");
     expect(fake.reads()).toBe(1);
   });
 
   it("shows a stored party outside the list as no choice and writes it back unchanged", async () => {
-    const fake = renderSettings({ ...stored, industry_party: "Piraten", industry_party_other: "Piraten", is_landesverband: true, contact_bundesland: "Sachsen" });
+    const fake = renderSettings({
+      ...stored,
+      industry_party: "Piraten",
+      industry_party_other: "Piraten",
+      is_landesverband: true,
+      contact_bundesland: "Sachsen",
+    });
     const party = (await screen.findByLabelText("Partei")) as HTMLSelectElement;
     expect(party.value).toBe("");
     expect(screen.queryByLabelText("Parteiname")).toBeNull();

@@ -12,7 +12,11 @@ import { formOf, initialColor, suggestedColor, type OrganizationForm } from "./s
 import "./settings.css";
 
 /** True when `next` is `previous` with only the theme colour set to `color`, as a colour save leaves it. */
-function onlyColorChanged(previous: Organization | null, next: Organization, color: string | null): boolean {
+function onlyColorChanged(
+  previous: Organization | null,
+  next: Organization,
+  color: string | null,
+): boolean {
   if (previous === null || color === null || next.theme_color !== color) return false;
   return JSON.stringify({ ...previous, theme_color: color }) === JSON.stringify(next);
 }
@@ -76,7 +80,12 @@ export function SettingsPage() {
         onChoose={setColor}
         onSaved={colorSaved}
       />
-      <OrganizationSection organizationId={organization.id} form={form} onChange={changeForm} onSaved={reload} />
+      <OrganizationSection
+        organizationId={organization.id}
+        form={form}
+        onChange={changeForm}
+        onSaved={reload}
+      />
       <PasswordSection />
       <EmailSection currentEmail={user?.email ?? ""} />
       <DangerZone organizationId={organization.id} organizationName={organization.name} />

@@ -12,8 +12,16 @@ interface PanelProps {
 export function SettingsPanel({ name, title, danger = false, children }: PanelProps) {
   const titleId = `settings-${name}-title`;
   return (
-    <section className={danger ? "settings-panel settings-panel--danger" : "settings-panel"} aria-labelledby={titleId}>
-      <h2 id={titleId} className={danger ? "settings-panel__title settings-panel__title--danger" : "settings-panel__title"}>
+    <section
+      className={danger ? "settings-panel settings-panel--danger" : "settings-panel"}
+      aria-labelledby={titleId}
+    >
+      <h2
+        id={titleId}
+        className={
+          danger ? "settings-panel__title settings-panel__title--danger" : "settings-panel__title"
+        }
+      >
         {title}
       </h2>
       {children}
@@ -30,10 +38,20 @@ interface ButtonProps {
 }
 
 /** The main button at the foot of a settings section. */
-export function SettingsPanelButton({ busy, label, busyLabel = "Speichern...", onClick }: ButtonProps) {
+export function SettingsPanelButton({
+  busy,
+  label,
+  busyLabel = "Speichern...",
+  onClick,
+}: ButtonProps) {
   return (
     <div className="settings-panel__actions">
-      <button type={onClick ? "button" : "submit"} className="button button--primary" disabled={busy} onClick={onClick}>
+      <button
+        type={onClick ? "button" : "submit"}
+        className="button button--primary"
+        disabled={busy}
+        onClick={onClick}
+      >
         {busy ? busyLabel : label}
       </button>
     </div>

@@ -4,7 +4,9 @@ import type { OrganizationUpdate } from "./settings-rules";
 
 export type Saved = { ok: true } | { ok: false; message: string };
 
-async function attempt(request: () => PromiseLike<{ error: { message: string } | null }>): Promise<Saved> {
+async function attempt(
+  request: () => PromiseLike<{ error: { message: string } | null }>,
+): Promise<Saved> {
   try {
     const { error } = await request();
     return error ? { ok: false, message: error.message } : { ok: true };
@@ -14,15 +16,22 @@ async function attempt(request: () => PromiseLike<{ error: { message: string } |
 }
 
 export const saveThemeColor = (client: BackendClient, organizationId: string, color: string) =>
-  attempt(() => client.from("organizations").update({ theme_color: color }).eq("id", organizationId));
+  attempt(() =>
+    client.from("organizations").update({ theme_color: color }).eq("id", organizationId),
+  );
 
-export const saveOrganizationData = (client: BackendClient, organizationId: string, update: OrganizationUpdate) =>
-  attempt(() => client.from("organizations").update(update).eq("id", organizationId));
+export const saveOrganizationData = (
+  client: BackendClient,
+  organizationId: string,
+  update: OrganizationUpdate,
+) => attempt(() => client.from("organizations").update(update).eq("id", organizationId));
 
-export const changePassword = (client: BackendClient, password: string) => attempt(() => client.auth.updateUser({ password }));
+export const changePassword = (client: BackendClient, password: string) =>
+  attempt(() => client.auth.updateUser({ password }));
 
 /** The backend sends a confirmation message to the new address; the change waits for it. */
-export const changeEmail = (client: BackendClient, email: string) => attempt(() => client.auth.updateUser({ email }));
+export const changeEmail = (client: BackendClient, email: string) =>
+  attempt(() => client.auth.updateUser({ email }));
 
 /** Members, categories, events, check-ins and user links go with the organization. */
 export const deleteOrganization = (client: BackendClient, organizationId: string) =>

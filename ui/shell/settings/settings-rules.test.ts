@@ -31,10 +31,22 @@ const organization = (overrides: Partial<Organization> = {}): Organization => ({
 describe("colour the section starts with", () => {
   it.each([
     ["a party with a colour wins over the stored one", {}, "#E3000F"],
-    ["\"Andere\" keeps the stored colour", { industry_party: "Andere", industry_party_other: "Piraten" }, "#16A34A"],
+    [
+      '"Andere" keeps the stored colour',
+      { industry_party: "Andere", industry_party_other: "Piraten" },
+      "#16A34A",
+    ],
     ["another industry keeps the stored colour", { industry: "Sportverein" }, "#16A34A"],
-    ["no stored colour gives the default", { industry: "Sportverein", theme_color: null }, "#2563EB"],
-    ["a party outside the list suggests nothing", { industry_party: "Piraten", theme_color: "" }, "#2563EB"],
+    [
+      "no stored colour gives the default",
+      { industry: "Sportverein", theme_color: null },
+      "#2563EB",
+    ],
+    [
+      "a party outside the list suggests nothing",
+      { industry_party: "Piraten", theme_color: "" },
+      "#2563EB",
+    ],
   ])("%s", (_case, overrides, color) => {
     expect(initialColor(organization(overrides))).toBe(color);
   });
@@ -50,8 +62,11 @@ describe("colour the section starts with", () => {
 });
 
 describe("organization data written back", () => {
-  it("empties the political columns when the industry is no longer \"Politik\"", () => {
-    const form = { ...formOf(organization({ is_landesverband: true, contact_bundesland: "Sachsen" })), industry: "Sportverein" };
+  it('empties the political columns when the industry is no longer "Politik"', () => {
+    const form = {
+      ...formOf(organization({ is_landesverband: true, contact_bundesland: "Sachsen" })),
+      industry: "Sportverein",
+    };
     expect(organizationUpdate(form)).toEqual({
       name: "SPD – Dresden",
       industry: "Sportverein",
@@ -68,17 +83,39 @@ describe("organization data written back", () => {
   });
 
   it.each([
-    ["\"Andere\" with its typed name", { party: "Andere", partyOther: "Piraten" }, { industry_party: "Andere", industry_party_other: "Piraten" }],
-    ["a listed party drops a typed name", { party: "CDU", partyOther: "Piraten" }, { industry_party: "CDU", industry_party_other: null }],
-    ["a stored party outside the list is kept", { party: "Piraten", partyOther: "x" }, { industry_party: "Piraten", industry_party_other: null }],
-    ["Landesverband without a state writes an empty text", { isLandesverband: true, federalState: "" }, { is_landesverband: true, contact_bundesland: "" }],
-    ["contact fields are written as typed, empty as empty text", { lastName: "", city: " " }, { contact_last_name: "", contact_city: " " }],
+    [
+      '"Andere" with its typed name',
+      { party: "Andere", partyOther: "Piraten" },
+      { industry_party: "Andere", industry_party_other: "Piraten" },
+    ],
+    [
+      "a listed party drops a typed name",
+      { party: "CDU", partyOther: "Piraten" },
+      { industry_party: "CDU", industry_party_other: null },
+    ],
+    [
+      "a stored party outside the list is kept",
+      { party: "Piraten", partyOther: "x" },
+      { industry_party: "Piraten", industry_party_other: null },
+    ],
+    [
+      "Landesverband without a state writes an empty text",
+      { isLandesverband: true, federalState: "" },
+      { is_landesverband: true, contact_bundesland: "" },
+    ],
+    [
+      "contact fields are written as typed, empty as empty text",
+      { lastName: "", city: " " },
+      { contact_last_name: "", contact_city: " " },
+    ],
   ])("%s", (_case, changes, expected) => {
     expect(organizationUpdate({ ...formOf(organization()), ...changes })).toMatchObject(expected);
   });
 
   it("fills missing values as empty fields", () => {
-    const form = formOf(organization({ industry_party: null, contact_bundesland: null, is_landesverband: false }));
+    const form = formOf(
+      organization({ industry_party: null, contact_bundesland: null, is_landesverband: false }),
+    );
     expect(form).toMatchObject({ party: "", federalState: "", isLandesverband: false });
   });
 });

@@ -1,5 +1,10 @@
 // What the settings screen shows of an organization and what it writes back.
-import { contactColumns, DEFAULT_ACCENT_COLOR, type Organization, type OrganizationData } from "../../backend/organization";
+import {
+  contactColumns,
+  DEFAULT_ACCENT_COLOR,
+  type Organization,
+  type OrganizationData,
+} from "../../backend/organization";
 import { OTHER_PARTY, POLITICS, partyColor } from "../../shared/organization-values";
 
 export const THEME_PRESETS: readonly { label: string; color: string }[] = [
@@ -15,7 +20,8 @@ export const THEME_PRESETS: readonly { label: string; color: string }[] = [
 
 export const sameColor = (a: string, b: string) => a.toUpperCase() === b.toUpperCase();
 
-export const isPresetColor = (color: string) => THEME_PRESETS.some((preset) => sameColor(preset.color, color));
+export const isPresetColor = (color: string) =>
+  THEME_PRESETS.some((preset) => sameColor(preset.color, color));
 
 /** The platform picker answers "#rrggbb"; the organization keeps "#RRGGBB". */
 export const normalizeColor = (color: string) => color.toUpperCase();
@@ -57,7 +63,10 @@ export function suggestedColor(form: OrganizationForm): string | null {
 }
 
 /** The colour the colour section starts with: the party colour before the stored one. */
-export function initialColor(organization: Organization, form: OrganizationForm = formOf(organization)): string {
+export function initialColor(
+  organization: Organization,
+  form: OrganizationForm = formOf(organization),
+): string {
   return suggestedColor(form) ?? (organization.theme_color || DEFAULT_ACCENT_COLOR);
 }
 
