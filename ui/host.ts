@@ -14,8 +14,8 @@ export interface NfcCardReadPayload {
 export type Unlisten = () => Promise<void> | void;
 
 export interface HostBridge {
-  invoke(name: string, args?: object): Promise<unknown>;
-  listen(event: string, handler: (event: { payload: unknown }) => void): Promise<Unlisten>;
+  invoke: (name: string, args?: object) => Promise<unknown>;
+  listen: (event: string, handler: (event: { payload: unknown }) => void) => Promise<Unlisten>;
 }
 
 interface Commands {

@@ -20,8 +20,8 @@ import { useSession } from "./session-state";
 
 export interface OrganizationContextValue extends OrganizationState {
   /** Reads the user's organization again; screens stay visible while it runs. */
-  loadOrganization(userId: string): Promise<void>;
-  setThemeColor(color: string): void;
+  loadOrganization: (userId: string) => Promise<void>;
+  setThemeColor: (color: string) => void;
 }
 
 const OrganizationContext = createContext<OrganizationContextValue | null>(null);

@@ -18,7 +18,7 @@ export interface SessionState {
 }
 
 export interface SessionContextValue extends SessionState {
-  signOut(): Promise<void>;
+  signOut: () => Promise<void>;
 }
 
 const SessionContext = createContext<SessionContextValue | null>(null);

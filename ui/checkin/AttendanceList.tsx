@@ -7,7 +7,7 @@ interface Props {
   checkins: readonly CheckinRow[];
   search: string;
   busyMemberId: string | null;
-  onSelect(member: MemberEntry): void;
+  onSelect: (member: MemberEntry) => void;
 }
 
 export function AttendanceList({ members, checkins, search, busyMemberId, onSelect }: Props) {
@@ -77,7 +77,7 @@ function MemberRow({
   member: MemberEntry;
   state: AttendanceState;
   busy: boolean;
-  onSelect(m: MemberEntry): void;
+  onSelect: (m: MemberEntry) => void;
 }) {
   const mark = votingMark(member.votingRightType);
   return (

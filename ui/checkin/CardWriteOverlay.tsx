@@ -4,8 +4,8 @@ interface Props {
   memberNumber: string;
   state: WriteState;
   message: string;
-  onClose(): void;
-  onRetry(): void;
+  onClose: () => void;
+  onRetry: () => void;
 }
 
 const SYMBOLS: Record<WriteState, string> = { waiting: "📡", success: "✅", error: "❌" };

@@ -6,9 +6,9 @@ interface Props {
   member: MemberEntry;
   checkins: readonly CheckinRow[];
   replacement: ReplacementState;
-  onReplaceCard(): void;
-  onToggle(): void;
-  onClose(): void;
+  onReplaceCard: () => void;
+  onToggle: () => void;
+  onClose: () => void;
 }
 
 const STATUS = {

@@ -7,12 +7,12 @@ interface Props {
   categories: readonly CategoryRow[];
   written: boolean;
   creating: boolean;
-  onFirstName(value: string): void;
-  onLastName(value: string): void;
-  onCategory(id: string): void;
-  onWriteCard(): void;
-  onCreate(): void;
-  onCancel(): void;
+  onFirstName: (value: string) => void;
+  onLastName: (value: string) => void;
+  onCategory: (id: string) => void;
+  onWriteCard: () => void;
+  onCreate: () => void;
+  onCancel: () => void;
 }
 
 export function ProvisionalMemberForm(props: Props) {

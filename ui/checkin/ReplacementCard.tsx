@@ -9,7 +9,7 @@ export function ReplacementCard({
   onReplace,
 }: {
   state: ReplacementState;
-  onReplace(): void;
+  onReplace: () => void;
 }) {
   switch (state.state) {
     case "idle":

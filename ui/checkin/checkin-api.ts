@@ -48,7 +48,7 @@ export async function findOrganizationId(
     .select("organization_id")
     .eq("id", eventId)
     .single();
-  return error || !data ? null : ((data as { organization_id: string }).organization_id ?? null);
+  return error || !data ? null : (data.organization_id ?? null);
 }
 
 interface MemberRow {
@@ -100,7 +100,7 @@ export async function loadCategories(
     .from("member_categories")
     .select("id,name,voting_right_type")
     .eq("organization_id", organizationId);
-  return error || !Array.isArray(data) ? [] : (data as CategoryRow[]);
+  return error || !Array.isArray(data) ? [] : data;
 }
 
 /** The event's check-in records, or null when the request failed. */

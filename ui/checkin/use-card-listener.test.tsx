@@ -3,7 +3,13 @@ import { act, render } from "@testing-library/react";
 import { FakeHostBridge, setFallbackHostBridge } from "../host";
 import { useCardListener } from "./use-card-listener";
 
-function Screen({ onCard, onTick = () => {} }: { onCard(n: string): void; onTick?(): void }) {
+function Screen({
+  onCard,
+  onTick = () => {},
+}: {
+  onCard: (n: string) => void;
+  onTick?: () => void;
+}) {
   const listener = useCardListener({ enabled: true, onCard, onTick, tickMs: 10_000 });
   return (
     <div>

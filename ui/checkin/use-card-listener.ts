@@ -15,9 +15,9 @@ const quietly = (command: Promise<unknown>) =>
 
 export interface CardListenerOptions {
   enabled: boolean;
-  onCard(memberNumber: string): void;
+  onCard: (memberNumber: string) => void;
   /** Runs every `tickMs` while the screen listens (the check-in reload). */
-  onTick(): void;
+  onTick: () => void;
   tickMs: number;
 }
 

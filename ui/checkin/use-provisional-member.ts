@@ -11,8 +11,8 @@ interface Options {
   client: BackendClient;
   eventId: string;
   categories: readonly CategoryRow[];
-  listener: { pause(): Promise<void>; resume(): Promise<void> };
-  onCreated(member: MemberEntry): void;
+  listener: { pause: () => Promise<void>; resume: () => Promise<void> };
+  onCreated: (member: MemberEntry) => void;
 }
 
 export const errorText = (error: unknown) =>

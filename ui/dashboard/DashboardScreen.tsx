@@ -25,7 +25,7 @@ const PLACE_BADGES = [
 const BAR_COLORS = ["#D97706", "#64748B", "#B45309"];
 const OTHER_BAR_COLOR = "#2563EB";
 
-function RunningEventCard({ event, onOpen }: { event: RunningEventFigures; onOpen(): void }) {
+function RunningEventCard({ event, onOpen }: { event: RunningEventFigures; onOpen: () => void }) {
   const percent = attendancePercent(event.present, event.required);
   return (
     <button type="button" className="running-card" onClick={onOpen}>
@@ -66,7 +66,7 @@ function Tile({
   value: number | undefined;
   icon: string;
   color: string;
-  onOpen(): void;
+  onOpen: () => void;
 }) {
   return (
     <button type="button" className="card tile" onClick={onOpen}>

@@ -9,8 +9,8 @@ export interface CreateEventFormProps {
   setField: SetField;
   error: string | null;
   busy: boolean;
-  onSave(): void;
-  onCancel(): void;
+  onSave: () => void;
+  onCancel: () => void;
 }
 
 export function CreateEventForm({

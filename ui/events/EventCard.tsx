@@ -7,7 +7,7 @@ import { ExportControl, type ExportControlProps } from "./ExportControl";
 export interface EventCardProps {
   event: EventRow;
   now: Date;
-  onOpen(event: EventRow): void;
+  onOpen: (event: EventRow) => void;
   /** Only for finished events. */
   exportControl?: Omit<ExportControlProps, "eventName">;
 }

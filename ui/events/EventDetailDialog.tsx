@@ -29,18 +29,18 @@ export interface ConfirmRequest {
   title: string;
   message: string;
   confirmLabel: string;
-  onConfirm(): void;
+  onConfirm: () => void;
 }
 
 export interface EventDetailDialogProps {
   event: EventRow;
   fields: EditorFields;
   setField: SetField;
-  setFields(fields: EditorFields): void;
-  onClose(): void;
+  setFields: (fields: EditorFields) => void;
+  onClose: () => void;
   /** The list must be loaded again. */
-  onChanged(): void;
-  confirm(request: ConfirmRequest): void;
+  onChanged: () => void;
+  confirm: (request: ConfirmRequest) => void;
 }
 
 const BADGES: Record<EventStatus, { text: string; className: string }> = {
@@ -370,8 +370,8 @@ interface PlannedEditFormProps {
   fields: EditorFields;
   setField: SetField;
   busy: boolean;
-  onSubmit(e: FormEvent): void;
-  onCancel(): void;
+  onSubmit: (e: FormEvent) => void;
+  onCancel: () => void;
 }
 
 function PlannedEditForm({ fields, setField, busy, onSubmit, onCancel }: PlannedEditFormProps) {

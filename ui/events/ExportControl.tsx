@@ -5,9 +5,9 @@ export interface ExportControlProps {
   eventName: string;
   menuOpen: boolean;
   exporting: boolean;
-  onToggleMenu(): void;
-  onCloseMenu(): void;
-  onExport(kind: ExportKind): void;
+  onToggleMenu: () => void;
+  onCloseMenu: () => void;
+  onExport: (kind: ExportKind) => void;
 }
 
 export function ExportControl({

@@ -13,7 +13,13 @@ export const CARD_WAITING_TEXT = "Bitte NFC Karte ruhig auf den Leser legen...";
 const SYMBOLS: Record<CardWritePhase, string> = { waiting: "📡", success: "✅", error: "❌" };
 
 /** Covers the whole screen while a card is written; closable only once the host answered. */
-export function CardWriteOverlay({ state, onClose }: { state: CardWriteState; onClose(): void }) {
+export function CardWriteOverlay({
+  state,
+  onClose,
+}: {
+  state: CardWriteState;
+  onClose: () => void;
+}) {
   const { phase } = state;
   return (
     <div className="card-overlay__backdrop">

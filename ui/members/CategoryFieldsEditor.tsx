@@ -23,7 +23,7 @@ function VotingRightChoice({
   onChange,
 }: {
   value: VotingRight;
-  onChange(value: VotingRight): void;
+  onChange: (value: VotingRight) => void;
 }) {
   return (
     <div>
@@ -66,7 +66,7 @@ function ColorChoice({
 }: {
   value: string;
   previewName: string;
-  onChange(color: string): void;
+  onChange: (color: string) => void;
 }) {
   const custom = !isPaletteColor(value);
   return (
@@ -113,7 +113,7 @@ interface Props {
   invalid?: ReadonlySet<CategoryField>;
   /** The new-category form shows placeholders, the weight hint and a stand-in preview name. */
   creating?: boolean;
-  onChange(draft: CategoryDraft): void;
+  onChange: (draft: CategoryDraft) => void;
 }
 
 export function CategoryFieldsEditor({

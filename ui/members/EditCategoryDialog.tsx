@@ -9,8 +9,8 @@ interface Props {
   category: CategoryRow;
   weightingOn: boolean;
   /** Resolves true when saved; the dialog then goes away. */
-  onSave(draft: CategoryDraft): Promise<boolean>;
-  onClose(): void;
+  onSave: (draft: CategoryDraft) => Promise<boolean>;
+  onClose: () => void;
 }
 
 export function EditCategoryDialog({ category, weightingOn, onSave, onClose }: Props) {

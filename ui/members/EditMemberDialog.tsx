@@ -8,8 +8,8 @@ import { Modal } from "./Modal";
 interface Props {
   member: MemberRow;
   categories: readonly CategoryChoice[];
-  onSave(fields: MemberFields): Promise<void>;
-  onClose(): void;
+  onSave: (fields: MemberFields) => Promise<void>;
+  onClose: () => void;
 }
 
 export function EditMemberDialog({ member, categories, onSave, onClose }: Props) {

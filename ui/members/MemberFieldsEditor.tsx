@@ -12,7 +12,7 @@ interface Props {
   categories: readonly CategoryChoice[];
   invalid?: ReadonlySet<MemberField>;
   namePlaceholders?: boolean;
-  onChange(fields: MemberFields): void;
+  onChange: (fields: MemberFields) => void;
 }
 
 /** Name, e-mail and category fields, shared by the new-member form and the edit dialog. */

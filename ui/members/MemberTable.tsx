@@ -5,9 +5,9 @@ import { useRowWindow } from "./use-row-window";
 export const MEMBER_ROW_HEIGHT = 52;
 
 interface Actions {
-  onEdit(member: MemberRow): void;
-  onWriteCard(member: MemberRow): void;
-  onDelete(member: MemberRow): void;
+  onEdit: (member: MemberRow) => void;
+  onWriteCard: (member: MemberRow) => void;
+  onDelete: (member: MemberRow) => void;
 }
 
 const Dash = () => <span className="dash">–</span>;

@@ -7,7 +7,7 @@ export function Modal({
   children,
 }: {
   title: string;
-  onClose(): void;
+  onClose: () => void;
   children: ReactNode;
 }) {
   return (

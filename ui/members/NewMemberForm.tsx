@@ -10,9 +10,9 @@ interface Props {
   invalid: ReadonlySet<MemberField>;
   saving: boolean;
   error: string | null;
-  onChange(fields: MemberFields): void;
-  onSave(): void;
-  onCancel(): void;
+  onChange: (fields: MemberFields) => void;
+  onSave: () => void;
+  onCancel: () => void;
 }
 
 export function NewMemberForm({

@@ -37,8 +37,8 @@ function PendingCard({
 }: {
   member: PendingMember;
   busy: boolean;
-  onConfirm(): void;
-  onReject(): void;
+  onConfirm: () => void;
+  onReject: () => void;
 }) {
   return (
     <article

@@ -26,7 +26,7 @@ export async function loadCategoryChoices(
     .select("id, name, color")
     .eq("organization_id", organizationId)
     .order("name", { ascending: true });
-  return error || !data ? [] : (data as CategoryChoice[]);
+  return error || !data ? [] : data;
 }
 
 /** A fresh member number of the organization, or null when none came back. */

@@ -5,7 +5,7 @@ interface Props {
   options: readonly string[];
   value: string;
   required?: boolean;
-  onChange(value: string): void;
+  onChange: (value: string) => void;
 }
 
 export function ChoiceField({ id, label, options, value, required, onChange }: Props) {

@@ -5,8 +5,8 @@ interface Props {
   /** Another reason than a running save to refuse saving. */
   disabled?: boolean;
   /** Without it the save button submits the form it stands in. */
-  onSave?(): void;
-  onCancel(): void;
+  onSave?: () => void;
+  onCancel: () => void;
 }
 
 /** The save and cancel buttons that close an editor form or dialog. */

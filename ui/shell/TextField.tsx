@@ -6,7 +6,7 @@ interface Props extends Omit<InputProps, "className"> {
   id: string;
   label: string;
   value: string;
-  onChange?(value: string): void;
+  onChange?: (value: string) => void;
   /** Added to the field around label and input, e.g. to span a grid row. */
   className?: string;
   /** Replaces the plain "input" look of the input itself. */

@@ -31,7 +31,7 @@ export function fakeSession(userId = "u1", email = "kassenwart@verein.de"): Sess
       aud: "authenticated",
       created_at: "",
     },
-  } as Session;
+  };
 }
 
 export function createFakeBackend(

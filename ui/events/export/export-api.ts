@@ -50,7 +50,7 @@ export async function loadEventOrganization(
       .select("organization_id")
       .eq("id", eventId)
       .single();
-    return error || !data ? null : (data as { organization_id: string }).organization_id;
+    return error || !data ? null : data.organization_id;
   } catch {
     return null;
   }

@@ -7,12 +7,12 @@ import { useOnboardingPostcode } from "./usePostcodeField";
 
 interface Props {
   entries: OnboardingEntries;
-  onChange(update: (current: OnboardingEntries) => OnboardingEntries): void;
+  onChange: (update: (current: OnboardingEntries) => OnboardingEntries) => void;
   postcodeNotFound: boolean;
-  onPostcodeNotFound(notFound: boolean): void;
+  onPostcodeNotFound: (notFound: boolean) => void;
   busy: boolean;
-  onBack(): void;
-  onSubmit(event: FormEvent): void;
+  onBack: () => void;
+  onSubmit: (event: FormEvent) => void;
 }
 
 export function OnboardingContactStep({

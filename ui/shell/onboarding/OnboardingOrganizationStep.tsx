@@ -20,10 +20,10 @@ import { useOnboardingPostcode } from "./usePostcodeField";
 
 interface Props {
   entries: OnboardingEntries;
-  onChange(update: (current: OnboardingEntries) => OnboardingEntries): void;
+  onChange: (update: (current: OnboardingEntries) => OnboardingEntries) => void;
   postcodeNotFound: boolean;
-  onPostcodeNotFound(notFound: boolean): void;
-  onSubmit(event: FormEvent): void;
+  onPostcodeNotFound: (notFound: boolean) => void;
+  onSubmit: (event: FormEvent) => void;
 }
 
 export function OnboardingOrganizationStep({

@@ -39,7 +39,7 @@ export async function insertOrganization(
   try {
     const { data, error } = await client.from("organizations").insert(row).select("id").single();
     if (error) return { ok: false, message: error.message };
-    return { ok: true, value: (data as { id: string }).id };
+    return { ok: true, value: data.id };
   } catch (thrown) {
     return failure(thrown);
   }

@@ -11,8 +11,8 @@ interface Props {
   color: string;
   /** The party whose colour is suggested, or null. */
   suggestedFor: string | null;
-  onChoose(color: string): void;
-  onSaved(color: string): void;
+  onChoose: (color: string) => void;
+  onSaved: (color: string) => void;
 }
 
 const swatchBorder = (selected: boolean, color: string): CSSProperties => ({

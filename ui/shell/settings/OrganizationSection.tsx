@@ -20,9 +20,9 @@ import { SettingsPanel, SettingsPanelButton } from "./SettingsPanel";
 interface Props {
   organizationId: string;
   form: OrganizationForm;
-  onChange(form: OrganizationForm): void;
+  onChange: (form: OrganizationForm) => void;
   /** Reads the organization again after a save; the fields are then filled from it. */
-  onSaved(): Promise<void>;
+  onSaved: () => Promise<void>;
 }
 
 const listed = (list: readonly string[], value: string) => (list.includes(value) ? value : "");

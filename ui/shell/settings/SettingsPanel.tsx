@@ -34,7 +34,7 @@ interface ButtonProps {
   label: string;
   busyLabel?: string;
   /** Without it the button submits the section's form. */
-  onClick?(): void;
+  onClick?: () => void;
 }
 
 /** The main button at the foot of a settings section. */
