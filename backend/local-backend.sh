@@ -87,7 +87,9 @@ cmd_up() {
     esac
   done
   dir="$(abs_dir "$dir")"
-  [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || die "ungültiger Port: $port"
+  if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+    die "ungültiger Port: $port"
+  fi
   [ -x "$gateway_bin" ] || die "$gateway_bin fehlt; zuerst scripts/build.sh ausführen."
   [ -x "$cluster" ] || die "$cluster fehlt."
 
@@ -122,8 +124,8 @@ cmd_up() {
     echo "$pid" >"$dir/gateway.pid"
   fi
 
-  local key="" i
-  for i in $(seq 1 150); do
+  local key=""
+  for _ in $(seq 1 150); do
     [ -z "$key" ] && [ -f "$dir/gateway/publishable-key" ] && key="$(cat "$dir/gateway/publishable-key")"
     if [ -n "$key" ] && probe "$port" "$key"; then break; fi
     pid_alive "$pid" || { tail -n 20 "$dir/gateway.log" >&2 || true; die "tessaro-backend ist beim Start beendet worden."; }
@@ -147,10 +149,10 @@ cmd_up() {
 
 cmd_down() {
   local dir; dir="$(abs_dir "${1:-}")"
-  local pid i
+  local pid
   if pid="$(gateway_pid "$dir")"; then
     kill -TERM "$pid"
-    for i in $(seq 1 150); do pid_alive "$pid" || break; sleep 0.1; done
+    for _ in $(seq 1 150); do pid_alive "$pid" || break; sleep 0.1; done
     if pid_alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
   fi
   rm -f "$dir/gateway.pid" "$dir/backend.env"

@@ -23,7 +23,6 @@ export TESSARO_BUILD="$root/build"
 
 "$root/backend/local-backend.sh" up "$backend_dir" "${seed[@]}"
 trap '"$root/backend/local-backend.sh" down "$backend_dir"' EXIT
-# shellcheck disable=SC1091
 source "$backend_dir/backend.env"
 
 # The backend address and key are build settings of the UI.

@@ -27,6 +27,7 @@ done
 set -a; . "$work/data/backend.env"; set +a
 
 # The office user of (c), signed up through the Auth API like any user.
+# shellcheck disable=SC2016 # the quoted text is JavaScript, expanded by node, not by the shell
 read -r user_id OFFICE_TOKEN < <(node --input-type=module -e '
   const [url, key] = [process.env.BACKEND_URL, process.env.PUBLISHABLE_KEY];
   const r = await fetch(url + "/auth/v1/signup", { method: "POST", headers: { apikey: key, "content-type": "application/json" },

@@ -14,7 +14,9 @@ work="$(mktemp -d /tmp/tessaro-window.XXXXXX)"
 chmod 755 "$work"
 backend="$work/backend"
 cleanup() {
-  [ -f "$backend/backend.env" ] && "$TESSARO_ROOT/backend/local-backend.sh" down "$backend" >/dev/null 2>&1 || true
+  if [ -f "$backend/backend.env" ]; then
+    "$TESSARO_ROOT/backend/local-backend.sh" down "$backend" >/dev/null 2>&1 || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,9 +26,8 @@ free_port() { node -e 'const s=require("net").createServer().listen(0,"127.0.0.1
 "$TESSARO_ROOT/backend/local-backend.sh" up "$backend" --port "$(free_port)" --seed-demo --ephemeral \
   >"$work/demo.txt" 2>"$logs/backend.log"
 set -a
-# shellcheck disable=SC1091
 source "$backend/backend.env"
-# shellcheck disable=SC1091
+# shellcheck disable=SC1090 # only the demo account's lines of the backend's output
 source <(grep '^TESSARO_DEMO_' "$work/demo.txt")
 set +a
 

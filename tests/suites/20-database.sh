@@ -9,6 +9,7 @@ tests="$root/tests/db"
 mkdir -p "$artifacts"
 
 work="$(mktemp -d /tmp/tessaro-db-test.XXXXXX)"
+# shellcheck disable=SC2317 # run by the EXIT trap
 cleanup() {
   "$cluster" stop "$work" >/dev/null 2>&1 || true
   cp "$work/pgdata/server.log" "$artifacts/server.log" 2>/dev/null || true
@@ -71,7 +72,7 @@ PGOPTIONS="-c client_min_messages=warning" "$cluster" psql "$work" -q -X -v ON_E
 hosted_url="postgresql://$TESSARO_ADMIN_USER@127.0.0.1:$PGPORT/hosted_like"
 "$cluster" migrate-hosted "$hosted_url" >"$artifacts/migrate-hosted.log" || fail "migrate-hosted"
 applied="$(psql -X -t -A "$hosted_url" -c "select string_agg(name, ' ' order by name) from tessaro_migrations.applied")"
-expected="$(cd "$root/backend/migrations" && ls -1 *.sql | LC_ALL=C sort | paste -sd' ')"
+expected="$(cd "$root/backend/migrations" && printf '%s\n' ./*.sql | sed 's|^\./||' | LC_ALL=C sort | paste -sd' ')"
 if [ "$applied" = "$expected" ]; then
   echo "ok - the hosted path applies the app migrations only: $applied"
 else
