@@ -3,9 +3,9 @@
 # Artifacts (screenshots, logs) land in test-artifacts/.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
+cd "$root" || exit 1
 "$root/scripts/install-deps.sh" || exit 1
-"$root/scripts/build.sh" || exit 1
+TESSARO_WARNINGS_AS_ERRORS=ON "$root/scripts/build.sh" || exit 1
 
 export TESSARO_ROOT="$root" TESSARO_BUILD="$root/build"
 export TESSARO_ARTIFACTS="$root/test-artifacts"

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "the protocol "
                  "currently in use with the smart card",
                  1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(CardServiceTest, TimeoutMessageFollowsTheCodeOfTheLastAttempt) {
     pcsc.connect_script.assign(119, SCARD_E_NO_SMARTCARD);
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Karte ist leer oder nicht beschrieben.",
                  1,
                  0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(CardServiceTest, ScanReadsInvalidUtf8AsReplacementCharacters) {
     pcsc.tag = FakeTag::with_area(
@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{SCARD_S_SUCCESS, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0x00}}},
             "empty_card",
             true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(CardServiceTest, SingleReadAnswersTheTrimmedNumber) {
     pcsc.tag = FakeTag::with_area(" 1007  ");
