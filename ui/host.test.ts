@@ -27,6 +27,16 @@ describe("host bridge", () => {
     expect(await host.startCardListener()).toBeNull();
   });
 
+  it("hands a failing stand-in answer to the caller as a rejection", async () => {
+    setFallbackHostBridge(
+      new FakeHostBridge(() => {
+        throw new Error("Leser getrennt");
+      }),
+    );
+    const answer = host.checkReader();
+    await expect(answer).rejects.toThrow("Leser getrennt");
+  });
+
   it("hands card payloads to every subscriber until it unsubscribes, skipping malformed ones", async () => {
     const fake = new FakeHostBridge();
     setFallbackHostBridge(fake);

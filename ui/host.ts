@@ -51,18 +51,19 @@ export class FakeHostBridge implements HostBridge {
     this.answer = answer;
   }
 
-  async invoke(name: string, args?: object): Promise<unknown> {
+  invoke(name: string, args?: object): Promise<unknown> {
     this.calls.push({ name, args });
-    return this.answer(name, args);
+    // An answer that throws reaches the caller as a rejection, as a failed host command does.
+    return new Promise((resolve) => resolve(this.answer(name, args)));
   }
 
-  async listen(event: string, handler: (event: { payload: unknown }) => void): Promise<Unlisten> {
+  listen(event: string, handler: (event: { payload: unknown }) => void): Promise<Unlisten> {
     const set = this.handlers.get(event) ?? new Set();
     set.add(handler);
     this.handlers.set(event, set);
-    return () => {
+    return Promise.resolve(() => {
       set.delete(handler);
-    };
+    });
   }
 
   emit(event: string, payload: unknown): void {

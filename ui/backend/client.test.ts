@@ -4,9 +4,10 @@ import { createBackendClient, createKioskClient } from "./client";
 afterEach(() => vi.unstubAllGlobals());
 
 function captureFetch() {
-  const fetch = vi.fn(
-    async (..._args: unknown[]) =>
+  const fetch = vi.fn<typeof globalThis.fetch>(() =>
+    Promise.resolve(
       new Response("[]", { status: 200, headers: { "Content-Type": "application/json" } }),
+    ),
   );
   vi.stubGlobal("fetch", fetch);
   return () => {
@@ -15,10 +16,15 @@ function captureFetch() {
   };
 }
 
+// Every test's client keeps its session under its own key: clients sharing one would share
+// a session, and the window's own client is already made when this module loads.
 describe("backend clients", () => {
   it("sends the publishable key as key and bearer when nobody is signed in", async () => {
     const request = captureFetch();
-    await createBackendClient("http://127.0.0.1:9", "pk_test").from("events").select("id").limit(1);
+    await createBackendClient("http://127.0.0.1:9", "pk_test", "test-anonymous")
+      .from("events")
+      .select("id")
+      .limit(1);
     const { url, headers } = request();
     expect(url).toBe("http://127.0.0.1:9/rest/v1/events?select=id&limit=1");
     expect(headers.get("apikey")).toBe("pk_test");
@@ -41,6 +47,6 @@ describe("backend clients", () => {
   });
 
   it("still starts without a publishable key", () => {
-    expect(() => createBackendClient("http://127.0.0.1:9", "")).not.toThrow();
+    expect(() => createBackendClient("http://127.0.0.1:9", "", "test-no-key")).not.toThrow();
   });
 });

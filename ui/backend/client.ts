@@ -5,6 +5,11 @@ import { settings } from "../settings";
 
 export type BackendClient = SupabaseClient;
 
+// No table types are generated for the UI, so rows stay untyped as in supabase-js's default
+// client. Naming both type arguments keeps `createClient` from widening the schema to `any`.
+type UntypedDatabase = BackendClient extends SupabaseClient<infer Database> ? Database : never;
+const untypedClient = createClient<UntypedDatabase, "public">;
+
 /** Local-storage key of the signed-in session. */
 export const SESSION_STORAGE_KEY = "tessaro-auth";
 
@@ -12,13 +17,15 @@ export const SESSION_STORAGE_KEY = "tessaro-auth";
 // its screens, and every request then fails with the backend's own error.
 const MISSING_KEY = "missing-publishable-key";
 
+/** `storageKey` lets tests keep their clients apart from the window's own session. */
 export function createBackendClient(
   url: string = settings.backendUrl,
   key: string = settings.publishableKey,
+  storageKey: string = SESSION_STORAGE_KEY,
 ): BackendClient {
-  return createClient(url, key || MISSING_KEY, {
+  return untypedClient(url, key || MISSING_KEY, {
     auth: {
-      storageKey: SESSION_STORAGE_KEY,
+      storageKey,
       persistSession: true,
       autoRefreshToken: true,
       detectSessionInUrl: false,
@@ -39,7 +46,7 @@ export function createKioskClient(
   url: string = settings.backendUrl,
   key: string = settings.publishableKey,
 ): BackendClient {
-  return createClient(url, key || MISSING_KEY, {
+  return untypedClient(url, key || MISSING_KEY, {
     global: { headers: { "x-checkin-id": checkinId, "x-checkin-pin": pin } },
     auth: {
       storageKey: "tessaro-kiosk",

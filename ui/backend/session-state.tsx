@@ -47,7 +47,7 @@ export function SessionProvider({ children }: { children: ReactNode }) {
   }, [client, setSession]);
 
   const signOut = useCallback(async () => {
-    let failed = false;
+    let failed: boolean;
     try {
       failed = (await client.auth.signOut({ scope: "global" })).error !== null;
     } catch {

@@ -1,5 +1,5 @@
+// The module the build's postcode plugin generates from data/plz_ort.csv.
 declare module "virtual:postcode-table" {
-  import type { CompactPostcodeTable } from "./postcode-format";
-  const table: CompactPostcodeTable;
+  const table: import("./postcode-format").CompactPostcodeTable;
   export default table;
 }

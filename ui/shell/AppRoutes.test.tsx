@@ -76,7 +76,7 @@ describe("routes and guard", () => {
     expect(await screen.findByText("Laden...")).toBeInTheDocument();
     await waitFor(() => expect(release).toBeDefined());
     expect(screen.getByText("Laden...")).toBeInTheDocument();
-    await act(async () => release!({ data: { organizations: organization } }));
+    await act(() => Promise.resolve(release!({ data: { organizations: organization } })));
     expect(await screen.findByRole("navigation")).toBeInTheDocument();
   });
 
@@ -143,7 +143,7 @@ describe("organization state", () => {
     });
     await screen.findByRole("navigation");
     fail = true;
-    await act(async () => fake.notify("TOKEN_REFRESHED", fakeSession()));
+    await act(() => Promise.resolve(fake.notify("TOKEN_REFRESHED", fakeSession())));
     await waitFor(() => expect(failedReads).toBe(1));
     await act(async () => {});
     expect(screen.getByRole("navigation")).toBeInTheDocument();
@@ -158,7 +158,9 @@ describe("organization state", () => {
         : { error: { message: "Failed to fetch" } };
     });
     await screen.findByRole("navigation");
-    await act(async () => fake.notify("SIGNED_IN", fakeSession("u2", "andere@verein.de")));
+    await act(() =>
+      Promise.resolve(fake.notify("SIGNED_IN", fakeSession("u2", "andere@verein.de"))),
+    );
     await waitFor(() => expect(path()).toBe("/onboarding"));
   });
 });

@@ -59,10 +59,12 @@ describe("connection banner", () => {
     const banner = renderBanner([noAnswer]);
     await settle();
     expect(banner.fake.queries).toHaveLength(1);
-    await act(async () => void vi.advanceTimersByTime(30_000));
+    await act(() => vi.advanceTimersByTimeAsync(30_000));
     expect(banner.fake.queries).toHaveLength(2);
     banner.answerNext({});
-    await act(async () => screen.getByRole("button", { name: "Erneut versuchen" }).click());
+    await act(() =>
+      Promise.resolve(screen.getByRole("button", { name: "Erneut versuchen" }).click()),
+    );
     expect(banner.fake.queries).toHaveLength(3);
     expect(screen.queryByRole("alert")).toBeNull();
   });

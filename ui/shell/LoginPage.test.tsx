@@ -12,8 +12,8 @@ function fakeAuth(
   answers: { signUp?: AuthAnswer | Promise<AuthAnswer>; signIn?: AuthAnswer } = {},
 ) {
   const auth = {
-    signUp: vi.fn(async () => answers.signUp ?? { error: null }),
-    signInWithPassword: vi.fn(async () => answers.signIn ?? { error: null }),
+    signUp: vi.fn(() => Promise.resolve(answers.signUp ?? { error: null })),
+    signInWithPassword: vi.fn(() => Promise.resolve(answers.signIn ?? { error: null })),
   };
   return { auth, client: { auth } as unknown as BackendClient };
 }
@@ -92,7 +92,7 @@ describe("registration", () => {
     );
     await fillRegistration("a@verein.de", "geheim1", "geheim1");
     expect(screen.getByRole("button", { name: "Registrieren..." })).toBeDisabled();
-    await act(async () => answer({ error: null }));
+    await act(() => Promise.resolve(answer({ error: null })));
     expect(screen.getByRole("button", { name: "Anmelden" })).toBeEnabled();
   });
 });

@@ -54,7 +54,7 @@ export function LoginPage() {
           setError(translateSignInError(failure.message));
           return;
         }
-        navigate("/dashboard");
+        void navigate("/dashboard");
       }
     } catch (thrown) {
       setError(translateSignInError(thrown instanceof Error ? thrown.message : null));
@@ -100,7 +100,7 @@ export function LoginPage() {
         </div>
         <SuccessMessage text={success} />
         <ErrorMessage text={error} />
-        <form className="login-form" onSubmit={submit}>
+        <form className="login-form" onSubmit={(event) => void submit(event)}>
           <TextField
             id="login-email"
             label="E-Mail"

@@ -35,7 +35,7 @@ export function Sidebar() {
                 type="button"
                 className={active ? "sidebar__item sidebar__item--active" : "sidebar__item"}
                 aria-current={active ? "page" : undefined}
-                onClick={() => navigate(item.route)}
+                onClick={() => void navigate(item.route)}
               >
                 <span className="sidebar__icon" aria-hidden="true">
                   {item.icon}

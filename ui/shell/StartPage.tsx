@@ -8,7 +8,7 @@ export function StartPage() {
       <button
         type="button"
         className="start-page__half start-page__half--office"
-        onClick={() => navigate("/login")}
+        onClick={() => void navigate("/login")}
       >
         <span className="start-page__icon start-page__icon--office" aria-hidden="true">
           🏢
@@ -23,7 +23,7 @@ export function StartPage() {
       <button
         type="button"
         className="start-page__half start-page__half--door"
-        onClick={() => navigate("/checkin")}
+        onClick={() => void navigate("/checkin")}
       >
         <span className="start-page__icon start-page__icon--door" aria-hidden="true">
           🚪

@@ -46,7 +46,7 @@ export function createFakeBackend(
   // answer comes from the handler either way.
   const from = (table: string) => {
     const query: FakeQuery = { table, filters: {}, single: false };
-    const known: Record<string, (...args: any[]) => unknown> = {
+    const known: Record<string, (...args: never[]) => unknown> = {
       select(columns: string, options?: FakeQuery["options"]) {
         query.columns = columns;
         query.options = options;
@@ -68,7 +68,7 @@ export function createFakeBackend(
           .then(resolve, reject);
       },
     };
-    const builder: any = new Proxy(
+    const builder: object = new Proxy(
       {},
       {
         get(_target, name: string) {
@@ -81,12 +81,12 @@ export function createFakeBackend(
   };
 
   const auth = {
-    getSession: async () => ({ data: { session }, error: null }),
+    getSession: () => Promise.resolve({ data: { session }, error: null }),
     onAuthStateChange(listener: (event: string, session: Session | null) => void) {
       listeners.add(listener);
       return { data: { subscription: { unsubscribe: () => listeners.delete(listener) } } };
     },
-    signOut: async () => ({ error: signOutError }),
+    signOut: () => Promise.resolve({ error: signOutError }),
   };
 
   return {

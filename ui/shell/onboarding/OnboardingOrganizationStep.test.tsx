@@ -23,8 +23,8 @@ function Harness() {
   );
 }
 
-const postcode = () => screen.getByLabelText("PLZ *") as HTMLInputElement;
-const place = () => screen.getByLabelText("Stadt") as HTMLInputElement;
+const postcode = () => screen.getByLabelText<HTMLInputElement>("PLZ *");
+const place = () => screen.getByLabelText<HTMLInputElement>("Stadt");
 const type = (text: string) => fireEvent.change(postcode(), { target: { value: text } });
 // lets the lookups that are under way deliver their answers
 const settle = () =>
@@ -47,6 +47,8 @@ describe("postcode of a local political branch", { timeout: 20_000 }, () => {
 
     type("010679");
     expect(postcode().value).toBe("01067");
+    await settle();
+    expect(place().value).toBe("Dresden");
   });
 
   it("drops the answer for a code the user has already changed", async () => {

@@ -83,7 +83,7 @@ export function OnboardingPage() {
       return;
     }
     await loadOrganization(user.id);
-    navigate("/dashboard");
+    void navigate("/dashboard");
   };
 
   return (
@@ -120,7 +120,7 @@ export function OnboardingPage() {
             onPostcodeNotFound={setPostcodeNotFound}
             busy={busy}
             onBack={back}
-            onSubmit={create}
+            onSubmit={(event) => void create(event)}
           />
         )}
       </div>

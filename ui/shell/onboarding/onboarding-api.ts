@@ -1,4 +1,5 @@
 // The requests of the onboarding screen.
+import type { PostgrestSingleResponse } from "@supabase/supabase-js";
 import type { BackendClient } from "../../backend/client";
 import type { DuplicateCheck, NewOrganization } from "./onboarding-rules";
 
@@ -19,13 +20,16 @@ export async function politicalDuplicateExists(
   check: DuplicateCheck,
 ): Promise<boolean> {
   try {
-    const { data, error } = await client.rpc("political_organization_exists", {
-      p_party: check.party,
-      p_is_landesverband: check.stateLevel,
-      p_bundesland: check.stateLevel ? check.federalState : null,
-      p_plz: check.stateLevel ? null : check.postcode,
-    });
-    return !error && data === true;
+    const answer: PostgrestSingleResponse<unknown> = await client.rpc(
+      "political_organization_exists",
+      {
+        p_party: check.party,
+        p_is_landesverband: check.stateLevel,
+        p_bundesland: check.stateLevel ? check.federalState : null,
+        p_plz: check.stateLevel ? null : check.postcode,
+      },
+    );
+    return !answer.error && answer.data === true;
   } catch {
     return false;
   }
@@ -37,7 +41,11 @@ export async function insertOrganization(
   row: NewOrganization,
 ): Promise<Outcome<string>> {
   try {
-    const { data, error } = await client.from("organizations").insert(row).select("id").single();
+    const { data, error }: PostgrestSingleResponse<{ id: string }> = await client
+      .from("organizations")
+      .insert(row)
+      .select("id")
+      .single();
     if (error) return { ok: false, message: error.message };
     return { ok: true, value: data.id };
   } catch (thrown) {

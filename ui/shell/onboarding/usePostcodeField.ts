@@ -19,7 +19,7 @@ export function usePostcodeField(
       latest.current = postcode;
       onTyped(postcode);
       if (postcode.length !== 5) return;
-      lookupPostcode(postcode)
+      void lookupPostcode(postcode)
         .catch(() => null)
         .then((place) => {
           if (latest.current === postcode) onLookedUp(place);

@@ -25,7 +25,7 @@ export function DangerZone({
     await deleteOrganization(client, organizationId);
     // Leave the guarded route first: signed out on it, the guard would send the window to
     // the sign-in screen instead of the start page.
-    navigate("/", { replace: true });
+    void navigate("/", { replace: true });
     await signOut();
   };
 

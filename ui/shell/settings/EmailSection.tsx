@@ -34,7 +34,7 @@ export function EmailSection({ currentEmail }: { currentEmail: string }) {
       </p>
       <SuccessMessage text={success} />
       <ErrorMessage text={error} />
-      <form className="form-stack" onSubmit={send}>
+      <form className="form-stack" onSubmit={(event) => void send(event)}>
         <TextField
           id="settings-new-email"
           label="Neue E-Mail-Adresse"

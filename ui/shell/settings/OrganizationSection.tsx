@@ -57,7 +57,7 @@ export function OrganizationSection({ organizationId, form, onChange, onSaved }:
     <SettingsPanel name="organization" title="Organisationsdaten">
       <SuccessMessage text={success} />
       <ErrorMessage text={error} />
-      <form className="form-stack" onSubmit={save}>
+      <form className="form-stack" onSubmit={(event) => void save(event)}>
         <div className="settings-grid">
           <TextField
             id="settings-name"

@@ -40,7 +40,7 @@ export function PasswordSection() {
     <SettingsPanel name="password" title="Passwort ändern">
       <SuccessMessage text={success} />
       <ErrorMessage text={error} />
-      <form className="form-stack" onSubmit={save}>
+      <form className="form-stack" onSubmit={(event) => void save(event)}>
         <div className="settings-grid">
           <PasswordField
             id="settings-new-password"

@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor } from "@testing-library/react";
+import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router-dom";
 import { describe, expect, it } from "vitest";
@@ -71,11 +71,11 @@ function fakeBackend(organization: Organization, failWrites: string | null = nul
   };
   const session = fakeSession("u1", "vorstand@verein.example");
   const auth = {
-    getSession: async () => ({ data: { session }, error: null }),
+    getSession: () => Promise.resolve({ data: { session }, error: null }),
     onAuthStateChange: () => ({ data: { subscription: { unsubscribe() {} } } }),
-    updateUser: async (attributes: unknown) => {
+    updateUser: (attributes: unknown) => {
       userUpdates.push(attributes);
-      return { data: {}, error: null };
+      return Promise.resolve({ data: {}, error: null });
     },
   };
   return {
@@ -136,7 +136,7 @@ describe("settings screen", { timeout: 20_000 }, () => {
       is_landesverband: true,
       contact_bundesland: "Sachsen",
     });
-    const party = (await screen.findByLabelText("Partei")) as HTMLSelectElement;
+    const party = await screen.findByLabelText<HTMLSelectElement>("Partei");
     expect(party.value).toBe("");
     expect(screen.queryByLabelText("Parteiname")).toBeNull();
     expect(screen.queryByLabelText("Landesverband")).toBeNull();
@@ -179,9 +179,9 @@ describe("settings screen", { timeout: 20_000 }, () => {
 
     await userEvent.type(screen.getByLabelText("Neues Passwort"), "geheim-123");
     await userEvent.type(screen.getByLabelText("Passwort bestätigen"), "geheim-123");
-    await act(() => userEvent.click(screen.getByRole("button", { name: "Passwort ändern" })));
+    await userEvent.click(screen.getByRole("button", { name: "Passwort ändern" }));
     await screen.findByText("Passwort erfolgreich geändert!", { exact: false });
     expect(fake.userUpdates).toEqual([{ password: "geheim-123" }]);
-    expect((screen.getByLabelText("Neues Passwort") as HTMLInputElement).value).toBe("");
+    expect(screen.getByLabelText<HTMLInputElement>("Neues Passwort").value).toBe("");
   });
 });
