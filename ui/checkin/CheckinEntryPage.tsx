@@ -31,13 +31,17 @@ export function CheckinEntryPage() {
       return;
     }
     writeHandover(data, { eventId: data.id, ...credentials });
-    navigate(`/checkin/session/${data.id}`);
+    void navigate(`/checkin/session/${data.id}`);
   }
 
   return (
     <div className="kiosk-page kiosk-entry">
-      <form className="kiosk-entry__panel" onSubmit={open} noValidate={false}>
-        <button type="button" className="kiosk-link" onClick={() => navigate("/")}>
+      <form
+        className="kiosk-entry__panel"
+        onSubmit={(event) => void open(event)}
+        noValidate={false}
+      >
+        <button type="button" className="kiosk-link" onClick={() => void navigate("/")}>
           ← Zurück zur Startseite
         </button>
         <div className="kiosk-entry__brand">

@@ -120,7 +120,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
   async function signOff() {
     await listener.stop();
     forgetHandover();
-    navigate("/checkin");
+    void navigate("/checkin");
   }
 
   const provisional = useProvisionalMember({

@@ -1,5 +1,6 @@
 // The door kiosk's requests. Every one goes through a kiosk client, whose headers carry
 // the event's check-in ID and PIN that the access rules ask for.
+import type { PostgrestSingleResponse } from "@supabase/supabase-js";
 import type { BackendClient } from "../backend/client";
 import type { CategoryRow, CheckinEvent, CheckinRow, MemberEntry, ToggleResult } from "./types";
 
@@ -43,12 +44,12 @@ export async function findOrganizationId(
   client: BackendClient,
   eventId: string,
 ): Promise<string | null> {
-  const { data, error } = await client
+  const { data, error }: PostgrestSingleResponse<{ organization_id: string }> = await client
     .from("events")
     .select("organization_id")
     .eq("id", eventId)
     .single();
-  return error || !data ? null : (data.organization_id ?? null);
+  return error || !data ? null : data.organization_id;
 }
 
 interface MemberRow {
@@ -131,8 +132,11 @@ export async function reserveMemberNumber(
 ): Promise<string | null> {
   const organizationId = await findOrganizationId(client, eventId);
   if (!organizationId) return null;
-  const { data, error } = await client.rpc("generate_member_number", { org_id: organizationId });
-  return error || typeof data !== "string" || data === "" ? null : data;
+  const answer: PostgrestSingleResponse<unknown> = await client.rpc("generate_member_number", {
+    org_id: organizationId,
+  });
+  const number = answer.data;
+  return answer.error || typeof number !== "string" || number === "" ? null : number;
 }
 
 export interface ProvisionalMember {
@@ -151,7 +155,7 @@ export async function createProvisionalMember(
 ): Promise<MemberEntry | null> {
   const organizationId = await findOrganizationId(client, eventId);
   if (!organizationId) return null;
-  const { data, error } = await client
+  const answer: PostgrestSingleResponse<Omit<MemberRow, "member_categories">> = await client
     .from("members")
     .insert({
       organization_id: organizationId,
@@ -165,8 +169,8 @@ export async function createProvisionalMember(
     })
     .select("*")
     .single();
-  if (error || !data) return null;
-  const row = data as Omit<MemberRow, "member_categories">;
+  const row = answer.data;
+  if (answer.error || !row) return null;
   return toEntry(
     {
       ...row,

@@ -29,7 +29,7 @@ function slowStartBridge() {
       : null,
   );
   setFallbackHostBridge(bridge);
-  return { bridge, finishStart: (i: number) => act(async () => starts[i]()) };
+  return { bridge, finishStart: (i: number) => act(() => Promise.resolve(starts[i]())) };
 }
 
 const commands = (bridge: FakeHostBridge) => bridge.calls.map((call) => call.name);
@@ -46,11 +46,11 @@ describe("card listener of the session screen", () => {
     act(() => bridge.emit("nfc-card-read", { member_number: "1001" }));
     expect(onCard).toHaveBeenCalledWith("1001");
 
-    await act(async () => screen.getByText("pause").click());
+    await act(() => Promise.resolve(screen.getByText("pause").click()));
     expect(screen.getByTestId("active")).toHaveTextContent("false");
     act(() => bridge.emit("nfc-card-read", { member_number: "1002" }));
     expect(onCard).toHaveBeenCalledTimes(1);
-    await act(async () => screen.getByText("resume").click());
+    await act(() => Promise.resolve(screen.getByText("resume").click()));
     expect(screen.getByTestId("active")).toHaveTextContent("true");
     act(() => bridge.emit("nfc-card-read", { member_number: "1003" }));
     expect(onCard).toHaveBeenLastCalledWith("1003");
@@ -63,6 +63,27 @@ describe("card listener of the session screen", () => {
       "start_nfc_listener",
       "stop_nfc_listener",
     ]);
+  });
+
+  it("hands cards and ticks to the callbacks of the latest render without restarting", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const bridge = new FakeHostBridge();
+      setFallbackHostBridge(bridge);
+      const [oldCard, oldTick, newCard, newTick] = [vi.fn(), vi.fn(), vi.fn(), vi.fn()];
+      const screen = render(<Screen onCard={oldCard} onTick={oldTick} />);
+      await act(async () => {});
+      screen.rerender(<Screen onCard={newCard} onTick={newTick} />);
+      act(() => bridge.emit("nfc-card-read", { member_number: "3001" }));
+      await act(() => vi.advanceTimersByTimeAsync(10_000));
+      expect(oldCard).not.toHaveBeenCalled();
+      expect(newCard).toHaveBeenCalledWith("3001");
+      expect(oldTick).not.toHaveBeenCalled();
+      expect(newTick).toHaveBeenCalledTimes(1);
+      expect(commands(bridge)).toEqual(["start_nfc_listener"]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("undoes a start that completes after the screen was left: no subscription, no timer, listener stopped", async () => {
@@ -79,7 +100,7 @@ describe("card listener of the session screen", () => {
         "stop_nfc_listener",
         "stop_nfc_listener",
       ]);
-      await act(async () => vi.advanceTimersByTime(30_000));
+      await act(() => vi.advanceTimersByTimeAsync(30_000));
       expect(onTick).not.toHaveBeenCalled();
     } finally {
       vi.useRealTimers();

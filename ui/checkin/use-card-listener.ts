@@ -1,6 +1,6 @@
 // The host's card listener for the life of the session screen: started once the screen
 // has loaded, paused while a new member's card is written, stopped when the screen is left.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useEffectEvent, useRef, useState } from "react";
 import { host, onCardRead } from "../host";
 
 // The newest screen that claimed the listener. A screen that was left while its start
@@ -26,8 +26,8 @@ export function useCardListener({ enabled, onCard, onTick, tickMs }: CardListene
   const paused = useRef(false);
   const open = useRef(false);
   const claim = useRef(0);
-  const handlers = useRef({ onCard, onTick });
-  handlers.current = { onCard, onTick };
+  const cardRead = useEffectEvent(onCard);
+  const tick = useEffectEvent(onTick);
 
   useEffect(() => {
     if (!enabled) return;
@@ -46,14 +46,14 @@ export function useCardListener({ enabled, onCard, onTick, tickMs }: CardListene
       }
       setActive(true);
       const stop = await onCardRead(({ member_number }) => {
-        if (!paused.current) handlers.current.onCard(member_number);
+        if (!paused.current) cardRead(member_number);
       });
       if (left) {
         await stop();
         return;
       }
       unsubscribe = stop;
-      ticker = window.setInterval(() => handlers.current.onTick(), tickMs);
+      ticker = window.setInterval(() => tick(), tickMs);
     })();
 
     return () => {

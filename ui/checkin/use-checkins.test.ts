@@ -13,7 +13,7 @@ function controlledBackend() {
   );
   async function answer(i: number, a: QueryAnswer) {
     await vi.waitFor(() => expect(pending[i]).toBeDefined());
-    await act(async () => pending[i](a));
+    await act(() => Promise.resolve(pending[i](a)));
   }
   return { client: fake.client, queries: fake.queries, answer };
 }

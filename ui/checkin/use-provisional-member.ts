@@ -1,6 +1,6 @@
 // A person at the door who is not in the list: a number is reserved, written onto a blank
 // card while the card listener is paused, and the member is created for the office to confirm.
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import type { BackendClient } from "../backend/client";
 import { host } from "../host";
 import type { WriteState } from "./CardWriteOverlay";
@@ -28,15 +28,15 @@ export function useProvisionalMember({
   const [formShown, setFormShown] = useState(false);
   const [firstName, setFirstName] = useState("");
   const [lastName, setLastName] = useState("");
-  const [categoryId, setCategoryId] = useState("");
+  // Until someone picks one, the first category is preselected.
+  const [pickedCategoryId, setCategoryId] = useState<string | null>(null);
+  const categoryId = pickedCategoryId ?? categories[0]?.id ?? "";
   const [reservedNumber, setReservedNumber] = useState<string | null>(null);
   const [overlayOpen, setOverlayOpen] = useState(false);
   const [writeState, setWriteState] = useState<WriteState>("waiting");
   const [writeMessage, setWriteMessage] = useState("");
   const [cardUid, setCardUid] = useState<string | null>(null);
   const [creating, setCreating] = useState(false);
-
-  useEffect(() => setCategoryId(categories[0]?.id ?? ""), [categories]);
 
   function resetCard() {
     setReservedNumber(null);
@@ -97,7 +97,7 @@ export function useProvisionalMember({
     onCreated(entry);
     setFirstName("");
     setLastName("");
-    setCategoryId(categories[0]?.id ?? "");
+    setCategoryId(null);
     setFormShown(false);
     resetCard();
     setCreating(false);

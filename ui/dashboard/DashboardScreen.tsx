@@ -177,14 +177,17 @@ export function DashboardScreen() {
             <button
               type="button"
               className="pending-notice pending-banner"
-              onClick={() => navigate("/members/pending")}
+              onClick={() => void navigate("/members/pending")}
             >
               <span>{banner}</span>
               <span className="pending-banner__action">→ Jetzt prüfen</span>
             </button>
           )}
           {figures?.runningEvent && (
-            <RunningEventCard event={figures.runningEvent} onOpen={() => navigate("/events")} />
+            <RunningEventCard
+              event={figures.runningEvent}
+              onOpen={() => void navigate("/events")}
+            />
           )}
           <div className="tiles">
             <Tile
@@ -192,21 +195,21 @@ export function DashboardScreen() {
               value={figures?.memberCount}
               icon="👥"
               color="#2563EB"
-              onOpen={() => navigate("/members")}
+              onOpen={() => void navigate("/members")}
             />
             <Tile
               caption="Veranstaltungen gesamt"
               value={figures?.eventCount}
               icon="📅"
               color="#16A34A"
-              onOpen={() => navigate("/events")}
+              onOpen={() => void navigate("/events")}
             />
             <Tile
               caption="Beendete Events"
               value={figures?.finishedEventCount}
               icon="✅"
               color="#64748B"
-              onOpen={() => navigate("/events")}
+              onOpen={() => void navigate("/events")}
             />
           </div>
           <Ranking entries={ranking} />

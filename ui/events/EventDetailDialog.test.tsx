@@ -1,4 +1,5 @@
 import { render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { BackendProvider } from "../backend/backend-context";
 import { createFakeBackend } from "../test/fake-backend";
@@ -97,12 +98,13 @@ describe("event detail dialog", () => {
     expect(screen.getByTestId("quorum-bar").style.width).toBe("100%");
   });
 
-  it("masks the codes until they are shown", () => {
+  it("masks the codes until they are shown", async () => {
     renderDialog(EVENT);
     expect(screen.queryByText("CHK123")).toBeNull();
     expect(screen.getAllByText("••••••")).toHaveLength(3);
     expect(screen.getAllByText("••••")).toHaveLength(2);
-    screen.getByRole("button", { name: "👁 Einblenden" }).click();
-    return waitFor(() => expect(screen.getByText("CHK123")).toBeInTheDocument());
+    await userEvent.click(screen.getByRole("button", { name: "👁 Einblenden" }));
+    expect(screen.getByText("CHK123")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "🙈 Ausblenden" })).toBeInTheDocument();
   });
 });

@@ -57,7 +57,7 @@ export function deleteEvent(client: BackendClient, id: string) {
 
 export function generateEventCode(client: BackendClient, length: 4 | 6) {
   return settle(client.rpc("generate_event_code", { length }), (answer) =>
-    String(answer.data ?? ""),
+    typeof answer.data === "string" ? answer.data : "",
   );
 }
 

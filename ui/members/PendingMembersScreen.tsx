@@ -91,24 +91,28 @@ export function PendingMembersScreen() {
   const [busyId, setBusyId] = useState<string | null>(null);
   const loadsRunning = useRef(0);
 
-  const load = useCallback(
-    async ({ keepError = false } = {}) => {
-      if (!organizationId) return;
-      if (!keepError) clearError();
-      loadsRunning.current += 1;
-      setLoading(true);
-      const answer = await loadPendingMembers(client, organizationId);
+  const read = useCallback(() => {
+    if (!organizationId) return Promise.resolve();
+    loadsRunning.current += 1;
+    return loadPendingMembers(client, organizationId).then((answer) => {
       if (answer.members) setMembers(answer.members);
       else handleError(answer.error, LOAD_FALLBACK);
       loadsRunning.current -= 1;
       if (loadsRunning.current === 0) setLoading(false);
-    },
-    [client, organizationId, clearError, handleError],
-  );
+    });
+  }, [client, organizationId, handleError]);
 
+  // The screen opens loading and without an error; only the later reads reset them.
   useEffect(() => {
-    void load();
-  }, [load]);
+    void read();
+  }, [read]);
+
+  const load = ({ keepError = false } = {}) => {
+    if (!organizationId) return Promise.resolve();
+    if (!keepError) clearError();
+    setLoading(true);
+    return read();
+  };
 
   const confirm = async (member: PendingMember) => {
     setBusyId(member.id);

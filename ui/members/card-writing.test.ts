@@ -5,47 +5,49 @@ describe("card writing", () => {
   it.each([
     [
       "success with UID stores it",
-      async () => ({ success: true, message: "Karte beschrieben.", uid: "04A1B2C3D4E5F6" }),
+      () =>
+        Promise.resolve({ success: true, message: "Karte beschrieben.", uid: "04A1B2C3D4E5F6" }),
       { phase: "success", status: "Karte beschrieben." },
       ["04A1B2C3D4E5F6"],
     ],
     [
       "success with empty UID stores nothing",
-      async () => ({ success: true, message: "Karte beschrieben.", uid: "" }),
+      () => Promise.resolve({ success: true, message: "Karte beschrieben.", uid: "" }),
       { phase: "success", status: "Karte beschrieben." },
       [],
     ],
     [
       "success without UID stores nothing",
-      async () => ({ success: true, message: "OK", uid: null }),
+      () => Promise.resolve({ success: true, message: "OK", uid: null }),
       { phase: "success", status: "OK" },
       [],
     ],
     [
       "host refusal shows its message",
-      async () => ({
-        success: false,
-        message: "Mitgliedsnummer zu lang (max. 16 Zeichen).",
-        uid: null,
-      }),
+      () =>
+        Promise.resolve({
+          success: false,
+          message: "Mitgliedsnummer zu lang (max. 16 Zeichen).",
+          uid: null,
+        }),
       { phase: "error", status: "Mitgliedsnummer zu lang (max. 16 Zeichen)." },
       [],
     ],
     [
       "a rejected call shows its text",
-      async () => Promise.reject(new Error("Bridge getrennt")),
+      () => Promise.reject(new Error("Bridge getrennt")),
       { phase: "error", status: "Bridge getrennt" },
       [],
     ],
     [
       "a rejection without text",
-      async () => Promise.reject(new Error("")),
+      () => Promise.reject(new Error("")),
       { phase: "error", status: "Unbekannter Fehler" },
       [],
     ],
     [
       "an answer that is no card result",
-      async () => null,
+      () => Promise.resolve(null),
       { phase: "error", status: "Unbekannter Fehler" },
       [],
     ],
@@ -58,8 +60,9 @@ describe("card writing", () => {
         calls.push(number);
         return write();
       },
-      async (uid) => {
+      (uid) => {
         uids.push(uid);
+        return Promise.resolve();
       },
     );
     expect(result).toEqual(outcome);

@@ -1,5 +1,6 @@
 // Requests of the members screen. Failed reads are empty lists; the screen reports only a
 // failed insert.
+import type { PostgrestSingleResponse } from "@supabase/supabase-js";
 import type { BackendClient } from "../backend/client";
 import type { CategoryChoice, MemberFields, MemberRow } from "./member-types";
 
@@ -34,8 +35,11 @@ export async function nextMemberNumber(
   client: BackendClient,
   organizationId: string,
 ): Promise<string | null> {
-  const { data, error } = await client.rpc("generate_member_number", { org_id: organizationId });
-  return error || typeof data !== "string" ? null : data;
+  const answer: PostgrestSingleResponse<unknown> = await client.rpc("generate_member_number", {
+    org_id: organizationId,
+  });
+  const number = answer.data;
+  return answer.error || typeof number !== "string" ? null : number;
 }
 
 /** Inserts a confirmed, active member; the backend's message on failure. */

@@ -10,7 +10,7 @@ interface PendingMemberRow extends Pick<
   member_categories: { name: string; voting_right_type: VotingRight } | null;
 }
 
-export type Outcome = { error: unknown | null };
+export type Outcome = { error: unknown };
 
 async function latestEventName(client: BackendClient, memberId: string): Promise<string | null> {
   // A member who never checked in answers with "no row"; that is the normal case.

@@ -11,7 +11,7 @@ function scrollParentOf(element: HTMLElement): HTMLElement | null {
 
 /** The rows of a long list that lie in (or near) the visible part of its scrolling parent. */
 export function useRowWindow(
-  anchor: RefObject<HTMLElement | null>,
+  anchorRef: RefObject<HTMLElement | null>,
   count: number,
   rowHeight: number,
   overscan = 8,
@@ -19,7 +19,7 @@ export function useRowWindow(
   const [range, setRange] = useState(() => ({ start: 0, end: Math.min(count, 40) }));
 
   const measure = useCallback(() => {
-    const element = anchor.current;
+    const element = anchorRef.current;
     if (!element) return;
     const scroller = scrollParentOf(element);
     const scrollTop = scroller ? scroller.scrollTop : window.scrollY;
@@ -30,12 +30,12 @@ export function useRowWindow(
     setRange((current) =>
       current.start === next.start && current.end === next.end ? current : next,
     );
-  }, [anchor, count, rowHeight, overscan]);
+  }, [anchorRef, count, rowHeight, overscan]);
 
   useLayoutEffect(measure, [measure]);
 
   useEffect(() => {
-    const element = anchor.current;
+    const element = anchorRef.current;
     if (!element) return;
     const target: HTMLElement | Window = scrollParentOf(element) ?? window;
     target.addEventListener("scroll", measure, { passive: true });
@@ -44,7 +44,7 @@ export function useRowWindow(
       target.removeEventListener("scroll", measure);
       window.removeEventListener("resize", measure);
     };
-  }, [anchor, measure]);
+  }, [anchorRef, measure]);
 
   return range;
 }

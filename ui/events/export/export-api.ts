@@ -1,4 +1,5 @@
 // The three reads of an attendance export.
+import type { PostgrestSingleResponse } from "@supabase/supabase-js";
 import type { BackendClient } from "../../backend/client";
 
 export interface ExportCheckin {
@@ -45,7 +46,7 @@ export async function loadEventOrganization(
   eventId: string,
 ): Promise<string | null> {
   try {
-    const { data, error } = await client
+    const { data, error }: PostgrestSingleResponse<{ organization_id: string }> = await client
       .from("events")
       .select("organization_id")
       .eq("id", eventId)

@@ -12,10 +12,9 @@ describe("printing through a frame", () => {
     vi.spyOn(HTMLIFrameElement.prototype, "contentWindow", "get").mockImplementation(function (
       this: HTMLIFrameElement,
     ) {
-      const frame = this;
       return {
         focus: vi.fn(),
-        print: () => printed.push(frame.contentDocument?.title ?? ""),
+        print: () => printed.push(this.contentDocument?.title ?? ""),
       } as unknown as Window;
     });
 
