@@ -139,15 +139,13 @@ test("without the headers, or with another event's codes, nothing opens", async 
   assert.ok(toggle.error || toggle.data.success === false);
 
   const other = kioskClient(neighbour.event);
-  const insert = await other
-    .from("members")
-    .insert({
-      organization_id: office.org.id,
-      first_name: "X",
-      last_name: "Y",
-      is_active: true,
-      is_confirmed: false,
-    });
+  const insert = await other.from("members").insert({
+    organization_id: office.org.id,
+    first_name: "X",
+    last_name: "Y",
+    is_active: true,
+    is_confirmed: false,
+  });
   assert.ok(insert.error);
   assert.equal(insert.error.code, "42501");
   const count = await office.client
