@@ -106,6 +106,38 @@ test("listen answers an unsubscribe function", async () => {
   assert.equal(kind, "function");
 });
 
+test("the window shows only the app: foreign addresses neither replace it nor reach the bridge", async () => {
+  await session.run(`window.__stillHere = true; return true;`);
+  for (const url of [
+    "data:text/html,<title>fremd</title>",
+    "file:///etc/hostname",
+    "tessaro://other/index.html",
+  ]) {
+    await session.run(`location.href = args[0]; return true;`, url);
+    // A navigation that went through would have replaced this document by now.
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.equal(await session.run(`return window.__stillHere === true`), true, url);
+    assert.match(await session.cmd("GET", "url"), /^tessaro:\/\/app\//, url);
+  }
+
+  // A page outside the app scheme gets no answers from the host.
+  await session.cmd("POST", "url", { url: "about:blank" });
+  const onBlank = await session.run(`
+    const host = window.__TESSARO_HOST__;
+    if (!host) return "no bridge";
+    const answer = host.invoke("nfc_check_reader", {}).then(() => "answered", () => "refused");
+    return Promise.race([answer, new Promise((r) => setTimeout(() => r("silent"), 2000))]);`);
+  assert.ok(["no bridge", "silent"].includes(onBlank), onBlank);
+
+  await session.cmd("POST", "url", { url: "tessaro://app/index.html" });
+  await session.waitFor(`return document.readyState === 'complete'`, "the app again");
+  assert.deepEqual(Object.keys((await invoke("nfc_check_reader", {})).answer), [
+    "success",
+    "message",
+    "uid",
+  ]);
+});
+
 test("a download lands in the download folder under a plain, unused name", async () => {
   const save = () =>
     session.run(`

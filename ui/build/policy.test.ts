@@ -21,7 +21,8 @@ describe("content security policy", () => {
   it("allows only the backend besides the document's own origin", () => {
     expect(contentSecurityPolicy({ backendUrl: "https://x.example.co" })).toBe(
       "default-src 'self'; connect-src 'self' https://x.example.co wss://x.example.co; " +
-        "script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' data:",
+        "script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' data:; " +
+        "base-uri 'none'; form-action 'none'",
     );
   });
 

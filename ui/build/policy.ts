@@ -51,6 +51,9 @@ export function contentSecurityPolicy({ backendUrl, reportFontCssUrl, reportFont
     `font-src 'self'${extra}${fileExtra}`,
     // the printed report carries its wordmark as an inline picture
     "img-src 'self' data:",
+    // nothing may redirect the app's relative addresses or send a form elsewhere
+    "base-uri 'none'",
+    "form-action 'none'",
   ].join("; ");
 }
 

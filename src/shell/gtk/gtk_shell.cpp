@@ -14,6 +14,7 @@
 
 #include "host/download_name.h"
 #include "host/link_filter.h"
+#include "host/navigation_rule.h"
 #include "host/ui_files.h"
 #include "shell/bridge_script.h"
 #include "shell/shell.h"
@@ -173,6 +174,9 @@ private:
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                            gpointer data) {
         auto* self = static_cast<GtkShell*>(data);
+        // Only the app's own pages may use the bridge.
+        const char* page = self->view_ ? webkit_web_view_get_uri(self->view_) : nullptr;
+        if (!page || !host::is_app_page(page)) return;
         JSCValue* value = webkit_javascript_result_get_js_value(result);
         if (!jsc_value_is_string(value)) return;
         gchar* text = jsc_value_to_string(value);
@@ -278,11 +282,19 @@ private:
     // --- links, downloads, automation ----------------------------------------
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer) {
-        if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
+            type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+            return FALSE;
         auto* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (uri) open_externally(uri);
+        const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const std::string uri = raw ? raw : "";
+        const auto verdict = host::decide_navigation(uri);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            verdict == host::Navigation::stay)
+            return FALSE;
+        // New windows never open inside the program; foreign pages never replace the app.
+        if (verdict == host::Navigation::open_externally) open_externally(uri);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
