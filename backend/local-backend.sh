@@ -9,6 +9,7 @@
 # `up` creates the cluster in DATADIR/db on first use, starts it, applies the migrations,
 # starts tessaro-backend on 127.0.0.1:PORT (default 54321) in the background, waits until it
 # answers and writes DATADIR/backend.env (BACKEND_URL, PUBLISHABLE_KEY, GATEWAY_PID, POSTGRES_PID).
+# A small supervisor starts the gateway again if it crashes (noted in DATADIR/gateway.log).
 # `down` stops the gateway (letting running requests finish) and then the cluster.
 set -euo pipefail
 
@@ -21,7 +22,7 @@ gateway_bin="${TESSARO_BACKEND_BIN:-$build_dir/backend/gateway/tessaro-backend}"
 die() { echo "local-backend: $*" >&2; exit 1; }
 
 usage() {
-  sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 abs_dir() {
@@ -38,6 +39,46 @@ gateway_pid() {
   pid="$(cat "$dir/gateway.pid")"
   # Only our own process counts, never an unrelated one that reused the number.
   pid_alive "$pid" && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'tessaro-backend' && echo "$pid"
+}
+
+supervisor_pid() {
+  local dir="$1" pid
+  [ -f "$dir/supervisor.pid" ] || return 1
+  pid="$(cat "$dir/supervisor.pid")"
+  pid_alive "$pid" && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'local-backend.sh supervise' && echo "$pid"
+}
+
+# Runs the gateway (the remaining arguments) and starts it again when a signal ended it:
+# a crash, an abort, the kernel's OOM killer. Its own exit codes (0 after SIGTERM, 1 when
+# the port or the database is unavailable) are final. The pause grows up to 30 s so a
+# crash loop cannot spin, and starts over after a minute of steady running.
+cmd_supervise() {
+  local dir="$1"; shift
+  local child="" stopping=0 delay=1 started status sleeper
+  trap 'stopping=1; if [ -n "$child" ]; then kill -TERM "$child" 2>/dev/null || true; fi' TERM INT
+  while :; do
+    started=$SECONDS
+    "$@" </dev/null &
+    child=$!
+    echo "$child" >"$dir/gateway.pid"
+    while :; do
+      status=0
+      wait "$child" || status=$?
+      # A trapped signal ends `wait` early; the gateway may still be finishing requests.
+      pid_alive "$child" || break
+    done
+    child=""
+    [ "$stopping" -eq 0 ] || exit 0
+    [ "$status" -gt 128 ] || exit "$status"
+    if [ $((SECONDS - started)) -ge 60 ]; then delay=1; fi
+    printf '{"event":"restart","signal":%d,"delay_seconds":%d}\n' $((status - 128)) "$delay"
+    sleep "$delay" &
+    sleeper=$!
+    wait "$sleeper" || true
+    kill "$sleeper" 2>/dev/null || true
+    [ "$stopping" -eq 0 ] || exit 0
+    delay=$((delay * 2 > 30 ? 30 : delay * 2))
+  done
 }
 
 # Plain HTTP probe without extra tools: true when /auth/v1/health answers 200.
@@ -104,9 +145,10 @@ cmd_up() {
     "$cluster" seed-demo "$db" || echo "local-backend: Demo-Daten konnten nicht angelegt werden." >&2
   fi
 
-  local pid
-  if pid="$(gateway_pid "$dir")"; then
-    echo "tessaro-backend läuft bereits (PID $pid)."
+  local pid supervisor=""
+  if pid="$(gateway_pid "$dir")" || supervisor="$(supervisor_pid "$dir")"; then
+    echo "tessaro-backend läuft bereits (PID ${pid:-$supervisor})."
+    [ -n "$supervisor" ] || supervisor="$(supervisor_pid "$dir")" || supervisor="$pid"
   else
     if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then die "Port $port ist bereits belegt."; fi
     local args=(--data-dir "$dir/gateway" --host 127.0.0.1 --port "$port")
@@ -118,20 +160,23 @@ cmd_up() {
       set -a; . "$db/cluster.env"; set +a
       export PGUSER="${TESSARO_AUTHENTICATOR_USER:-authenticator}" PGPASSWORD="$TESSARO_AUTHENTICATOR_PASSWORD"
       unset TESSARO_ADMIN_PASSWORD TESSARO_ADMIN_USER
-      exec setsid "$gateway_bin" "${args[@]}" </dev/null >>"$dir/gateway.log" 2>&1
+      exec setsid bash "$here/local-backend.sh" supervise "$dir" "$gateway_bin" "${args[@]}" \
+        </dev/null >>"$dir/gateway.log" 2>&1
     ) &
-    pid=$!
-    echo "$pid" >"$dir/gateway.pid"
+    supervisor=$!
+    rm -f "$dir/gateway.pid"
+    echo "$supervisor" >"$dir/supervisor.pid"
   fi
 
   local key=""
   for _ in $(seq 1 150); do
     [ -z "$key" ] && [ -f "$dir/gateway/publishable-key" ] && key="$(cat "$dir/gateway/publishable-key")"
     if [ -n "$key" ] && probe "$port" "$key"; then break; fi
-    pid_alive "$pid" || { tail -n 20 "$dir/gateway.log" >&2 || true; die "tessaro-backend ist beim Start beendet worden."; }
+    pid_alive "$supervisor" || { tail -n 20 "$dir/gateway.log" >&2 || true; die "tessaro-backend ist beim Start beendet worden."; }
     sleep 0.2
   done
   probe "$port" "$key" || { tail -n 20 "$dir/gateway.log" >&2 || true; die "tessaro-backend antwortet nicht."; }
+  pid="$(gateway_pid "$dir")" || die "tessaro-backend antwortet, aber $dir/gateway.pid fehlt."
 
   local pg_pid=""
   [ -f "$db/pgdata/postmaster.pid" ] && pg_pid="$(head -n 1 "$db/pgdata/postmaster.pid")"
@@ -149,13 +194,19 @@ cmd_up() {
 
 cmd_down() {
   local dir; dir="$(abs_dir "${1:-}")"
-  local pid
-  if pid="$(gateway_pid "$dir")"; then
-    kill -TERM "$pid"
-    for _ in $(seq 1 150); do pid_alive "$pid" || break; sleep 0.1; done
-    if pid_alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
-  fi
-  rm -f "$dir/gateway.pid" "$dir/backend.env"
+  local pid="" supervisor=""
+  pid="$(gateway_pid "$dir")" || pid=""
+  supervisor="$(supervisor_pid "$dir")" || supervisor=""
+  # The supervisor passes SIGTERM on and does not restart after it.
+  if [ -n "$supervisor" ]; then kill -TERM "$supervisor"; elif [ -n "$pid" ]; then kill -TERM "$pid"; fi
+  for _ in $(seq 1 150); do
+    pid_alive "$pid" || pid_alive "$supervisor" || break
+    sleep 0.1
+  done
+  for p in $pid $supervisor; do
+    if pid_alive "$p"; then kill -KILL "$p" 2>/dev/null || true; fi
+  done
+  rm -f "$dir/gateway.pid" "$dir/supervisor.pid" "$dir/backend.env"
   local db; db="$(cluster_dir "$dir")"
   if [ -f "$db/cluster.env" ]; then "$cluster" stop "$db"; fi
   echo "Lokales Backend beendet."
@@ -164,7 +215,15 @@ cmd_down() {
 cmd_status() {
   local dir; dir="$(abs_dir "${1:-}")"
   local pid
-  if pid="$(gateway_pid "$dir")"; then echo "tessaro-backend läuft (PID $pid)."; else echo "tessaro-backend läuft nicht."; fi
+  if pid="$(gateway_pid "$dir")"; then
+    echo "tessaro-backend läuft (PID $pid)."
+  elif supervisor_pid "$dir" >/dev/null; then
+    pid=""
+    echo "tessaro-backend startet nach einem Absturz neu."
+  else
+    pid=""
+    echo "tessaro-backend läuft nicht."
+  fi
   local db; db="$(cluster_dir "$dir")"
   if [ -f "$db/cluster.env" ] && "$cluster" status "$db" >/dev/null 2>&1; then echo "Datenbank läuft."; else echo "Datenbank läuft nicht."; fi
   [ -n "${pid:-}" ]
@@ -175,6 +234,7 @@ case "$command" in
   up) cmd_up "$@" ;;
   down) cmd_down "$@" ;;
   status) cmd_status "$@" ;;
+  supervise) cmd_supervise "$@" ;;
   help|-h|--help) usage ;;
   *) usage >&2; exit 2 ;;
 esac

@@ -73,6 +73,25 @@ ApiError unsupported(const std::string& message) {
 ApiError payload_too_large() {
     return {413, "PGRST413", "Request body too large", std::nullopt, std::nullopt};
 }
+ApiError body_too_deep(size_t max_depth) {
+    return {400, "PGRST102", "Empty or invalid json",
+            "Arrays and objects are nested deeper than " + std::to_string(max_depth) + " levels",
+            std::nullopt};
+}
+ApiError request_timeout() {
+    return {408, "PGRST408", "Request not received in time", std::nullopt, std::nullopt};
+}
+ApiError headers_too_large() {
+    return {431, "PGRST431", "Request header fields too large", std::nullopt, std::nullopt};
+}
+ApiError uri_too_long() {
+    return {414, "PGRST414", "Request URI too long", std::nullopt, std::nullopt};
+}
+ApiError response_too_large(size_t max_bytes) {
+    return {500, "PGRST500", "Response too large",
+            "The answer would exceed " + std::to_string(max_bytes) + " bytes",
+            "Ask for fewer rows or columns, e.g. with limit or select"};
+}
 ApiError service_unavailable() {
     return {503, "PGRST001", "Database client error. Retrying the connection.", std::nullopt,
             std::nullopt};

@@ -36,6 +36,11 @@ ApiError jwt_expired();
 ApiError missing_where(const std::string& command);
 ApiError unsupported(const std::string& message);
 ApiError payload_too_large();
+ApiError body_too_deep(size_t max_depth);
+ApiError request_timeout();
+ApiError headers_too_large();
+ApiError uri_too_long();
+ApiError response_too_large(size_t max_bytes);
 ApiError service_unavailable();
 ApiError internal();
 }  // namespace errors

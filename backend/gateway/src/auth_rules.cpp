@@ -55,6 +55,16 @@ AuthError user_not_found() {
     return {403, "user_not_found", "User from sub claim in JWT does not exist"};
 }
 AuthError bad_json() { return {400, "bad_json", "Could not parse request body as JSON"}; }
+AuthError json_too_deep(size_t max_depth) {
+    return {400, "bad_json",
+            "Could not parse request body as JSON: nested deeper than " +
+                std::to_string(max_depth) + " levels"};
+}
+AuthError request_too_large() { return {413, "request_too_large", "Request body too large"}; }
+AuthError request_timeout() { return {408, "request_timeout", "Request not received in time"}; }
+AuthError headers_too_large() {
+    return {431, "request_headers_too_large", "Request header fields too large"};
+}
 AuthError otp_expired() { return {403, "otp_expired", "Email link is invalid or has expired"}; }
 AuthError signup_disabled() {
     return {422, "signup_disabled", "Signups not allowed for this instance"};

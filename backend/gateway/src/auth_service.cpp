@@ -5,6 +5,7 @@
 
 #include "cors.h"
 #include "jwt.h"
+#include "request_limits.h"
 
 namespace tessaro::gateway {
 namespace {
@@ -89,9 +90,12 @@ private:
 
 nlohmann::json parse_body(const std::string& body) {
     if (body.empty()) return nlohmann::json::object();
-    auto j = nlohmann::json::parse(body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) throw AuthException{auth_errors::bad_json()};
-    return j;
+    auto parsed = parse_json_bounded(body);
+    if (parsed.verdict == BoundedJson::Verdict::TooDeep)
+        throw AuthException{auth_errors::json_too_deep(kMaxJsonDepth)};
+    if (parsed.verdict != BoundedJson::Verdict::Ok || !parsed.value.is_object())
+        throw AuthException{auth_errors::bad_json()};
+    return std::move(parsed.value);
 }
 
 std::string string_field(const nlohmann::json& body, const char* name) {

@@ -40,6 +40,10 @@ std::string usage_text() {
   --require-email-confirmation   Registrierung erst nach Bestätigung per E-Mail-Link
   --min-password-length N        Mindestlänge von Passwörtern (Standard 6)
   --max-body-bytes N             größter erlaubter Request-Body (Standard 1048576)
+  --max-header-bytes N           größte erlaubte Request-Zeile samt Headern (Standard 32768)
+  --max-headers N                höchstens so viele Header je Request (Standard 100)
+  --request-deadline-seconds N   Zeit, in der ein Request ganz ankommen muss (Standard 30)
+  --max-response-bytes N         größte erlaubte Antwort (Standard 16777216)
   --statement-timeout-ms N       Zeitlimit je Datenbankanfrage (Standard 8000)
   --signin-max-failures N        Fehlversuche je Adresse und Client im Zeitfenster (Standard 5)
   --signin-window-seconds N      Zeitfenster der Fehlversuche (Standard 300)
@@ -80,6 +84,24 @@ Config parse_config(int argc, char** argv) {
          {true,
           [&](const std::string& v) {
               c.max_body_bytes = to_int("--max-body-bytes", v, 1024, 1 << 30);
+          }}},
+        {"max-header-bytes",
+         {true,
+          [&](const std::string& v) {
+              c.max_header_bytes = to_int("--max-header-bytes", v, 1024, 1 << 20);
+          }}},
+        {"max-headers",
+         {true,
+          [&](const std::string& v) { c.max_headers = to_int("--max-headers", v, 8, 10000); }}},
+        {"request-deadline-seconds",
+         {true,
+          [&](const std::string& v) {
+              c.request_deadline_seconds = to_int("--request-deadline-seconds", v, 1, 3600);
+          }}},
+        {"max-response-bytes",
+         {true,
+          [&](const std::string& v) {
+              c.max_response_bytes = to_int("--max-response-bytes", v, 1024, 1 << 30);
           }}},
         {"statement-timeout-ms",
          {true,

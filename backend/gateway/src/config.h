@@ -17,6 +17,10 @@ struct Config {
     size_t max_body_bytes = 1 << 20;
     int statement_timeout_ms = 8000;
     int read_timeout_seconds = 10;
+    int request_deadline_seconds = 30;  // a whole request, however slowly it trickles in
+    size_t max_header_bytes = 32768;    // request line and all header lines together
+    size_t max_headers = 100;
+    size_t max_response_bytes = 16 << 20;
     int signin_max_failures = 5;
     int signin_window_seconds = 300;
     int emails_per_hour = 30;

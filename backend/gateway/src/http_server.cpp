@@ -4,9 +4,12 @@
 #include <chrono>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <variant>
 
+#include "auth_rules.h"
 #include "jwt.h"
+#include "request_limits.h"
 
 namespace tessaro::gateway {
 namespace {
@@ -43,6 +46,41 @@ HttpAnswer gateway_error(int status, const std::string& message, const std::stri
     if (!hint.empty()) j["hint"] = hint;
     a.body = j.dump();
     return a;
+}
+
+HttpAnswer auth_error_answer(const AuthError& error) {
+    HttpAnswer a;
+    a.status = error.status;
+    a.body = error.to_json().dump();
+    return a;
+}
+
+bool is_auth_path(const httplib::Request& req) { return req.path.rfind("/auth/v1/", 0) == 0; }
+
+// Limits hit before a handler ran, answered in the shape of the API the path belongs to.
+std::optional<HttpAnswer> limit_answer(const httplib::Request& req, int status) {
+    const bool auth = is_auth_path(req);
+    if (status == 400 && GuardedServer::current_fault() == ReadFault::DeadlinePassed)
+        return auth ? auth_error_answer(auth_errors::request_timeout())
+                    : error_answer(errors::request_timeout());
+    if ((status == 400 && GuardedServer::current_fault() != ReadFault::None) || status == 431)
+        return auth ? auth_error_answer(auth_errors::headers_too_large())
+                    : error_answer(errors::headers_too_large());
+    if (status == 413)
+        return auth ? auth_error_answer(auth_errors::request_too_large())
+                    : error_answer(errors::payload_too_large());
+    if (status == 414) return error_answer(errors::uri_too_long());
+    return std::nullopt;
+}
+
+// The unread rest of a refused body would be taken for the next request.
+void close_connection(httplib::Response& res) {
+    GuardedServer::close_after_response();
+    res.set_header("Connection", "close");
+}
+
+bool is_chunked(const httplib::Request& req) {
+    return lower(req.get_header_value("Transfer-Encoding")).find("chunked") != std::string::npos;
 }
 
 std::string bearer_token(const httplib::Request& req) {
@@ -145,7 +183,9 @@ HttpServer::HttpServer(const Config& config, const InstallationKeys& keys, PgPoo
       schema_(schema),
       auth_(auth),
       access_log_(access_log),
-      cors_(config.cors_origins) {
+      cors_(config.cors_origins),
+      server_(ConnectionLimits{config.max_header_bytes, config.max_headers,
+                               std::chrono::seconds(config.request_deadline_seconds)}) {
     const size_t threads = static_cast<size_t>(std::max(8, config.pool_size * 2));
     server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server_.set_payload_max_length(config.max_body_bytes);
@@ -173,12 +213,13 @@ void HttpServer::install_routes() {
         for (const auto& [k, v] : cors_.response_headers(req.get_header_value("Origin")))
             res.set_header(k, v);
     });
-    server_.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    server_.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request& req, httplib::Response& res) {
             if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            if (res.status == 413)
-                send(res, error_answer(errors::payload_too_large()));
-            else if (res.status == 404)
+            if (auto limited = limit_answer(req, res.status)) {
+                send(res, *limited);
+                close_connection(res);
+            } else if (res.status == 404)
                 send(res, gateway_error(404, "no Route matched with those values"));
             else if (res.status >= 500)
                 send(res, error_answer(errors::internal()));
@@ -201,22 +242,72 @@ void HttpServer::install_routes() {
         access_log_.flush();
     });
 
-    auto rest = [this](const httplib::Request& req, httplib::Response& res) {
-        handle_rest(req, res);
+    // Bodies are read only through read_body, which counts them however they are framed.
+    server_.Get(R"(/rest/v1/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+        handle_rest(req, res, "");
+    });
+    auto rest = [this](const httplib::Request& req, httplib::Response& res,
+                       const httplib::ContentReader& reader) {
+        std::string body;
+        if (read_body(req, res, reader, body)) handle_rest(req, res, body);
     };
-    server_.Get(R"(/rest/v1/(.*))", rest);
     server_.Post(R"(/rest/v1/(.*))", rest);
     server_.Patch(R"(/rest/v1/(.*))", rest);
     server_.Delete(R"(/rest/v1/(.*))", rest);
-    auto auth = [this](const httplib::Request& req, httplib::Response& res) {
-        handle_auth(req, res);
+    server_.Get(R"(/auth/v1/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+        handle_auth(req, res, "");
+    });
+    auto auth = [this](const httplib::Request& req, httplib::Response& res,
+                       const httplib::ContentReader& reader) {
+        std::string body;
+        if (read_body(req, res, reader, body)) handle_auth(req, res, body);
     };
-    server_.Get(R"(/auth/v1/(.*))", auth);
     server_.Post(R"(/auth/v1/(.*))", auth);
     server_.Put(R"(/auth/v1/(.*))", auth);
+    auto nowhere = [](const httplib::Request&, httplib::Response& res,
+                      const httplib::ContentReader&) {
+        send(res, gateway_error(404, "no Route matched with those values"));
+        close_connection(res);
+    };
+    server_.Post(R"(.*)", nowhere);
+    server_.Put(R"(.*)", nowhere);
+    server_.Patch(R"(.*)", nowhere);
+    server_.Delete(R"(.*)", nowhere);
 }
 
-void HttpServer::handle_rest(const httplib::Request& req, httplib::Response& res) {
+bool HttpServer::read_body(const httplib::Request& req, httplib::Response& res,
+                           const httplib::ContentReader& reader, std::string& body) {
+    const bool auth = is_auth_path(req);
+    auto refuse = [&](const HttpAnswer& answer) {
+        send(res, answer);
+        close_connection(res);
+        return false;
+    };
+    auto too_large = [&] {
+        return refuse(auth ? auth_error_answer(auth_errors::request_too_large())
+                           : error_answer(errors::payload_too_large()));
+    };
+    // Without a length or chunks a request has no body.
+    if (!is_chunked(req) && !req.has_header("Content-Length")) return true;
+    if (req.get_header_value<uint64_t>("Content-Length") > config_.max_body_bytes)
+        return too_large();
+    if (req.is_multipart_form_data())
+        return refuse(auth ? auth_error_answer(auth_errors::bad_json())
+                           : error_answer(errors::invalid_body("Empty or invalid json")));
+    BodyLimit limit(config_.max_body_bytes);
+    const bool complete =
+        reader([&](const char* data, size_t size) { return limit.append(body, data, size); });
+    if (limit.exceeded()) return too_large();
+    if (complete) return true;
+    if (GuardedServer::current_fault() == ReadFault::DeadlinePassed)
+        return refuse(auth ? auth_error_answer(auth_errors::request_timeout())
+                           : error_answer(errors::request_timeout()));
+    return refuse(auth ? auth_error_answer(auth_errors::bad_json())
+                       : error_answer(errors::invalid_body("Empty or invalid json")));
+}
+
+void HttpServer::handle_rest(const httplib::Request& req, httplib::Response& res,
+                             const std::string& body) {
     auto identity = resolve_identity(req, keys_.jwt_secret);
     if (auto* refused = std::get_if<HttpAnswer>(&identity)) return send(res, *refused);
     const auto& who = std::get<RequestIdentity>(identity);
@@ -227,7 +318,7 @@ void HttpServer::handle_rest(const httplib::Request& req, httplib::Response& res
     raw.query = query_params(req);
     raw.accept = req.get_header_value("Accept");
     raw.prefer = req.get_header_value("Prefer");
-    raw.body = req.body;
+    raw.body = body;
     const std::string profile = req.get_header_value(
         req.method == "GET" || req.method == "HEAD" ? "Accept-Profile" : "Content-Profile");
     if (!profile.empty() && profile != "public") {
@@ -240,10 +331,12 @@ void HttpServer::handle_rest(const httplib::Request& req, httplib::Response& res
     settings.method = req.method;
     settings.path = req.path;
     settings.statement_timeout_ms = config_.statement_timeout_ms;
+    settings.max_response_bytes = config_.max_response_bytes;
     send(res, execute_rest(pool_, schema_, raw, who, settings));
 }
 
-void HttpServer::handle_auth(const httplib::Request& req, httplib::Response& res) {
+void HttpServer::handle_auth(const httplib::Request& req, httplib::Response& res,
+                             const std::string& body) {
     AuthRequest a;
     a.method = req.method;
     a.path = "/" + std::string(req.matches[1]);
@@ -253,7 +346,7 @@ void HttpServer::handle_auth(const httplib::Request& req, httplib::Response& res
             return send(res, *refused);
     }
     a.query = query_params(req);
-    a.body = req.body;
+    a.body = body;
     a.bearer = bearer_token(req);
     a.client_ip = req.remote_addr;
     t_role = "auth";

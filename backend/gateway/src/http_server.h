@@ -7,6 +7,7 @@
 #include "auth_service.h"
 #include "config.h"
 #include "cors.h"
+#include "guarded_server.h"
 #include "rest_executor.h"
 #include "schema_loader.h"
 #include "secrets.h"
@@ -23,8 +24,11 @@ public:
 
 private:
     void install_routes();
-    void handle_rest(const httplib::Request& req, httplib::Response& res);
-    void handle_auth(const httplib::Request& req, httplib::Response& res);
+    void handle_rest(const httplib::Request& req, httplib::Response& res, const std::string& body);
+    void handle_auth(const httplib::Request& req, httplib::Response& res, const std::string& body);
+    // False when the body was refused; the answer is then already in `res`.
+    bool read_body(const httplib::Request& req, httplib::Response& res,
+                   const httplib::ContentReader& reader, std::string& body);
 
     const Config& config_;
     const InstallationKeys& keys_;
@@ -33,7 +37,7 @@ private:
     AuthService& auth_;
     std::ostream& access_log_;
     CorsPolicy cors_;
-    httplib::Server server_;
+    GuardedServer server_;
 };
 
 }  // namespace tessaro::gateway

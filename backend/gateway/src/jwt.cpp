@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "request_limits.h"
+
 namespace tessaro::gateway {
 namespace {
 
@@ -98,8 +100,8 @@ JwtCheck verify_hs256(std::string_view token, const std::string& secret, long lo
         result.message = "JWT cannot be decoded";
         return result;
     }
-    const auto header = nlohmann::json::parse(*header_text, nullptr, false);
-    auto payload = nlohmann::json::parse(*payload_text, nullptr, false);
+    const auto header = parse_json_bounded(*header_text).value;
+    auto payload = parse_json_bounded(*payload_text).value;
     if (!header.is_object() || !payload.is_object()) {
         result.message = "JWT cannot be decoded";
         return result;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "api_error.h"
+#include "request_limits.h"
 
 namespace tessaro::gateway {
 namespace {
@@ -90,9 +91,12 @@ void check_filters(const Table& table, const std::vector<Filter>& filters) {
 }
 
 nlohmann::json parse_json_body(const std::string& body) {
-    auto parsed = nlohmann::json::parse(body, nullptr, false);
-    if (parsed.is_discarded()) throw ApiException{errors::invalid_body("Empty or invalid json")};
-    return parsed;
+    auto parsed = parse_json_bounded(body);
+    if (parsed.verdict == BoundedJson::Verdict::TooDeep)
+        throw ApiException{errors::body_too_deep(kMaxJsonDepth)};
+    if (parsed.verdict != BoundedJson::Verdict::Ok)
+        throw ApiException{errors::invalid_body("Empty or invalid json")};
+    return std::move(parsed.value);
 }
 
 std::vector<std::string> sorted_keys(const nlohmann::json& object) {

@@ -98,6 +98,11 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
     // count must be seen first. A failed batch leaves an aborted transaction, which the
     // pool rolls back when the connection returns.
     const bool singular_applies = plan.singular && !(call && !call->returns_set);
+    // A change whose answer could be too large is committed only once the answer is known
+    // to fit, so a refused answer never hides a change that happened.
+    const bool body_may_change_data =
+        (mutation && mutation->representation) || (call && !call->returns_void);
+    const bool commit_after_check = singular_applies || body_may_change_data;
     std::vector<PgStatement> batch = {
         {read ? "BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY"
               : "BEGIN ISOLATION LEVEL READ COMMITTED",
@@ -105,7 +110,7 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
         request_settings_statement(identity, settings),
         {query.text, query.params},
     };
-    if (!singular_applies) batch.push_back({"COMMIT", {}});
+    if (!commit_after_check) batch.push_back({"COMMIT", {}});
     auto results = pg_pipeline(conn, batch);
     for (const auto& outcome : results) {
         if (!outcome.ok() && outcome.error->sqlstate != "25P02")
@@ -116,16 +121,20 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
             return error_answer(error_from_database(*outcome.error, identity.authenticated));
     const PGresult* r = results[2].result.get();
     const bool body_null = PQgetisnull(r, 0, 0);
+    if (!body_null && static_cast<size_t>(PQgetlength(r, 0, 0)) > settings.max_response_bytes) {
+        if (commit_after_check) pg_exec(conn, "ROLLBACK");
+        return error_answer(errors::response_too_large(settings.max_response_bytes));
+    }
     std::string body = body_null ? "" : PQgetvalue(r, 0, 0);
     const long long rows = std::stoll(PQgetvalue(r, 0, 1));
     std::optional<long long> total;
     if (!PQgetisnull(r, 0, 2)) total = std::stoll(PQgetvalue(r, 0, 2));
 
-    if (singular_applies) {
-        if (rows != 1) {
-            pg_exec(conn, "ROLLBACK");
-            return error_answer(errors::singular_mismatch(rows));
-        }
+    if (singular_applies && rows != 1) {
+        pg_exec(conn, "ROLLBACK");
+        return error_answer(errors::singular_mismatch(rows));
+    }
+    if (commit_after_check) {
         auto commit = pg_exec(conn, "COMMIT");
         if (!commit.ok())
             return error_answer(error_from_database(*commit.error, identity.authenticated));

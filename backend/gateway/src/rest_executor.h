@@ -21,6 +21,7 @@ struct RequestSettings {
     std::string method;
     std::string path;
     int statement_timeout_ms = 8000;
+    size_t max_response_bytes = 16 << 20;
 };
 
 HttpAnswer error_answer(const ApiError& error);

@@ -32,5 +32,30 @@ TEST(ApiError, SerialisesAllFourFieldsWithNulls) {
     EXPECT_EQ(j["message"], "Cannot coerce the result to a single JSON object");
 }
 
+TEST(ApiError, RequestLimitsAnswerWithTheirStatus) {
+    struct Case {
+        ApiError error;
+        int status;
+        std::string code;
+    };
+    const Case cases[] = {
+        {errors::body_too_deep(64), 400, "PGRST102"},
+        {errors::payload_too_large(), 413, "PGRST413"},
+        {errors::request_timeout(), 408, "PGRST408"},
+        {errors::headers_too_large(), 431, "PGRST431"},
+        {errors::uri_too_long(), 414, "PGRST414"},
+        {errors::response_too_large(1024), 500, "PGRST500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.error.status, c.status);
+        const auto j = c.error.to_json();
+        EXPECT_EQ(j["code"], c.code);
+        EXPECT_EQ(j.size(), 4u);
+        EXPECT_FALSE(j["message"].get<std::string>().empty());
+    }
+    EXPECT_EQ(errors::response_too_large(1024).details, "The answer would exceed 1024 bytes");
+}
+
 }  // namespace
 }  // namespace tessaro::gateway

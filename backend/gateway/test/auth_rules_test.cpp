@@ -40,6 +40,27 @@ TEST(AuthErrors, CarryTheHostedMessageFragments) {
     EXPECT_EQ(j["weak_password"]["reasons"][0], "length");
 }
 
+TEST(AuthErrors, RequestLimitsKeepTheAuthShape) {
+    struct Case {
+        AuthError error;
+        int status;
+        std::string error_code;
+    };
+    const Case cases[] = {
+        {auth_errors::json_too_deep(64), 400, "bad_json"},
+        {auth_errors::request_too_large(), 413, "request_too_large"},
+        {auth_errors::request_timeout(), 408, "request_timeout"},
+        {auth_errors::headers_too_large(), 431, "request_headers_too_large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error_code);
+        const auto j = c.error.to_json();
+        EXPECT_EQ(j["code"], c.status);
+        EXPECT_EQ(j["error_code"], c.error_code);
+        EXPECT_TRUE(j["msg"].is_string());
+    }
+}
+
 TEST(PasswordLength, CountsCharactersNotBytes) {
     EXPECT_EQ(password_length("geheim"), 6u);
     EXPECT_EQ(password_length("ääääää"), 6u);

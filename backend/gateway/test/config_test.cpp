@@ -33,6 +33,20 @@ TEST(ParseConfig, FlagsOverrideEnvironmentAndDefaults) {
     ::unsetenv("TESSARO_CORS_ORIGINS");
 }
 
+TEST(ParseConfig, RequestLimitsHaveDefaultsAndFlags) {
+    Config c = parse({"--data-dir", "/tmp/x"});
+    EXPECT_EQ(c.max_header_bytes, 32768u);
+    EXPECT_EQ(c.max_headers, 100u);
+    EXPECT_EQ(c.request_deadline_seconds, 30);
+    EXPECT_EQ(c.max_response_bytes, 16u << 20);
+    c = parse({"--data-dir", "/tmp/x", "--max-header-bytes", "4096", "--max-headers", "20",
+               "--request-deadline-seconds", "3", "--max-response-bytes=2048"});
+    EXPECT_EQ(c.max_header_bytes, 4096u);
+    EXPECT_EQ(c.max_headers, 20u);
+    EXPECT_EQ(c.request_deadline_seconds, 3);
+    EXPECT_EQ(c.max_response_bytes, 2048u);
+}
+
 TEST(ParseConfig, RejectsBadInputWithGermanMessages) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -41,6 +55,8 @@ TEST(ParseConfig, RejectsBadInputWithGermanMessages) {
         {"--data-dir", "/tmp/x", "--pool-size"},
         {"--data-dir", "/tmp/x", "--unknown"},
         {"--data-dir", "/tmp/x", "stray"},
+        {"--data-dir", "/tmp/x", "--request-deadline-seconds", "0"},
+        {"--data-dir", "/tmp/x", "--max-response-bytes", "10"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.empty() ? "(none)" : args.back());

@@ -1,0 +1,263 @@
+#include "guarded_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "api_error.h"
+#include "request_limits.h"
+
+namespace tessaro::gateway {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string address_text(const sockaddr_storage& addr, int& port) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (addr.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
+        inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        port = ntohs(in->sin_port);
+    } else if (addr.ss_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&addr);
+        inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+        port = ntohs(in6->sin6_port);
+    }
+    return text;
+}
+
+// Rounded up, so a wait never ends just before the moment it waits for.
+int millis_until(Clock::time_point t) {
+    if (t == Clock::time_point::max()) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, 1 << 30));
+}
+
+class GuardedStream final : public httplib::Stream {
+public:
+    GuardedStream(int sock, const ConnectionLimits& limits, std::chrono::microseconds read_timeout,
+                  std::chrono::microseconds write_timeout)
+        : sock_(sock),
+          limits_(limits),
+          head_(limits.max_header_bytes, limits.max_headers),
+          read_timeout_(read_timeout),
+          write_timeout_(write_timeout) {}
+
+    void begin_request() {
+        head_.reset();
+        fault_ = ReadFault::None;
+        written_ = 0;
+        deadline_ = Clock::now() + limits_.request_deadline;
+        write_deadline_ = Clock::time_point::max();
+    }
+
+    // Waits for the next request on a kept-alive connection; gives up on shutdown.
+    bool wait_for_request(std::chrono::seconds keep_alive, const std::atomic<socket_t>& server) {
+        if (start_ < end_) return true;
+        const auto until = Clock::now() + keep_alive;
+        while (server != INVALID_SOCKET) {
+            pollfd p{sock_, POLLIN, 0};
+            const int r = ::poll(&p, 1, std::min(50, millis_until(until)));
+            if (r > 0) return true;
+            if (r < 0 && errno != EINTR) return false;
+            if (Clock::now() >= until) return false;
+        }
+        return false;
+    }
+
+    bool is_readable() const override {
+        if (start_ < end_) return true;
+        pollfd p{sock_, POLLIN, 0};
+        return ::poll(&p, 1, millis_until(read_limit())) > 0;
+    }
+
+    bool is_writable() const override {
+        pollfd p{sock_, POLLOUT, 0};
+        return ::poll(&p, 1, millis_until(write_limit())) > 0;
+    }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (fault_ != ReadFault::None) return -1;
+        if (start_ == end_ && !fill()) return fault_ == ReadFault::None && eof_ ? 0 : -1;
+        const size_t n = std::min(size, end_ - start_);
+        if (head_.state() == HeadLimiter::State::Reading) {
+            switch (head_.feed(buffer_.data() + start_, n)) {
+                case HeadLimiter::State::TooLarge:
+                    fault_ = ReadFault::HeadTooLarge;
+                    return -1;
+                case HeadLimiter::State::TooManyHeaders:
+                    fault_ = ReadFault::TooManyHeaders;
+                    return -1;
+                default:
+                    break;
+            }
+        }
+        std::memcpy(ptr, buffer_.data() + start_, n);
+        start_ += n;
+        return static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        if (write_deadline_ == Clock::time_point::max())
+            write_deadline_ = Clock::now() + limits_.request_deadline;
+        while (true) {
+            const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n >= 0) {
+                written_ += static_cast<size_t>(n);
+                return n;
+            }
+            if (errno == EINTR) continue;
+            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !is_writable()) return -1;
+        }
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        if (getpeername(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            ip = address_text(addr, port);
+    }
+
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        if (getsockname(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            ip = address_text(addr, port);
+    }
+
+    socket_t socket() const override { return sock_; }
+
+    ReadFault fault() const { return fault_; }
+    bool answered() const { return written_ > 0; }
+    bool close_requested = false;
+
+    // Reads what the client still sends, for a moment, so it sees the answer instead of a
+    // reset connection.
+    void drain() {
+        ::shutdown(sock_, SHUT_WR);
+        const auto until = Clock::now() + std::chrono::seconds(1);
+        size_t total = 0;
+        while (total < (8u << 20)) {
+            pollfd p{sock_, POLLIN, 0};
+            if (::poll(&p, 1, millis_until(until)) <= 0) break;
+            const ssize_t n = ::recv(sock_, buffer_.data(), buffer_.size(), 0);
+            if (n <= 0) break;
+            total += static_cast<size_t>(n);
+        }
+    }
+
+private:
+    Clock::time_point read_limit() const {
+        return std::min(deadline_, Clock::now() + read_timeout_);
+    }
+    Clock::time_point write_limit() const {
+        return std::min(write_deadline_, Clock::now() + write_timeout_);
+    }
+
+    bool fill() {
+        const auto read_until = Clock::now() + read_timeout_;
+        while (true) {
+            if (Clock::now() >= deadline_) {
+                fault_ = ReadFault::DeadlinePassed;
+                return false;
+            }
+            pollfd p{sock_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, millis_until(std::min(deadline_, read_until)));
+            if ((ready < 0 && errno == EINTR) || (ready == 0 && Clock::now() < read_until))
+                continue;
+            if (ready <= 0) return false;
+            const ssize_t n = ::recv(sock_, buffer_.data(), buffer_.size(), 0);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) {
+                eof_ = n == 0;
+                return false;
+            }
+            start_ = 0;
+            end_ = static_cast<size_t>(n);
+            return true;
+        }
+    }
+
+    int sock_;
+    const ConnectionLimits& limits_;
+    HeadLimiter head_;
+    std::chrono::microseconds read_timeout_;
+    std::chrono::microseconds write_timeout_;
+    std::array<char, 16384> buffer_{};
+    size_t start_ = 0;
+    size_t end_ = 0;
+    bool eof_ = false;
+    ReadFault fault_ = ReadFault::None;
+    size_t written_ = 0;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    Clock::time_point write_deadline_ = Clock::time_point::max();
+};
+
+thread_local GuardedStream* t_stream = nullptr;
+
+// A request that broke off before its request line was understood still gets an answer.
+void answer_unparsed(GuardedStream& strm) {
+    const char* status = nullptr;
+    std::string body;
+    if (strm.fault() == ReadFault::DeadlinePassed) {
+        status = "408 Request Timeout";
+        body = errors::request_timeout().to_json().dump();
+    } else if (strm.fault() != ReadFault::None) {
+        status = "431 Request Header Fields Too Large";
+        body = errors::headers_too_large().to_json().dump();
+    }
+    if (!status || strm.answered()) return;
+    const std::string text = std::string("HTTP/1.1 ") + status +
+                             "\r\nContent-Type: application/json; charset=utf-8\r\n"
+                             "Content-Length: " +
+                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t n = strm.write(text.data() + sent, text.size() - sent);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+ReadFault GuardedServer::current_fault() { return t_stream ? t_stream->fault() : ReadFault::None; }
+
+void GuardedServer::close_after_response() {
+    if (t_stream) t_stream->close_requested = true;
+}
+
+bool GuardedServer::process_and_close_socket(socket_t sock) {
+    using std::chrono::microseconds;
+    using std::chrono::seconds;
+    GuardedStream strm(sock, limits_, seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
+                       seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
+    t_stream = &strm;
+    bool ok = false;
+    for (size_t left = keep_alive_max_count_;
+         left > 0 && strm.wait_for_request(seconds(keep_alive_timeout_sec_), svr_sock_); --left) {
+        strm.begin_request();
+        bool connection_closed = false;
+        ok = process_request(strm, left == 1 || strm.close_requested, connection_closed, nullptr);
+        if (!ok) answer_unparsed(strm);
+        if (!ok || connection_closed || strm.close_requested || strm.fault() != ReadFault::None)
+            break;
+    }
+    // A client still sending while the socket closes gets a reset instead of the answer.
+    if ((strm.close_requested || strm.fault() != ReadFault::None) &&
+        strm.fault() != ReadFault::DeadlinePassed)
+        strm.drain();
+    t_stream = nullptr;
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
+}
+
+}  // namespace tessaro::gateway

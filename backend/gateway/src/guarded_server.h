@@ -1,0 +1,37 @@
+#pragma once
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+
+namespace tessaro::gateway {
+
+struct ConnectionLimits {
+    std::size_t max_header_bytes = 32768;
+    std::size_t max_headers = 100;
+    std::chrono::seconds request_deadline{30};
+};
+
+// Why reading the current request stopped, if it did.
+enum class ReadFault { None, HeadTooLarge, TooManyHeaders, DeadlinePassed };
+
+// The HTTP server with its socket handling replaced: the library reads a request head
+// without bounds and only times single reads, so a client could fill the memory with
+// header lines or hold a worker by sending one byte at a time. Here every request gets
+// a head budget and one deadline for all of its reading.
+class GuardedServer : public httplib::Server {
+public:
+    explicit GuardedServer(ConnectionLimits limits) : limits_(limits) {}
+
+    // For handlers, on the worker thread serving the request.
+    static ReadFault current_fault();
+    // The rest of the request stays unread, so the connection cannot carry another one.
+    static void close_after_response();
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
+
+    ConnectionLimits limits_;
+};
+
+}  // namespace tessaro::gateway
