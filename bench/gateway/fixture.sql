@@ -20,4 +20,7 @@ insert into public.events (id, organization_id, name, event_date, member_count, 
   event_code, board_id, board_pin, checkin_id, checkin_pin)
 values ('00000000-0000-4000-8000-00000000e001', '00000000-0000-4000-8000-00000000b001', 'Benchmark',
   '2026-03-22 19:00', 500, 'running', true, 'BEN001', 'BEN002', 'B003', 'BENCH1', 'B123');
+-- the door as open_checkin leaves it: only the key's hash is stored
+insert into private.door_keys (key_hash, event_id)
+values (extensions.digest('bench-door-key', 'sha256'), '00000000-0000-4000-8000-00000000e001');
 commit;

@@ -1,5 +1,5 @@
--- The door kiosk: requests without a signed-in user (or with a user of another
--- organization) that present a running event's check-in ID and PIN.
+-- The door kiosk: requests without a signed-in user that present the door key which
+-- open_checkin handed out for a running event's check-in ID and PIN.
 begin;
 set local search_path = tap, public;
 select no_plan();
@@ -15,35 +15,47 @@ insert into readable values
   ('checkins', 'select id from checkins');
 grant select on readable to anon, authenticated;
 
--- without codes, or with codes that open nothing
+-- the door opens only a running event, with its exact ID and PIN
 
-create temporary table no_access (description text, checkin_id text, checkin_pin text);
+create temporary table refused_openings (description text, checkin_id text, checkin_pin text);
+insert into refused_openings values
+  ('a wrong PIN', tests.fx('a_running_checkin_id'), '0000'),
+  ('the ID alone', tests.fx('a_running_checkin_id'), null),
+  ('the PIN of another event', tests.fx('a_running_checkin_id'), tests.fx('b_running_checkin_pin')),
+  ('the codes in lower case', lower(tests.fx('a_running_checkin_id')), lower(tests.fx('a_running_checkin_pin'))),
+  ('the codes of a planned event', tests.fx('a_planned_checkin_id'), tests.fx('a_planned_checkin_pin')),
+  ('the codes of a finished event', tests.fx('a_finished_checkin_id'), tests.fx('a_finished_checkin_pin'));
+grant select on refused_openings to anon;
+
+select tests.as_anon();
+select is(open_checkin(checkin_id, checkin_pin)::jsonb, '{"error": "not_found"}'::jsonb,
+  'the door does not open with ' || description)
+from refused_openings order by description;
+
+-- without a door key, or with headers that open nothing
+
+create temporary table no_access (description text, headers json);
 insert into no_access values
-  ('without headers', null, null),
-  ('with a wrong PIN', tests.fx('a_running_checkin_id'), '0000'),
-  ('with the ID alone', tests.fx('a_running_checkin_id'), null),
-  ('with the PIN of another event', tests.fx('a_running_checkin_id'), tests.fx('b_running_checkin_pin')),
-  ('with the codes in lower case', lower(tests.fx('a_running_checkin_id')), lower(tests.fx('a_running_checkin_pin'))),
-  ('with the codes of a planned event', tests.fx('a_planned_checkin_id'), tests.fx('a_planned_checkin_pin')),
-  ('with the codes of a finished event', tests.fx('a_finished_checkin_id'), tests.fx('a_finished_checkin_pin'));
+  ('without headers', null),
+  ('with the running event''s ID and PIN as headers',
+    json_build_object('x-checkin-id', tests.fx('a_running_checkin_id'), 'x-checkin-pin', tests.fx('a_running_checkin_pin'))),
+  ('with a made-up door key', json_build_object('x-checkin-key', repeat('ab', 32))),
+  ('with an empty door key', json_build_object('x-checkin-key', '')),
+  ('with a door key of megabyte length', json_build_object('x-checkin-key', repeat('a', 1000000)));
 grant select on no_access to anon, authenticated;
 
-create function pg_temp.seen_without_access(p_id text, p_pin text, p_query text) returns bigint
+create function pg_temp.seen_without_access(p_headers json, p_query text) returns bigint
 language plpgsql as $$
 begin
-  if p_id is null and p_pin is null then
-    perform tests.as_anon();
-  else
-    perform tests.as_kiosk(p_id, coalesce(p_pin, ''));
-    if p_pin is null then
-      perform set_config('request.headers', json_build_object('x-checkin-id', p_id)::text, true);
-    end if;
+  perform tests.as_anon();
+  if p_headers is not null then
+    perform set_config('request.headers', p_headers::text, true);
   end if;
   return tests.count_rows(p_query);
 end
 $$;
 
-select is(pg_temp.seen_without_access(a.checkin_id, a.checkin_pin, r.query), 0::bigint,
+select is(pg_temp.seen_without_access(a.headers, r.query), 0::bigint,
   format('anonymous %s sees no row of %s', a.description, r.tbl))
 from no_access a cross join readable r order by a.description, r.tbl;
 
@@ -66,17 +78,26 @@ end
 $$;
 select is(pg_temp.seen_with_raw_headers('{not json'), 0::bigint, 'malformed headers open nothing');
 
--- with the codes of A's running event: exactly the door's data of that event
+-- with the key of A's running event: exactly the door's data of that event
+
+create temporary table opened (answer jsonb);
+grant select, insert on opened to anon;
+select tests.as_anon();
+insert into opened select open_checkin(tests.fx('a_running_checkin_id'), tests.fx('a_running_checkin_pin'));
+select tests.as_admin();
+select is(answer - 'key', jsonb_build_object('id', tests.id('a_running'), 'name', 'a running',
+    'member_count', 10, 'quorum_percentage', 50, 'quorum_plus_one', false),
+  'the door opens the running event with the entry screen''s fields')
+from opened;
+select ok(answer ->> 'key' ~ '^[0-9a-f]{64}$', 'the door gets a random key of 32 bytes') from opened;
+select is((select count(*) from private.door_keys k
+           where k.event_id = tests.id('a_running') and k.key_hash = extensions.digest(o.answer ->> 'key', 'sha256')),
+  1::bigint, 'the server keeps the key as its SHA-256 hash only')
+from opened o;
 
 select tests.as_kiosk_of('a_running');
 select results_eq('select id from events', format('values (%L::uuid)', tests.id('a_running')),
   'the kiosk sees its running event only');
-select results_eq(
-  format($$select name, member_count, quorum_percentage, quorum_plus_one from events
-           where checkin_id = %L and checkin_pin = %L and status = 'running'$$,
-         tests.fx('a_running_checkin_id'), tests.fx('a_running_checkin_pin')),
-  $$values ('a running', 10, 50, false)$$,
-  'the entry screen''s lookup finds the running event');
 select results_eq(format('select organization_id from events where id = %L', tests.id('a_running')),
   format('values (%L::uuid)', tests.id('a_org')), 'the session screen finds the event''s organization');
 select is(tests.count_rows('select id from events limit 1'), 1::bigint, 'the connection probe gets an answer');
@@ -94,7 +115,7 @@ select set_eq('select member_id from checkins', format('values (%L::uuid)', test
   'the kiosk sees the check-ins of its event and not those of other events');
 
 create temporary table hidden_columns (col text);
-insert into hidden_columns values ('event_code'), ('board_id'), ('board_pin'), ('*');
+insert into hidden_columns values ('event_code'), ('board_id'), ('board_pin'), ('checkin_id'), ('checkin_pin'), ('*');
 grant select on hidden_columns to anon;
 select throws_ok(format('select %s from events', col), '42501', null, 'the kiosk cannot read events.' || col)
 from hidden_columns order by col;
@@ -114,20 +135,24 @@ grant all on provisional to anon, authenticated;
 select lives_ok(format($$with m as (
     insert into members (organization_id, first_name, last_name, category_id, member_number, nfc_uid, is_active, is_confirmed)
     values (%L, 'Tina', 'Tür', %L, generate_member_number(%L), '04A1B2C3D4E5F6', true, false)
-    returning *) insert into provisional select id, is_confirmed from m$$,
+    returning id, member_number, first_name, last_name, category_id) insert into provisional select id from m$$,
     tests.id('a_org'), tests.id('a_cat_full'), tests.id('a_org')),
   'the kiosk creates a provisional member and gets the row back');
-select results_eq('select is_confirmed from provisional', 'values (false)', 'the new member is provisional');
+select tests.as_admin();
+select results_eq('select m.is_confirmed, m.nfc_uid from members m join provisional p on p.id = m.id',
+  $$values (false, '04A1B2C3D4E5F6')$$, 'the new member is provisional and carries its card');
+select tests.as_kiosk_of('a_running');
 select is(tests.affected(format($$update members set nfc_uid = '04FFFFFFFFFFFF' where id = %L$$, tests.id('a_m1'))),
   1::bigint, 'the kiosk records the UID of a replacement card');
 
--- %1$L: A, %2$L: A's member 1, %3$L: B, %4$L: B's category, %5$L: A's running event
+-- %1$L: A, %2$L: A's member 1, %3$L: B, %4$L: B's category, %5$L: A's running event.
+-- New members carry a reserved number, so that the rule named, not the number, refuses.
 create temporary table kiosk_refusals (description text, stmt text, errcode text);
 insert into kiosk_refusals values
-  ('create a confirmed member', $$insert into members (organization_id, first_name, last_name, is_confirmed) values (%1$L, 'Eve', 'E', true)$$, '42501'),
-  ('create an inactive member', $$insert into members (organization_id, first_name, last_name, is_active, is_confirmed) values (%1$L, 'Eve', 'E', false, false)$$, '42501'),
+  ('create a confirmed member', $$insert into members (organization_id, first_name, last_name, member_number, is_confirmed) values (%1$L, 'Eve', 'E', generate_member_number(%1$L), true)$$, '42501'),
+  ('create an inactive member', $$insert into members (organization_id, first_name, last_name, member_number, is_active, is_confirmed) values (%1$L, 'Eve', 'E', generate_member_number(%1$L), false, false)$$, '42501'),
   ('create a member of another organization', $$insert into members (organization_id, first_name, last_name, is_confirmed) values (%3$L, 'Eve', 'E', false)$$, '42501'),
-  ('create a member in another organization''s category', $$insert into members (organization_id, first_name, last_name, is_confirmed, category_id) values (%1$L, 'Eve', 'E', false, %4$L)$$, '23503'),
+  ('create a member in another organization''s category', $$insert into members (organization_id, first_name, last_name, member_number, is_confirmed, category_id) values (%1$L, 'Eve', 'E', generate_member_number(%1$L), false, %4$L)$$, '23503'),
   ('rename a member', $$update members set last_name = 'X' where id = %2$L$$, '42501'),
   ('confirm a member', $$update members set is_confirmed = true where id = %2$L$$, '42501'),
   ('delete a member', $$delete from members where id = %2$L$$, '42501'),
@@ -147,23 +172,39 @@ from kiosk_refusals order by description;
 select is(tests.affected(format($$update members set nfc_uid = 'X' where id = %L$$, tests.id('a_inactive'))),
   0::bigint, 'the kiosk does not reach inactive members');
 
--- the same door, opened on a window where a user of organization B is signed in
+-- the same door key, sent by a window where a user of organization B is signed in: the
+-- user reaches B's data as always and nothing of the door
 
 select tests.as_kiosk_of('a_running', tests.id('b_user'));
-select results_eq('select id from events where organization_id <> tests.id(''b_org'')',
-  format('values (%L::uuid)', tests.id('a_running')), 'a user of another organization opens the door with the codes');
-select is(toggle_checkin_by_member_number(tests.id('a_running'), 'A-2')->>'action', 'out',
-  'a user of another organization toggles at the door');
+select is(tests.count_rows(format('select id from %s where organization_id = %L', t, tests.id('a_org'))), 0::bigint,
+  format('a user of another organization sees no %s of the door''s organization', t))
+from unnest(array['events', 'members', 'member_categories']) t order by t;
+select is(tests.count_rows(format('select id from checkins where event_id = %L', tests.id('a_running'))), 0::bigint,
+  'a user of another organization sees no check-in of the door''s event');
+select is(tests.count_rows(format('select event_code, board_id, board_pin from events where id = %L', tests.id('b_running'))),
+  1::bigint, 'a user of another organization still reads the own organization''s events');
+select is(toggle_checkin_by_member_number(tests.id('a_running'), 'A-2')::jsonb,
+  '{"success": false, "error": "event_not_found"}'::jsonb, 'a user of another organization does not toggle at the door');
+select throws_ok(format('select generate_member_number(%L)', tests.id('a_org')), '42501', null,
+  'a user of another organization gets no member number of the door''s organization');
 select is(tests.affected(format($$update members set nfc_uid = '04EEEEEEEEEEEE' where id = %L$$, tests.id('a_m1'))),
-  1::bigint, 'a user of another organization records a card UID at the door');
-select throws_ok(format($$update members set last_name = 'X' where id = %L$$, tests.id('a_m1')), '42501', null,
-  'a user of another organization changes nothing else of the door''s members');
-select throws_ok(format($$insert into members (organization_id, first_name, last_name, is_confirmed) values (%L, 'Eve', 'E', true)$$, tests.id('a_org')),
-  '42501', null, 'a user of another organization creates provisional members only');
+  0::bigint, 'a user of another organization records no card UID at the door');
+select throws_ok(format($$insert into members (organization_id, first_name, last_name, is_confirmed) values (%L, 'Eve', 'E', false)$$, tests.id('a_org')),
+  '42501', null, 'a user of another organization creates no member at the door');
 select is(tests.affected(format($$delete from members where organization_id = %L$$, tests.id('a_org'))), 0::bigint,
   'a user of another organization deletes nothing at the door');
 select is(tests.count_rows(format('select id from organizations where id = %L', tests.id('a_org'))), 0::bigint,
   'the door does not reveal the organization itself');
+
+-- a key opens its event while it runs
+
+select tests.as_kiosk_of('a_running');
+select tests.as_admin();
+update events set status = 'finished', is_active = false, finished_at = now() where id = tests.id('a_running');
+select tests.as_anon();
+select set_config('request.headers', json_build_object('x-checkin-key', (select answer ->> 'key' from opened))::text, true);
+select is(tests.count_rows('select id from ' || r.tbl), 0::bigint, 'the key of a finished event opens no row of ' || r.tbl)
+from readable r order by r.tbl;
 
 select * from finish();
 rollback;

@@ -52,6 +52,9 @@ test(
       `return document.body.innerText.includes('📡 NFC aktiv')`,
       "the check-in session with its listener",
     );
+    const access = JSON.parse(await session.run(`return sessionStorage.getItem('checkin_access')`));
+    assert.match(access.doorKey, /^[0-9a-f]{64}$/, "the window keeps the door key");
+    assert.deepEqual(Object.keys(access).sort(), ["doorKey", "eventId"], "no ID or PIN kept");
 
     const rowName = await session.run(`
     const row = [...document.querySelectorAll('[data-testid="member-row"]')].find((r) => r.innerText.includes('#1003'));

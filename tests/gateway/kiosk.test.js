@@ -1,8 +1,11 @@
-// The door kiosk: without a signed-in user, the check-in ID and PIN headers open
-// exactly one running event's data and nothing else.
+// The door kiosk: without a signed-in user, open_checkin trades a running event's
+// check-in ID and PIN for a door key, and that key opens exactly the door's data of
+// that event and nothing else.
 import { test, before } from "node:test";
 import assert from "node:assert/strict";
-import { client, kioskClient, newOffice, must } from "./helpers.js";
+import { client, newOffice, must, raw } from "./helpers.js";
+
+const MEMBER_COLUMNS = "id,member_number,first_name,last_name,category_id";
 
 let office;
 let neighbour;
@@ -11,47 +14,61 @@ before(async () => {
   neighbour = await newOffice({ members: 2 });
 });
 
-test("the kiosk finds its running event by ID and PIN as a singular answer", async () => {
-  const { event } = office;
-  const kiosk = kioskClient(event);
-  const found = await must(
-    kiosk
-      .from("events")
-      .select("id,name,member_count,quorum_percentage,quorum_plus_one")
-      .eq("checkin_id", event.checkin_id)
-      .eq("checkin_pin", event.checkin_pin)
-      .eq("status", "running")
-      .single(),
+function doorClient(doorKey) {
+  return client(undefined, { global: { headers: { "x-checkin-key": doorKey } } });
+}
+
+async function openDoor(event) {
+  const opened = await must(
+    client().rpc("open_checkin", {
+      p_checkin_id: event.checkin_id,
+      p_checkin_pin: event.checkin_pin,
+    }),
   );
-  assert.deepEqual(found, {
+  return doorClient(opened.key);
+}
+
+test("the door opens its running event by ID and PIN and gets a door key", async () => {
+  const { event } = office;
+  const opened = await must(
+    client().rpc("open_checkin", {
+      p_checkin_id: event.checkin_id,
+      p_checkin_pin: event.checkin_pin,
+    }),
+  );
+  const { key, ...fields } = opened;
+  assert.match(key, /^[0-9a-f]{64}$/);
+  assert.deepEqual(fields, {
     id: event.id,
     name: "Mitgliederversammlung",
     member_count: 3,
     quorum_percentage: 50,
     quorum_plus_one: false,
   });
+  const kiosk = doorClient(key);
   const org = await must(
     kiosk.from("events").select("organization_id").eq("id", event.id).single(),
   );
   assert.equal(org.organization_id, office.org.id);
 
-  const wrong = kioskClient({ checkin_id: event.checkin_id, checkin_pin: "0000" });
-  const miss = await wrong
-    .from("events")
-    .select("id")
-    .eq("checkin_id", event.checkin_id)
-    .eq("checkin_pin", "0000")
-    .single();
-  assert.equal(miss.error.code, "PGRST116");
+  const wrong = await must(
+    client().rpc("open_checkin", { p_checkin_id: event.checkin_id, p_checkin_pin: "0000" }),
+  );
+  assert.deepEqual(wrong, { error: "not_found" });
+
+  const byCodes = client(undefined, {
+    global: { headers: { "x-checkin-id": event.checkin_id, "x-checkin-pin": event.checkin_pin } },
+  });
+  assert.deepEqual(await must(byCodes.from("events").select("id")), []);
 });
 
 test("the kiosk reads the members, categories and check-ins of its organization only", async () => {
   const { event, org } = office;
-  const kiosk = kioskClient(event);
+  const kiosk = await openDoor(event);
   const members = await must(
     kiosk
       .from("members")
-      .select("*,member_categories(name,voting_right_type)")
+      .select(`${MEMBER_COLUMNS},is_active,member_categories(name,voting_right_type)`)
       .eq("organization_id", org.id)
       .eq("is_active", true)
       .order("last_name"),
@@ -66,6 +83,11 @@ test("the kiosk reads the members, categories and check-ins of its organization 
       .order("name"),
   );
   assert.equal(categories.length, 2);
+
+  for (const column of ["*", "email", "nfc_uid", "created_at"]) {
+    const hidden = await kiosk.from("members").select(column).eq("organization_id", org.id);
+    assert.equal(hidden.error?.code, "42501", `members.${column} stays hidden from the door`);
+  }
 
   const foreignMembers = await must(
     kiosk.from("members").select("id").eq("organization_id", neighbour.org.id),
@@ -83,7 +105,7 @@ test("the kiosk reads the members, categories and check-ins of its organization 
 
 test("toggle, provisional member and card UID work at the door", async () => {
   const { event, org } = office;
-  const kiosk = kioskClient(event);
+  const kiosk = await openDoor(event);
   const toggled = await must(
     kiosk.rpc("toggle_checkin_by_member_number", {
       p_event_id: event.id,
@@ -107,22 +129,56 @@ test("toggle, provisional member and card UID work at the door", async () => {
         is_active: true,
         is_confirmed: false,
       })
-      .select("*")
+      .select(MEMBER_COLUMNS)
       .single(),
   );
-  assert.equal(created.is_confirmed, false);
+  assert.deepEqual(
+    { ...created, id: typeof created.id },
+    {
+      id: "string",
+      member_number: number,
+      first_name: "Neu",
+      last_name: "Gast",
+      category_id: null,
+    },
+  );
   const card = await kiosk
     .from("members")
     .update({ nfc_uid: "04A1B2C3D4E5F6" })
     .eq("id", created.id);
   assert.equal(card.error, null);
   const pending = await must(
-    office.client.from("members").select("nfc_uid").eq("id", created.id).single(),
+    office.client.from("members").select("nfc_uid,is_confirmed").eq("id", created.id).single(),
   );
-  assert.equal(pending.nfc_uid, "04A1B2C3D4E5F6");
+  assert.deepEqual(pending, { nfc_uid: "04A1B2C3D4E5F6", is_confirmed: false });
 });
 
-test("without the headers, or with another event's codes, nothing opens", async () => {
+test("the door creates one member per request", async () => {
+  const { org } = office;
+  const kiosk = await openDoor(office.event);
+  const numbers = [];
+  for (let i = 0; i < 2; i++)
+    numbers.push(await must(kiosk.rpc("generate_member_number", { org_id: org.id })));
+  const bulk = await kiosk.from("members").insert(
+    numbers.map((number, i) => ({
+      organization_id: org.id,
+      first_name: "Massen",
+      last_name: `Gast ${i}`,
+      member_number: number,
+      is_active: true,
+      is_confirmed: false,
+    })),
+  );
+  assert.equal(bulk.error?.code, "42501");
+  const count = await office.client
+    .from("members")
+    .select("id", { count: "exact", head: true })
+    .eq("organization_id", org.id)
+    .eq("first_name", "Massen");
+  assert.equal(count.count, 0);
+});
+
+test("without a door key, with another event's key or signed in, nothing opens", async () => {
   const anon = client();
   assert.deepEqual(
     await must(anon.from("members").select("id").eq("organization_id", office.org.id)),
@@ -138,7 +194,7 @@ test("without the headers, or with another event's codes, nothing opens", async 
   });
   assert.ok(toggle.error || toggle.data.success === false);
 
-  const other = kioskClient(neighbour.event);
+  const other = await openDoor(neighbour.event);
   const insert = await other.from("members").insert({
     organization_id: office.org.id,
     first_name: "X",
@@ -154,4 +210,36 @@ test("without the headers, or with another event's codes, nothing opens", async 
     .eq("organization_id", office.org.id)
     .eq("first_name", "X");
   assert.equal(count.count, 0);
+
+  // the neighbour's signed-in window sends the office's door key along
+  const { key } = await must(
+    client().rpc("open_checkin", {
+      p_checkin_id: office.event.checkin_id,
+      p_checkin_pin: office.event.checkin_pin,
+    }),
+  );
+  const token = (await neighbour.client.auth.getSession()).data.session.access_token;
+  const stranger = await raw(
+    `/rest/v1/events?select=id,event_code,board_id,board_pin&id=eq.${office.event.id}`,
+    { headers: { Authorization: `Bearer ${token}`, "x-checkin-key": key } },
+  );
+  assert.equal(stranger.status, 200);
+  assert.deepEqual(stranger.json, []);
+});
+
+test("after ten wrong tries a client gets no door opened, also with the right pair", async () => {
+  const from = (address) =>
+    client(undefined, { global: { headers: { "x-forwarded-for": `${address}, 10.0.0.1` } } });
+  const guesser = from("198.51.100.23");
+  for (let i = 0; i < 10; i++) {
+    const guess = await must(
+      guesser.rpc("open_checkin", { p_checkin_id: `GUESS${i}`, p_checkin_pin: "0000" }),
+    );
+    assert.deepEqual(guess, { error: "not_found" });
+  }
+  const pair = { p_checkin_id: office.event.checkin_id, p_checkin_pin: office.event.checkin_pin };
+  const refused = await guesser.rpc("open_checkin", pair);
+  assert.deepEqual(refused.data ?? refused.error, { error: "too_many_attempts" });
+  const other = await must(from("198.51.100.24").rpc("open_checkin", pair));
+  assert.equal(other.id, office.event.id);
 });

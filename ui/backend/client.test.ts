@@ -29,20 +29,20 @@ describe("backend clients", () => {
     expect(url).toBe("http://127.0.0.1:9/rest/v1/events?select=id&limit=1");
     expect(headers.get("apikey")).toBe("pk_test");
     expect(headers.get("Authorization")).toBe("Bearer pk_test");
-    expect(headers.get("x-checkin-id")).toBeNull();
+    expect(headers.get("x-checkin-key")).toBeNull();
   });
 
-  it("adds the door credentials to every kiosk request", async () => {
+  it("adds the door key to every kiosk request, and only the key", async () => {
     const request = captureFetch();
-    await createKioskClient(
-      { checkinId: "ABC123", pin: "4711" },
-      "http://127.0.0.1:9",
-      "pk_test",
-    ).rpc("toggle_checkin_by_member_number", {});
+    await createKioskClient({ doorKey: "ab12" }, "http://127.0.0.1:9", "pk_test").rpc(
+      "toggle_checkin_by_member_number",
+      {},
+    );
     const { url, headers } = request();
     expect(url).toBe("http://127.0.0.1:9/rest/v1/rpc/toggle_checkin_by_member_number");
-    expect(headers.get("x-checkin-id")).toBe("ABC123");
-    expect(headers.get("x-checkin-pin")).toBe("4711");
+    expect(headers.get("x-checkin-key")).toBe("ab12");
+    expect(headers.get("x-checkin-id")).toBeNull();
+    expect(headers.get("x-checkin-pin")).toBeNull();
     expect(headers.get("Authorization")).toBe("Bearer pk_test");
   });
 

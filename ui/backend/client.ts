@@ -1,5 +1,5 @@
-// The one backend client of the window, plus the kiosk variant that proves door access
-// with the event's check-in ID and PIN instead of a signed-in user.
+// The one backend client of the window, plus the kiosk variant: anonymous, it proves door
+// access with the door key that opening the event handed out instead of a signed-in user.
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { settings } from "../settings";
 
@@ -36,18 +36,20 @@ export function createBackendClient(
 export const backend: BackendClient = createBackendClient();
 
 export interface KioskCredentials {
-  checkinId: string;
-  pin: string;
+  doorKey: string;
 }
 
-/** A client without a user session whose every request carries the door credentials. */
+/**
+ * A client without a user session. With credentials every request carries the door key;
+ * without, it can only open a door.
+ */
 export function createKioskClient(
-  { checkinId, pin }: KioskCredentials,
+  credentials: KioskCredentials | null,
   url: string = settings.backendUrl,
   key: string = settings.publishableKey,
 ): BackendClient {
   return untypedClient(url, key || MISSING_KEY, {
-    global: { headers: { "x-checkin-id": checkinId, "x-checkin-pin": pin } },
+    global: { headers: credentials ? { "x-checkin-key": credentials.doorKey } : {} },
     auth: {
       storageKey: "tessaro-kiosk",
       persistSession: false,

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { createFakeBackend, type QueryAnswer } from "../test/fake-backend";
+import type { BackendClient } from "../backend/client";
 import { renderAt } from "../test/render";
 import { CheckinEntryPage } from "./CheckinEntryPage";
 import { KioskClientProvider, type KioskClientFactory } from "./kiosk-client";
@@ -13,13 +13,29 @@ const runningEvent = {
   quorum_percentage: 50,
   quorum_plus_one: false,
 };
+const doorKey = "9f2c4e7a".repeat(8);
 
-function renderEntry(answer: () => QueryAnswer | Promise<QueryAnswer>) {
-  const fake = createFakeBackend(answer);
+type RpcAnswer = {
+  data?: unknown;
+  error?: { message: string; code?: string } | Record<string, unknown> | null;
+  status?: number;
+};
+
+// The entry screen's one request is a function call; the fake records name and arguments.
+function renderEntry(answer: () => RpcAnswer | Promise<RpcAnswer>) {
+  const calls: { fn: string; args: unknown }[] = [];
+  const client = {
+    rpc(fn: string, args: unknown) {
+      calls.push({ fn, args });
+      return Promise.resolve()
+        .then(answer)
+        .then((a) => ({ data: null, error: null, status: 200, ...a }));
+    },
+  } as unknown as BackendClient;
   const credentials: Parameters<KioskClientFactory>[0][] = [];
   const factory: KioskClientFactory = (c) => {
     credentials.push(c);
-    return fake.client;
+    return client;
   };
   renderAt(
     <KioskClientProvider factory={factory}>
@@ -28,7 +44,7 @@ function renderEntry(answer: () => QueryAnswer | Promise<QueryAnswer>) {
     "/checkin",
     "/checkin/*",
   );
-  return { queries: fake.queries, credentials };
+  return { calls, credentials };
 }
 
 async function typeCodes(id: string, pin: string) {
@@ -38,65 +54,75 @@ async function typeCodes(id: string, pin: string) {
   return user;
 }
 
+async function failWith(answer: () => RpcAnswer | Promise<RpcAnswer>) {
+  renderEntry(answer);
+  const user = await typeCodes("ABCDEF", "1234");
+  await user.click(screen.getByRole("button", { name: "Einlass öffnen" }));
+  return screen.findByRole("alert");
+}
+
 describe("check-in entry", () => {
   beforeEach(() => sessionStorage.clear());
 
-  it("looks up the running event with the upper-cased codes, also in the kiosk headers", async () => {
-    const { queries, credentials } = renderEntry(() => ({ data: runningEvent }));
+  it("opens the door anonymously with the upper-cased codes and keeps only the door key", async () => {
+    const { calls, credentials } = renderEntry(() => ({
+      data: { ...runningEvent, key: doorKey },
+    }));
     const user = await typeCodes("a1b2c3", "x9y8");
     expect(screen.getByLabelText("Einlass-ID")).toHaveValue("A1B2C3");
     expect(screen.getByLabelText("PIN")).toHaveValue("X9Y8");
     await user.click(screen.getByRole("button", { name: "Einlass öffnen" }));
     expect(await screen.findByTestId("path")).toHaveTextContent("/checkin/session/ev-7");
-    expect(credentials).toEqual([{ checkinId: "A1B2C3", pin: "X9Y8" }]);
-    expect(queries).toEqual([
-      {
-        table: "events",
-        columns: "id,name,member_count,quorum_percentage,quorum_plus_one",
-        options: undefined,
-        filters: { checkin_id: "A1B2C3", checkin_pin: "X9Y8", status: "running" },
-        single: true,
-      },
+    expect(credentials).toEqual([null]);
+    expect(calls).toEqual([
+      { fn: "open_checkin", args: { p_checkin_id: "A1B2C3", p_checkin_pin: "X9Y8" } },
     ]);
     expect(JSON.parse(sessionStorage.getItem("checkin_event")!)).toEqual(runningEvent);
+    expect(JSON.parse(sessionStorage.getItem("checkin_access")!)).toEqual({
+      eventId: "ev-7",
+      doorKey,
+    });
+    expect(sessionStorage.getItem("checkin_access")).not.toContain("A1B2C3");
+    expect(sessionStorage.getItem("checkin_access")).not.toContain("X9Y8");
   });
 
-  it.each<[string, () => QueryAnswer | Promise<QueryAnswer>]>([
-    [
-      "no row",
-      () => ({
-        error: {
-          message: "JSON object requested, multiple (or no) rows returned",
-          code: "PGRST116",
-        },
-      }),
-    ],
-    ["no connection", () => ({ error: { message: "TypeError: Failed to fetch" } })],
+  it.each<[string, () => RpcAnswer | Promise<RpcAnswer>]>([
+    ["a wrong pair", () => ({ data: { error: "not_found" } })],
+    ["an answer without a door key", () => ({ data: runningEvent })],
+    ["no connection", () => ({ error: { message: "TypeError: Failed to fetch" }, status: 0 })],
     ["a request that throws", () => Promise.reject(new Error("boom"))],
   ])("shows the one message for %s and keeps the fields", async (_, answer) => {
-    renderEntry(answer);
-    const user = await typeCodes("ABCDEF", "1234");
-    await user.click(screen.getByRole("button", { name: "Einlass öffnen" }));
-    expect(await screen.findByRole("alert")).toHaveTextContent(
+    expect(await failWith(answer)).toHaveTextContent(
       "Ungültige ID oder PIN, oder kein aktives Event gefunden.",
     );
     expect(screen.getByLabelText("Einlass-ID")).toHaveValue("ABCDEF");
     expect(screen.getByRole("button", { name: "Einlass öffnen" })).toBeEnabled();
     expect(sessionStorage.getItem("checkin_event")).toBeNull();
+    expect(sessionStorage.getItem("checkin_access")).toBeNull();
+  });
+
+  it.each<[string, () => RpcAnswer]>([
+    ["HTTP 429 with the answer", () => ({ error: { error: "too_many_attempts" }, status: 429 })],
+    ["HTTP 429 alone", () => ({ error: { message: "Too Many Requests" }, status: 429 })],
+    ["the answer alone", () => ({ data: { error: "too_many_attempts" } })],
+  ])("asks to wait a minute after too many wrong tries (%s)", async (_, answer) => {
+    expect(await failWith(answer)).toHaveTextContent(
+      "Zu viele Fehlversuche. Bitte warte eine Minute und versuche es dann erneut.",
+    );
+    expect(screen.getByRole("button", { name: "Einlass öffnen" })).toBeEnabled();
+    expect(sessionStorage.getItem("checkin_access")).toBeNull();
   });
 
   it("shows the check while it runs and does not ask twice", async () => {
-    let answer: (a: QueryAnswer) => void = () => {};
-    const { queries } = renderEntry(
-      () => new Promise<QueryAnswer>((resolve) => (answer = resolve)),
-    );
+    let answer: (a: RpcAnswer) => void = () => {};
+    const { calls } = renderEntry(() => new Promise<RpcAnswer>((resolve) => (answer = resolve)));
     const user = await typeCodes("ABCDEF", "1234");
     await user.click(screen.getByRole("button", { name: "Einlass öffnen" }));
     const busy = screen.getByRole("button", { name: "Prüfen..." });
     expect(busy).toBeDisabled();
     await user.type(screen.getByLabelText("PIN"), "{Enter}");
-    answer({ data: null, error: { message: "nope" } });
+    answer({ data: { error: "not_found" } });
     expect(await screen.findByRole("alert")).toBeInTheDocument();
-    expect(queries).toHaveLength(1);
+    expect(calls).toHaveLength(1);
   });
 });

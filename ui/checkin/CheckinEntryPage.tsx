@@ -1,11 +1,15 @@
 import { useState, type FormEvent } from "react";
 import { useNavigate } from "react-router-dom";
-import { findRunningEvent } from "./checkin-api";
+import { openCheckin, type DoorOpening } from "./checkin-api";
 import { writeHandover } from "./handover";
 import { useKioskClientFactory } from "./kiosk-client";
 import "./kiosk.css";
 
 export const ENTRY_FAILURE = "Ungültige ID oder PIN, oder kein aktives Event gefunden.";
+export const ENTRY_THROTTLED =
+  "Zu viele Fehlversuche. Bitte warte eine Minute und versuche es dann erneut.";
+
+const unreachable: DoorOpening = { ok: false, reason: "not_found" };
 
 /** The door of the kiosk: opens a running event by its check-in ID and PIN. */
 export function CheckinEntryPage() {
@@ -21,17 +25,14 @@ export function CheckinEntryPage() {
     if (busy || checkinId === "" || pin === "") return;
     setBusy(true);
     setError("");
-    const credentials = { checkinId, pin };
-    const { data } = await findRunningEvent(kioskClient(credentials), checkinId, pin).catch(() => ({
-      data: null,
-    }));
-    if (!data) {
-      setError(ENTRY_FAILURE);
+    const opening = await openCheckin(kioskClient(null), checkinId, pin).catch(() => unreachable);
+    if (!opening.ok) {
+      setError(opening.reason === "too_many_attempts" ? ENTRY_THROTTLED : ENTRY_FAILURE);
       setBusy(false);
       return;
     }
-    writeHandover(data, { eventId: data.id, ...credentials });
-    void navigate(`/checkin/session/${data.id}`);
+    writeHandover(opening.event, { eventId: opening.event.id, doorKey: opening.doorKey });
+    void navigate(`/checkin/session/${opening.event.id}`);
   }
 
   return (

@@ -46,10 +46,7 @@ function clearIfShown<T>(set: (update: (current: T | null) => T | null) => void,
 function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAccess }) {
   const navigate = useNavigate();
   const kioskClient = useKioskClientFactory();
-  const client = useMemo(
-    () => kioskClient({ checkinId: access.checkinId, pin: access.pin }),
-    [kioskClient, access],
-  );
+  const client = useMemo(() => kioskClient({ doorKey: access.doorKey }), [kioskClient, access]);
   const later = useTimers();
 
   const [loading, setLoading] = useState(true);

@@ -1,5 +1,5 @@
-// The door kiosk's requests. Every one goes through a kiosk client, whose headers carry
-// the event's check-in ID and PIN that the access rules ask for.
+// The door kiosk's requests. Every one goes through an anonymous kiosk client: the first
+// opens the door with the check-in ID and PIN, all later ones carry the door key it got.
 import type { PostgrestSingleResponse } from "@supabase/supabase-js";
 import type { BackendClient } from "../backend/client";
 import type { CategoryRow, CheckinEvent, CheckinRow, MemberEntry, ToggleResult } from "./types";
@@ -24,20 +24,47 @@ function outcome<T>(answer: {
     : { data: answer.data as T, error: null };
 }
 
-/** The running event with this check-in ID and PIN; no row and several rows are both errors. */
-export async function findRunningEvent(
+export type DoorOpening =
+  | { ok: true; event: CheckinEvent; doorKey: string }
+  | { ok: false; reason: "too_many_attempts" | "not_found" };
+
+interface OpenAnswer extends Partial<CheckinEvent> {
+  key?: unknown;
+  error?: unknown;
+}
+
+/**
+ * Opens the running event with this check-in ID and PIN. The backend refuses every try for
+ * a while after too many wrong ones, with HTTP 429 and the same answer in the body.
+ */
+export async function openCheckin(
   client: BackendClient,
   checkinId: string,
   pin: string,
-): Promise<Outcome<CheckinEvent>> {
-  const answer = await client
-    .from("events")
-    .select("id,name,member_count,quorum_percentage,quorum_plus_one")
-    .eq("checkin_id", checkinId)
-    .eq("checkin_pin", pin)
-    .eq("status", "running")
-    .single();
-  return outcome<CheckinEvent>(answer);
+): Promise<DoorOpening> {
+  const answer: PostgrestSingleResponse<OpenAnswer> = await client.rpc("open_checkin", {
+    p_checkin_id: checkinId,
+    p_checkin_pin: pin,
+  });
+  const body = (answer.data ?? answer.error) as OpenAnswer | null;
+  if (answer.status === 429 || body?.error === "too_many_attempts") {
+    return { ok: false, reason: "too_many_attempts" };
+  }
+  const data = answer.error ? null : answer.data;
+  if (!data || typeof data.id !== "string" || typeof data.key !== "string" || data.key === "") {
+    return { ok: false, reason: "not_found" };
+  }
+  return {
+    ok: true,
+    event: {
+      id: data.id,
+      name: String(data.name ?? ""),
+      member_count: Number(data.member_count ?? 0),
+      quorum_percentage: Number(data.quorum_percentage ?? 0),
+      quorum_plus_one: data.quorum_plus_one === true,
+    },
+    doorKey: data.key,
+  };
 }
 
 export async function findOrganizationId(
@@ -167,7 +194,7 @@ export async function createProvisionalMember(
       is_active: true,
       is_confirmed: false,
     })
-    .select("*")
+    .select("id,member_number,first_name,last_name,category_id")
     .single();
   const row = answer.data;
   if (answer.error || !row) return null;

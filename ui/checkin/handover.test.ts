@@ -8,16 +8,20 @@ const event = {
   quorum_percentage: 50,
   quorum_plus_one: true,
 };
-const access = { eventId: "ev-1", checkinId: "A1B2C3", pin: "9Z8Y" };
+const access = { eventId: "ev-1", doorKey: "5f0c9e" };
 
 describe("hand-over between entry and session", () => {
   beforeEach(() => sessionStorage.clear());
 
   it("keeps the event without codes and the access under its own key", () => {
-    writeHandover({ ...event, checkin_id: "A1B2C3" } as never, access);
+    writeHandover({ ...event, checkin_id: "A1B2C3", checkin_pin: "9Z8Y" } as never, access);
     expect(JSON.parse(sessionStorage.getItem(HANDOVER_KEY)!)).toEqual(event);
-    expect(sessionStorage.getItem(HANDOVER_KEY)).not.toContain("A1B2C3");
-    expect(sessionStorage.getItem(HANDOVER_KEY)).not.toContain("9Z8Y");
+    expect(JSON.parse(sessionStorage.getItem(ACCESS_KEY)!)).toEqual(access);
+    for (const code of ["A1B2C3", "9Z8Y"]) {
+      expect(sessionStorage.getItem(HANDOVER_KEY)).not.toContain(code);
+      expect(sessionStorage.getItem(ACCESS_KEY)).not.toContain(code);
+    }
+    expect(sessionStorage.getItem(HANDOVER_KEY)).not.toContain("5f0c9e");
     expect(readHandover("ev-1")).toEqual({ event, access });
   });
 
@@ -34,6 +38,17 @@ describe("hand-over between entry and session", () => {
       "ev-1",
     ],
     ["access of another event", () => writeHandover(event, { ...access, eventId: "ev-2" }), "ev-1"],
+    [
+      "access without a door key, as an older kiosk kept it",
+      () => {
+        writeHandover(event, access);
+        sessionStorage.setItem(
+          ACCESS_KEY,
+          JSON.stringify({ eventId: "ev-1", checkinId: "A1B2C3", pin: "9Z8Y" }),
+        );
+      },
+      "ev-1",
+    ],
   ])("sends to the entry when %s", (_, setUp, route) => {
     setUp();
     expect(readHandover(route)).toBeNull();

@@ -1,6 +1,7 @@
 // What the entry screen hands to the session screen through the window's session storage.
-// The hand-over record never holds the access codes; those travel under their own key,
-// only so that the kiosk client can prove door access again after a reload.
+// The hand-over record never holds the access codes; the door key travels under its own
+// entry, only so that the kiosk client can prove door access again after a reload. The
+// check-in ID and PIN are kept nowhere.
 import type { CheckinEvent, KioskAccess } from "./types";
 
 export const HANDOVER_KEY = "checkin_event";
@@ -43,8 +44,7 @@ export function readHandover(
     !access ||
     typeof access !== "object" ||
     access.eventId !== event.id ||
-    !isText(access.checkinId) ||
-    !isText(access.pin)
+    !isText(access.doorKey)
   ) {
     return null;
   }
@@ -56,7 +56,7 @@ export function readHandover(
       quorum_percentage: Number(event.quorum_percentage ?? 0),
       quorum_plus_one: event.quorum_plus_one === true,
     },
-    access: { eventId: access.eventId, checkinId: access.checkinId, pin: access.pin },
+    access: { eventId: access.eventId, doorKey: access.doorKey },
   };
 }
 

@@ -1,14 +1,15 @@
 import { createContext, useContext, type ReactNode } from "react";
 import { createKioskClient, type BackendClient, type KioskCredentials } from "../backend/client";
 
-export type KioskClientFactory = (credentials: KioskCredentials) => BackendClient;
+/** Without credentials the client can only open a door. */
+export type KioskClientFactory = (credentials: KioskCredentials | null) => BackendClient;
 
-// One client per pair of codes: each client brings its own auth helper, and a kiosk
-// reopened with the same codes should not pile them up.
+// One client per door key: each client brings its own auth helper, and a kiosk reopened
+// with the same key should not pile them up.
 const clients = new Map<string, BackendClient>();
 
 export const sharedKioskClient: KioskClientFactory = (credentials) => {
-  const key = JSON.stringify([credentials.checkinId, credentials.pin]);
+  const key = credentials?.doorKey ?? "";
   let client = clients.get(key);
   if (!client) {
     client = createKioskClient(credentials);

@@ -14,8 +14,7 @@ export interface CheckinEvent {
 /** What lets the kiosk client prove door access again after a reload of the window. */
 export interface KioskAccess {
   eventId: string;
-  checkinId: string;
-  pin: string;
+  doorKey: string;
 }
 
 export interface MemberEntry {

@@ -8,7 +8,7 @@ import { EventDetailDialog, type ConfirmRequest } from "./EventDetailDialog";
 import { EMPTY_EDITOR, editorProblem, valuesFromEditor, type EditorFields } from "./event-editor";
 import { groupEvents, retentionNotice, STATUS_COLORS } from "./event-list";
 import type { EventRow, EventStatus } from "./event-row";
-import { createEvent, drawEventCodes } from "./events-api";
+import { createEvent } from "./events-api";
 import { runExport, type ExportKind } from "./export/run-export";
 import type { SetField } from "./EditorInputs";
 import { useEventList } from "./useEventList";
@@ -47,10 +47,7 @@ export function EventsPage() {
     if (problem) return setCreateError(problem);
     setCreateBusy(true);
     setCreateError(null);
-    const codes = await drawEventCodes(client);
-    const saved = codes.ok
-      ? await createEvent(client, organizationId, valuesFromEditor(fields), codes.data)
-      : codes;
+    const saved = await createEvent(client, organizationId, valuesFromEditor(fields));
     setCreateBusy(false);
     if (!saved.ok) return setCreateError(`Fehler: ${saved.message}`);
     setFields(EMPTY_EDITOR);

@@ -41,8 +41,3 @@ export type EventValues = Pick<
   | "quorum_plus_one"
   | "member_count"
 >;
-
-export type EventCodes = Pick<
-  EventRow,
-  "event_code" | "board_id" | "board_pin" | "checkin_id" | "checkin_pin"
->;

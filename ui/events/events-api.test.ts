@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { BackendClient } from "../backend/client";
-import { createEvent, drawEventCodes } from "./events-api";
+import { createEvent } from "./events-api";
 import { runMaintenancePass } from "./maintenance-pass";
 
 type Call = { target: string; steps: [string, ...unknown[]][] };
@@ -42,30 +42,8 @@ function recordingClient(answer: (call: Call) => Answer | Promise<Answer>) {
 }
 
 describe("creating an event", () => {
-  it("draws five codes one after the other in the backend's order and inserts a planned event", async () => {
-    let n = 0;
-    const { client, calls } = recordingClient((call) =>
-      call.target.startsWith("rpc:") ? { data: `CODE${++n}` } : {},
-    );
-    const codes = await drawEventCodes(client);
-    expect(calls.map((c) => [c.target, c.steps[0][1]])).toEqual([
-      ["rpc:generate_event_code", { length: 6 }],
-      ["rpc:generate_event_code", { length: 6 }],
-      ["rpc:generate_event_code", { length: 4 }],
-      ["rpc:generate_event_code", { length: 6 }],
-      ["rpc:generate_event_code", { length: 4 }],
-    ]);
-    expect(codes).toEqual({
-      ok: true,
-      data: {
-        event_code: "CODE1",
-        board_id: "CODE2",
-        board_pin: "CODE3",
-        checkin_id: "CODE4",
-        checkin_pin: "CODE5",
-      },
-    });
-
+  it("inserts a planned event with one request and leaves the access codes to the backend", async () => {
+    const { client, calls } = recordingClient(() => ({}));
     const values = {
       name: "JHV",
       description: null,
@@ -75,35 +53,30 @@ describe("creating an event", () => {
       quorum_plus_one: false,
       member_count: 0,
     };
-    await createEvent(client, "org1", values, codes.ok ? codes.data : (undefined as never));
-    expect(calls.at(-1)).toEqual({
-      target: "events",
-      steps: [
-        [
-          "insert",
-          {
-            organization_id: "org1",
-            ...values,
-            is_active: false,
-            status: "planned",
-            event_code: "CODE1",
-            board_id: "CODE2",
-            board_pin: "CODE3",
-            checkin_id: "CODE4",
-            checkin_pin: "CODE5",
-          },
+    expect(await createEvent(client, "org1", values)).toEqual({ ok: true, data: undefined });
+    expect(calls).toEqual([
+      {
+        target: "events",
+        steps: [
+          ["insert", { organization_id: "org1", ...values, is_active: false, status: "planned" }],
         ],
-      ],
-    });
+      },
+    ]);
   });
 
-  it("stops at a failed code draw and says why", async () => {
-    let n = 0;
-    const { client, calls } = recordingClient(() =>
-      ++n === 2 ? { error: { message: "permission denied" } } : { data: "X" },
-    );
-    expect(await drawEventCodes(client)).toEqual({ ok: false, message: "permission denied" });
-    expect(calls).toHaveLength(2);
+  it("says why the backend refused the event", async () => {
+    const { client } = recordingClient(() => ({ error: { message: "permission denied" } }));
+    expect(
+      await createEvent(client, "org1", {
+        name: "JHV",
+        description: null,
+        location: null,
+        event_date: "2026-03-22T19:00:00+01:00",
+        quorum_percentage: 50,
+        quorum_plus_one: false,
+        member_count: 0,
+      }),
+    ).toEqual({ ok: false, message: "permission denied" });
   });
 });
 

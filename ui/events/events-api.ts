@@ -1,7 +1,7 @@
 // Requests of the events screen and its detail dialog. Each returns its data or the
 // backend's message; none throws.
 import type { BackendClient } from "../backend/client";
-import type { EventCodes, EventRow, EventValues, MaintenanceRow } from "./event-row";
+import type { EventRow, EventValues, MaintenanceRow } from "./event-row";
 
 export type ApiResult<T> = { ok: true; data: T } | { ok: false; message: string };
 
@@ -55,43 +55,14 @@ export function deleteEvent(client: BackendClient, id: string) {
   return settle(client.from("events").delete().eq("id", id), nothing);
 }
 
-export function generateEventCode(client: BackendClient, length: 4 | 6) {
-  return settle(client.rpc("generate_event_code", { length }), (answer) =>
-    typeof answer.data === "string" ? answer.data : "",
-  );
-}
-
-/** Five fresh codes, drawn one after the other in the order the backend issues them. */
-export async function drawEventCodes(client: BackendClient): Promise<ApiResult<EventCodes>> {
-  const order: ReadonlyArray<readonly [keyof EventCodes, 4 | 6]> = [
-    ["event_code", 6],
-    ["board_id", 6],
-    ["board_pin", 4],
-    ["checkin_id", 6],
-    ["checkin_pin", 4],
-  ];
-  const codes: Partial<EventCodes> = {};
-  for (const [column, length] of order) {
-    const drawn = await generateEventCode(client, length);
-    if (!drawn.ok) return drawn;
-    codes[column] = drawn.data;
-  }
-  return { ok: true, data: codes as EventCodes };
-}
-
-export function createEvent(
-  client: BackendClient,
-  organizationId: string,
-  values: EventValues,
-  codes: EventCodes,
-) {
+/** A planned event; the backend draws its access codes. */
+export function createEvent(client: BackendClient, organizationId: string, values: EventValues) {
   return settle(
     client.from("events").insert({
       organization_id: organizationId,
       ...values,
       is_active: false,
       status: "planned",
-      ...codes,
     }),
     nothing,
   );

@@ -12,6 +12,9 @@ create table tests.toggle_log (id bigserial primary key, run text not null, resu
 create table tests.number_log (id bigserial primary key, member_number text not null);
 grant usage on sequence tests.pick, tests.toggle_log_id_seq, tests.number_log_id_seq to anon;
 grant insert on tests.toggle_log, tests.number_log to anon;
+-- the door opened once; every session presents its key
+select tests.put('c_door_key',
+  public.open_checkin(tests.fx('c_running_checkin_id'), tests.fx('c_running_checkin_pin')) ->> 'key');
 commit;
 
 select format('-D event=%s -D org=%s -D cid=%s -D cpin=%s', tests.id('c_running'), tests.id('c_org'),

@@ -65,19 +65,23 @@ begin
 end
 $$;
 
--- A door kiosk presenting codes; with p_user it runs with the token of a user
--- signed in on the same window.
+-- A door kiosk: it opens with the check-in ID and PIN and then presents the door key it
+-- got back. With p_user, a user of the same window is signed in and sends the key too.
 create function tests.as_kiosk(p_checkin_id text, p_checkin_pin text, p_user uuid default null)
 returns void
 language plpgsql as $$
+declare
+  v_answer json;
 begin
-  if p_user is null then
-    perform tests.as_anon();
-  else
+  perform tests.as_anon();
+  v_answer := public.open_checkin(p_checkin_id, p_checkin_pin);
+  if v_answer ->> 'key' is null then
+    raise exception 'the door did not open: %', v_answer;
+  end if;
+  if p_user is not null then
     perform tests.as_user(p_user);
   end if;
-  perform set_config('request.headers',
-    json_build_object('x-checkin-id', p_checkin_id, 'x-checkin-pin', p_checkin_pin)::text, true);
+  perform set_config('request.headers', json_build_object('x-checkin-key', v_answer ->> 'key')::text, true);
 end
 $$;
 

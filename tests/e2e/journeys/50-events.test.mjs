@@ -45,6 +45,11 @@ describe("events lifecycle against the local backend", { skip }, () => {
     const window = await windows.open();
     const { page, context, problems } = window;
     await context.clock.install();
+    // the backend draws the access codes; the window asks for none
+    const codeRequests = [];
+    page.on("request", (request) => {
+      if (request.url().includes("/rpc/generate_event_code")) codeRequests.push(request.url());
+    });
     await openEvents(window, user);
     await page.getByText("Keine geplanten Veranstaltungen.").waitFor();
     assert.equal(await page.getByText("0 Veranstaltungen gesamt").count(), 1);
@@ -77,6 +82,7 @@ describe("events lifecycle against the local backend", { skip }, () => {
     ]) {
       assert.match(stored[column], new RegExp(`^[0-9A-Z]{${length}}$`), column);
     }
+    assert.deepEqual(codeRequests, []);
 
     await context.clock.fastForward(60_000);
     await group(page, "Läuft").getByText("Frühjahrsversammlung").waitFor();

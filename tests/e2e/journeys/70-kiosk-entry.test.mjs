@@ -77,6 +77,10 @@ describe("check-in entry", { skip }, () => {
       !handover.includes(checkinId) && !handover.includes(pin),
       "hand-over record holds no codes",
     );
+    const access = JSON.parse(await page.evaluate(() => sessionStorage.getItem("checkin_access")));
+    assert.deepEqual(Object.keys(access).sort(), ["doorKey", "eventId"]);
+    assert.equal(access.eventId, fixture.runningEventId);
+    assert.match(access.doorKey, /^[0-9a-f]{64}$/, "the window keeps the door key, not ID and PIN");
     assert.deepEqual(problems, []);
     await context.close();
   });

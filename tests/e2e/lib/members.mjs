@@ -70,14 +70,12 @@ export async function addCheckins(
   );
 }
 
-/** A request of the door kiosk: publishable key plus the running event's codes. */
-async function kioskRequest(codes, path, { method = "GET", body, prefer } = {}) {
+async function restRequest(path, { method = "GET", body, prefer, headers: extra = {} } = {}) {
   const headers = {
     apikey: environment.publishableKey,
     Authorization: `Bearer ${environment.publishableKey}`,
-    "x-checkin-id": codes.checkinId,
-    "x-checkin-pin": codes.pin,
     "Content-Type": "application/json",
+    ...extra,
   };
   if (prefer) headers.Prefer = prefer;
   const answer = await fetch(`${environment.backendUrl}/rest/v1/${path}`, {
@@ -88,6 +86,16 @@ async function kioskRequest(codes, path, { method = "GET", body, prefer } = {}) 
   const text = await answer.text();
   if (!answer.ok) throw new Error(`Kiosk ${method} ${path}: ${answer.status} ${text}`);
   return text ? JSON.parse(text) : null;
+}
+
+/** A request of the door kiosk: the door opens with the running event's codes, then sends its key. */
+async function kioskRequest(codes, path, options = {}) {
+  const opened = await restRequest("rpc/open_checkin", {
+    method: "POST",
+    body: { p_checkin_id: codes.checkinId, p_checkin_pin: codes.pin },
+  });
+  if (!opened?.key) throw new Error(`Einlass ${codes.checkinId}: ${JSON.stringify(opened)}`);
+  return restRequest(path, { ...options, headers: { "x-checkin-key": opened.key } });
 }
 
 /** A provisional member as the door creates it: number from the backend, unconfirmed. */
@@ -102,7 +110,7 @@ export async function kioskCreateMember(
     method: "POST",
     body: { org_id: organizationId },
   });
-  const [row] = await kioskRequest(codes, "members?select=*", {
+  const [row] = await kioskRequest(codes, "members?select=id,member_number,first_name,last_name", {
     method: "POST",
     prefer: "return=representation",
     body: {
