@@ -109,10 +109,19 @@ export async function must(promise) {
   return data;
 }
 
-export function kioskClient(event, url = BACKEND_URL) {
-  return client(url, {
-    global: { headers: { "x-checkin-id": event.checkin_id, "x-checkin-pin": event.checkin_pin } },
-  });
+// The door: open_checkin trades a running event's check-in ID and PIN for a door key.
+export function doorClient(doorKey, url = BACKEND_URL) {
+  return client(url, { global: { headers: { "x-checkin-key": doorKey } } });
+}
+
+export async function openDoor(event, url = BACKEND_URL) {
+  const opened = await must(
+    client(url).rpc("open_checkin", {
+      p_checkin_id: event.checkin_id,
+      p_checkin_pin: event.checkin_pin,
+    }),
+  );
+  return { key: opened.key, door: doorClient(opened.key, url) };
 }
 
 // Raw HTTP for what the library never sends (forged tokens, broken bodies).

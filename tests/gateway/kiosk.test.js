@@ -3,7 +3,14 @@
 // that event and nothing else.
 import { test, before } from "node:test";
 import assert from "node:assert/strict";
-import { client, newOffice, must, raw } from "./helpers.js";
+import {
+  client,
+  doorClient,
+  newOffice,
+  must,
+  openDoor as openDoorWithKey,
+  raw,
+} from "./helpers.js";
 
 const MEMBER_COLUMNS = "id,member_number,first_name,last_name,category_id";
 
@@ -14,18 +21,8 @@ before(async () => {
   neighbour = await newOffice({ members: 2 });
 });
 
-function doorClient(doorKey) {
-  return client(undefined, { global: { headers: { "x-checkin-key": doorKey } } });
-}
-
 async function openDoor(event) {
-  const opened = await must(
-    client().rpc("open_checkin", {
-      p_checkin_id: event.checkin_id,
-      p_checkin_pin: event.checkin_pin,
-    }),
-  );
-  return doorClient(opened.key);
+  return (await openDoorWithKey(event)).door;
 }
 
 test("the door opens its running event by ID and PIN and gets a door key", async () => {

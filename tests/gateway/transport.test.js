@@ -8,7 +8,7 @@ import {
   client,
   raw,
   newOffice,
-  kioskClient,
+  openDoor,
   startGateway,
   must,
   DATA_DIR,
@@ -104,16 +104,11 @@ test("shutdown lets running requests finish and exits cleanly", async () => {
 test("the access log holds no tokens, passwords or PINs", async () => {
   const office = await newOffice({ members: 1 });
   const session = (await office.client.auth.getSession()).data.session;
-  await must(
-    kioskClient(office.event)
-      .from("events")
-      .select("id")
-      .eq("checkin_id", office.event.checkin_id)
-      .eq("checkin_pin", office.event.checkin_pin)
-      .single(),
-  );
+  const { key, door } = await openDoor(office.event);
+  await must(door.from("events").select("id").eq("id", office.event.id).single());
   const log = readFileSync(`${DATA_DIR}/gateway.log`, "utf8");
   assert.match(log, /"path":"\/rest\/v1\/events"/);
+  assert.match(log, /"path":"\/rest\/v1\/rpc\/open_checkin"/);
   for (const secret of [
     session.access_token,
     session.refresh_token,
@@ -121,6 +116,8 @@ test("the access log holds no tokens, passwords or PINs", async () => {
     "geheim-123",
     office.event.checkin_pin + "&",
     `eq.${office.event.checkin_pin}`,
+    `"${office.event.checkin_pin}"`,
+    key,
   ]) {
     assert.ok(!log.includes(secret), `log must not contain ${secret.slice(0, 12)}…`);
   }
