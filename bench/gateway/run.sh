@@ -3,7 +3,9 @@
 # fresh local cluster: (a) the kiosk's member load with embedded category, 500 members;
 # (b) the toggle RPC; (c) an exact count. 8 connections, BENCH_SECONDS (default 30) per
 # side and case, split into BENCH_ROUNDS (default 3) alternating slices. Prints requests/s,
-# p50/p99 latency and the ratio gateway ÷ direct.
+# p50/p99 latency and the ratio gateway ÷ direct. Then (d): the door's toggle from 2
+# connections, alone and while the office account floods slow reads from 8 connections
+# (more than its share of the pool); prints the toggle's p50/p95/p99 and what the flood got.
 #   bench/gateway/run.sh [SECONDS]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -39,12 +41,12 @@ export OFFICE_TOKEN
 
 # The direct runs send what the gateway sends: the transaction, the request settings, the query.
 org="00000000-0000-4000-8000-00000000b001"
-kiosk_setup="SELECT set_config('role', 'anon', true), set_config('request.jwt.claims', '{\"role\":\"anon\"}', true), set_config('request.headers', '{\"x-checkin-id\":\"BENCH1\",\"x-checkin-pin\":\"B123\"}', true);"
+kiosk_setup="SELECT set_config('role', 'anon', true), set_config('request.jwt.claims', '{\"role\":\"anon\"}', true), set_config('request.headers', '{\"x-checkin-key\":\"bench-door-key\"}', true);"
 office_setup="SELECT set_config('role', 'authenticated', true), set_config('request.jwt.claims', '{\"role\":\"authenticated\",\"sub\":\"$user_id\"}', true), set_config('request.headers', '{}', true);"
 cat >"$work/members.sql" <<SQL
 BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY;
 $kiosk_setup
-SELECT coalesce(json_agg(_t), '[]'::json)::text, count(*), NULL::bigint FROM (SELECT t0.*, (SELECT row_to_json(_e) FROM (SELECT t1."name" AS "name", t1."voting_right_type" AS "voting_right_type" FROM "public"."member_categories" AS t1 WHERE t1."id" = t0."category_id" LIMIT 1) AS _e) AS "member_categories" FROM "public"."members" AS t0 WHERE t0."is_active" = 'true' AND t0."organization_id" = '$org' ORDER BY t0."last_name" ASC) AS _t;
+SELECT coalesce(json_agg(_t), '[]'::json)::text, count(*), NULL::bigint FROM (SELECT t0."id" AS "id", t0."member_number" AS "member_number", t0."first_name" AS "first_name", t0."last_name" AS "last_name", t0."category_id" AS "category_id", t0."is_active" AS "is_active", (SELECT row_to_json(_e) FROM (SELECT t1."name" AS "name", t1."voting_right_type" AS "voting_right_type" FROM "public"."member_categories" AS t1 WHERE t1."id" = t0."category_id" LIMIT 1) AS _e) AS "member_categories" FROM "public"."members" AS t0 WHERE t0."is_active" = 'true' AND t0."organization_id" = '$org' ORDER BY t0."last_name" ASC) AS _t;
 COMMIT;
 SQL
 cat >"$work/toggle.sql" <<SQL
@@ -110,3 +112,33 @@ for case in "a:(a) kiosk members + category (500):members" "b:(b) toggle RPC:tog
   ratio="$(awk -v g="$g_rps" -v d="$d_tps" 'BEGIN { printf "%.2f", (d > 0 ? g / d : 0) }')"
   printf '%-34s %12s %8s %8s %6s | %12s %8s %8s | %6s\n' "$label" "$g_rps" "$g_p50" "$g_p99" "$g_err" "$d_tps" "$d_p50" "$d_p99" "$ratio"
 done
+
+# (d) the door under load from one heavy account.
+export BENCH_DIR="$here"
+door_run() {  # seconds → "rps p50 p95 p99 non2xx"
+  local out; out="$(wrk -t1 -c2 -d"${1}s" --latency -s "$here/door.lua" "$BACKEND_URL")"
+  local rps p50 p99 p95 errors
+  rps="$(awk '/Requests\/sec/ { print $2 }' <<<"$out")"
+  p50="$(awk '$1 == "50%" { print $2 }' <<<"$out")"
+  p99="$(awk '$1 == "99%" { print $2 }' <<<"$out")"
+  p95="$(awk '/^p95_us/ { printf "%.2f", $2 / 1000 }' <<<"$out")"
+  errors="$(awk '/Non-2xx/ { print $NF }' <<<"$out")"
+  echo "$rps $(to_ms "$p50") $p95 $(to_ms "$p99") ${errors:-0}"
+}
+door_secs=$((slice * rounds))
+read -r alone_rps alone_p50 alone_p95 alone_p99 alone_err < <(door_run "$door_secs")
+heavy_out="$work/heavy.out"
+wrk -t1 -c"$connections" -d"$((door_secs + 2))s" --timeout 30s -s "$here/heavy.lua" "$BACKEND_URL" >"$heavy_out" &
+heavy_pid=$!
+sleep 1
+read -r load_rps load_p50 load_p95 load_p99 load_err < <(door_run "$door_secs")
+wait "$heavy_pid"
+heavy_rps="$(awk '/Requests\/sec/ { print $2 }' "$heavy_out")"
+heavy_total="$(awk '/requests in/ { print $1 }' "$heavy_out")"
+heavy_refused="$(awk '/Non-2xx/ { print $NF }' "$heavy_out")"
+printf '\n(d) door toggle (2 connections) while the office account floods slow reads (%d connections)\n' "$connections"
+printf '%-34s %12s %8s %8s %8s %6s\n' "" "toggle r/s" "p50 ms" "p95 ms" "p99 ms" "non2xx"
+printf '%-34s %12s %8s %8s %8s %6s\n' "door alone" "$alone_rps" "$alone_p50" "$alone_p95" "$alone_p99" "$alone_err"
+printf '%-34s %12s %8s %8s %8s %6s\n' "door during the flood" "$load_rps" "$load_p50" "$load_p95" "$load_p99" "$load_err"
+printf 'flood: %s requests (%s r/s), %s answered non-2xx (over its share: 503; statement timeout: 504)\n' \
+  "${heavy_total:-0}" "${heavy_rps:-0}" "${heavy_refused:-0}"

@@ -8,11 +8,14 @@ import {
   password,
   raw,
   linkFor,
+  outboxMessages,
   startGateway,
   sleep,
   must,
   BACKEND_URL,
 } from "./helpers.js";
+
+const messagesTo = (address) => outboxMessages().filter((m) => m.startsWith(`An: ${address}\n`));
 
 // Confirmation required, 2 s tokens, no refresh grace, 3 failed sign-ins allowed.
 let strict;
@@ -205,7 +208,7 @@ test("within the grace period a second refresh with the same token still works",
   assert.equal(b.error, null);
 });
 
-test("failed sign-ins are limited per address and client", async () => {
+test("failed sign-ins are limited per address", async () => {
   const { email } = await confirmedSignIn(strict.url);
   const c = client(strict.url);
   for (let i = 0; i < 3; i++) {
@@ -216,6 +219,65 @@ test("failed sign-ins are limited per address and client", async () => {
   assert.equal(blocked.error.status, 429, "even the right password waits");
   const other = await confirmedSignIn(strict.url);
   assert.ok(other.session, "another address is not affected");
+});
+
+test("parallel wrong passwords cannot pass the limit; the address stays locked, others do not", async () => {
+  const { email } = await confirmedSignIn(strict.url);
+  const tries = await Promise.all(
+    Array.from({ length: 20 }, (_, i) =>
+      client(strict.url).auth.signInWithPassword({ email, password: "falsch-" + i }),
+    ),
+  );
+  const statuses = tries.map((t) => t.error.status);
+  assert.equal(statuses.filter((s) => s === 400).length, 3, statuses.join(","));
+  assert.equal(statuses.filter((s) => s === 429).length, 17, statuses.join(","));
+  for (const t of tries.filter((x) => x.error.status === 429)) {
+    assert.equal(t.error.code, "over_request_rate_limit");
+    assert.match(t.error.message, /Request rate limit reached/);
+  }
+  const right = await client(strict.url).auth.signInWithPassword({ email, password });
+  assert.equal(right.error.status, 429, "the right password waits too");
+  const other = await confirmedSignIn(strict.url);
+  assert.ok(other.session, "another address is not affected");
+});
+
+test("password checks and sign-ups have ceilings answered as the hosted API does", async () => {
+  const cases = [
+    {
+      name: "password checks per second",
+      flags: ["--password-checks-per-second", "2"],
+      run: (c) => c.auth.signInWithPassword({ email: uniqueEmail(), password }),
+      passed: 400,
+    },
+    {
+      name: "sign-ups per client",
+      flags: ["--signups-per-hour-per-client", "2"],
+      run: (c) => c.auth.signUp({ email: uniqueEmail(), password }),
+      passed: 200,
+    },
+    {
+      name: "sign-ups altogether",
+      flags: ["--signups-per-hour", "2"],
+      run: (c) => c.auth.signUp({ email: uniqueEmail(), password }),
+      passed: 200,
+    },
+  ];
+  for (const k of cases) {
+    const gw = await startGateway(k.flags);
+    try {
+      const answers = await Promise.all(Array.from({ length: 5 }, () => k.run(client(gw.url))));
+      const statuses = answers.map((a) => a.error?.status ?? 200);
+      assert.equal(statuses.filter((s) => s === k.passed).length, 2, `${k.name}: ${statuses}`);
+      const refused = answers.filter((a) => a.error?.status === 429);
+      assert.equal(refused.length, 3, k.name);
+      for (const r of refused) {
+        assert.equal(r.error.code, "over_request_rate_limit", k.name);
+        assert.equal(r.error.message, "Request rate limit reached", k.name);
+      }
+    } finally {
+      await gw.stop();
+    }
+  }
 });
 
 test("global sign-out ends every session of the user", async () => {
@@ -232,6 +294,59 @@ test("global sign-out ends every session of the user", async () => {
   });
   assert.equal(user.status, 403);
   assert.equal(user.json.error_code, "session_not_found");
+});
+
+test("the confirmation message can be sent again; the newest link confirms", async () => {
+  const c = client(strict.url);
+  const email = uniqueEmail("nochmal");
+  assert.equal((await c.auth.signUp({ email, password })).error, null);
+  const first = linkFor(email);
+  const sent = messagesTo(email).length;
+
+  const again = await c.auth.resend({ type: "signup", email });
+  assert.equal(again.error, null);
+  assert.equal(messagesTo(email).length, sent + 1, "a fresh message in the outbox");
+  // Files written within the same second sort in no particular order.
+  const second = messagesTo(email)
+    .map((m) => m.match(/https?:\/\/\S+/)[0])
+    .find((l) => l !== first);
+  assert.ok(second, "a new link");
+  assert.equal((await fetch(first)).status, 403, "the earlier link is replaced");
+  assert.equal((await fetch(second)).status, 200);
+  assert.equal((await c.auth.signInWithPassword({ email, password })).error, null);
+});
+
+test("sending again answers alike for unknown and confirmed addresses and writes nothing", async () => {
+  const { email: confirmed } = await confirmedSignIn(strict.url);
+  for (const email of [uniqueEmail("unbekannt"), confirmed]) {
+    const before = messagesTo(email).length;
+    const r = await raw("/auth/v1/resend", {
+      url: strict.url,
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ type: "signup", email }),
+    });
+    assert.equal(r.status, 200, email);
+    assert.deepEqual(r.json, {}, email);
+    assert.equal(messagesTo(email).length, before, email);
+  }
+  const badType = await client(strict.url).auth.resend({ type: "sms", phone: "+49" });
+  assert.equal(badType.error.status, 400);
+});
+
+test("sending again counts against the outgoing messages per hour", async () => {
+  const gw = await startGateway(["--require-email-confirmation", "--emails-per-hour", "1"]);
+  try {
+    const c = client(gw.url);
+    const email = uniqueEmail();
+    assert.equal((await c.auth.signUp({ email, password })).error, null);
+    const again = await c.auth.resend({ type: "signup", email });
+    assert.equal(again.error.status, 429);
+    assert.match(again.error.message, /Email rate limit exceeded/);
+    assert.equal(messagesTo(email).length, 1);
+  } finally {
+    await gw.stop();
+  }
 });
 
 test("e-mail change takes effect when the link from the outbox is opened", async () => {

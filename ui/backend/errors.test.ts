@@ -76,6 +76,7 @@ describe("sign-in error translation", () => {
     ],
     ["Unable to validate email address: invalid format", "Ungültige E-Mail-Adresse."],
     ["Email rate limit exceeded", "Zu viele Versuche. Bitte warte einen Moment."],
+    ["Request rate limit reached", "Zu viele Versuche. Bitte warte einen Moment."],
     ["AuthRetryableFetchError: Network request failed", "Netzwerkfehler. Bitte Verbindung prüfen."],
     ["Invalid login credentials (Network)", "E-Mail oder Passwort ist falsch."],
     ["invalid login credentials", "Ein Fehler ist aufgetreten. Bitte versuche es erneut."],

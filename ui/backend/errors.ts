@@ -43,6 +43,7 @@ const SIGN_IN_MESSAGES: ReadonlyArray<readonly [fragment: string, shown: string]
   ["Password should be at least", "Das Passwort muss mindestens 6 Zeichen lang sein."],
   ["Unable to validate email address", "Ungültige E-Mail-Adresse."],
   ["Email rate limit exceeded", "Zu viele Versuche. Bitte warte einen Moment."],
+  ["Request rate limit reached", "Zu viele Versuche. Bitte warte einen Moment."],
   ["Network", "Netzwerkfehler. Bitte Verbindung prüfen."],
 ];
 

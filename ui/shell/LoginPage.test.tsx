@@ -9,11 +9,16 @@ import { LoginPage } from "./LoginPage";
 type AuthAnswer = { error: { message: string } | null };
 
 function fakeAuth(
-  answers: { signUp?: AuthAnswer | Promise<AuthAnswer>; signIn?: AuthAnswer } = {},
+  answers: {
+    signUp?: AuthAnswer | Promise<AuthAnswer>;
+    signIn?: AuthAnswer;
+    resend?: AuthAnswer;
+  } = {},
 ) {
   const auth = {
     signUp: vi.fn(() => Promise.resolve(answers.signUp ?? { error: null })),
     signInWithPassword: vi.fn(() => Promise.resolve(answers.signIn ?? { error: null })),
+    resend: vi.fn(() => Promise.resolve(answers.resend ?? { error: null })),
   };
   return { auth, client: { auth } as unknown as BackendClient };
 }
@@ -137,5 +142,58 @@ describe("sign-in", () => {
     expect(screen.queryByRole("alert")).toBeNull();
     expect(screen.getByLabelText("E-Mail")).toHaveValue("a@verein.de");
     expect(screen.getByText("Neues Konto erstellen")).toBeInTheDocument();
+  });
+
+  it.each([
+    ["sent", { error: null }, "status", "✅ Bestätigungs-E-Mail wurde erneut gesendet."],
+    [
+      "refused",
+      { error: { message: "Email rate limit exceeded" } },
+      "alert",
+      "⚠️ Zu viele Versuche. Bitte warte einen Moment.",
+    ],
+  ] as const)(
+    "offers to send the confirmation again for an unconfirmed address (%s)",
+    async (_, resendAnswer, role, shown) => {
+      const { auth, client } = fakeAuth({
+        signIn: { error: { message: "Email not confirmed" } },
+        resend: resendAnswer,
+      });
+      renderAt(
+        <BackendProvider client={client}>
+          <LoginPage />
+        </BackendProvider>,
+        "/login",
+      );
+      const user = userEvent.setup();
+      expect(
+        screen.queryByRole("button", { name: "Bestätigungs-E-Mail erneut senden" }),
+      ).toBeNull();
+      await user.type(screen.getByLabelText("E-Mail"), "neu@verein.de");
+      await user.type(screen.getByLabelText("Passwort"), "geheim1");
+      await user.click(screen.getByRole("button", { name: "Anmelden" }));
+      expect(await screen.findByRole("alert")).toHaveTextContent(
+        "⚠️ E-Mail-Adresse wurde noch nicht bestätigt.",
+      );
+      await user.click(screen.getByRole("button", { name: "Bestätigungs-E-Mail erneut senden" }));
+      expect(auth.resend).toHaveBeenCalledWith({ type: "signup", email: "neu@verein.de" });
+      expect(await screen.findByRole(role)).toHaveTextContent(shown);
+    },
+  );
+
+  it("offers no second message for other sign-in failures", async () => {
+    const { client } = fakeAuth({ signIn: { error: { message: "Invalid login credentials" } } });
+    renderAt(
+      <BackendProvider client={client}>
+        <LoginPage />
+      </BackendProvider>,
+      "/login",
+    );
+    const user = userEvent.setup();
+    await user.type(screen.getByLabelText("E-Mail"), "a@verein.de");
+    await user.type(screen.getByLabelText("Passwort"), "falsch!");
+    await user.click(screen.getByRole("button", { name: "Anmelden" }));
+    await screen.findByRole("alert");
+    expect(screen.queryByRole("button", { name: "Bestätigungs-E-Mail erneut senden" })).toBeNull();
   });
 });

@@ -1,5 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { Link, useNavigate } from "react-router-dom";
+import { resendConfirmation } from "../backend/auth";
 import { useBackend } from "../backend/backend-context";
 import { translateSignInError } from "../backend/errors";
 import { ErrorMessage, SuccessMessage } from "./FormMessages";
@@ -20,17 +21,40 @@ export function LoginPage() {
   const [error, setError] = useState<string | null>(null);
   const [success, setSuccess] = useTransientText();
   const [busy, setBusy] = useState(false);
+  // Set when sign-in answered that the address still waits for its confirmation link.
+  const [unconfirmed, setUnconfirmed] = useState(false);
 
   const switchMode = (next: Mode) => {
     setMode(next);
     setError(null);
     setSuccess(null);
+    setUnconfirmed(false);
+  };
+
+  const resend = async () => {
+    setError(null);
+    setSuccess(null);
+    setBusy(true);
+    try {
+      const { error: failure } = await resendConfirmation(client, email);
+      if (failure) {
+        setError(translateSignInError(failure.message));
+        return;
+      }
+      setUnconfirmed(false);
+      setSuccess("Bestätigungs-E-Mail wurde erneut gesendet.");
+    } catch (thrown) {
+      setError(translateSignInError(thrown instanceof Error ? thrown.message : null));
+    } finally {
+      setBusy(false);
+    }
   };
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     setError(null);
     setSuccess(null);
+    setUnconfirmed(false);
     setBusy(true);
     try {
       if (mode === "register") {
@@ -52,6 +76,7 @@ export function LoginPage() {
         const { error: failure } = await client.auth.signInWithPassword({ email, password });
         if (failure) {
           setError(translateSignInError(failure.message));
+          setUnconfirmed(failure.message.includes("Email not confirmed"));
           return;
         }
         void navigate("/dashboard");
@@ -100,6 +125,16 @@ export function LoginPage() {
         </div>
         <SuccessMessage text={success} />
         <ErrorMessage text={error} />
+        {unconfirmed && !registering && (
+          <button
+            type="button"
+            className="button button--secondary"
+            disabled={busy}
+            onClick={() => void resend()}
+          >
+            Bestätigungs-E-Mail erneut senden
+          </button>
+        )}
         <form className="login-form" onSubmit={(event) => void submit(event)}>
           <TextField
             id="login-email"

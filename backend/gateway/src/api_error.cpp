@@ -99,6 +99,12 @@ ApiError service_unavailable() {
 ApiError internal() {
     return {500, "PGRST000", "Internal server error", std::nullopt, std::nullopt};
 }
+ApiError over_pool_share(size_t share) {
+    return {503, "PGRST003", "Too many concurrent requests from this caller",
+            "Each caller may use at most " + std::to_string(share) +
+                " database connections at once; earlier requests are still running",
+            "Wait for earlier requests to finish, then retry"};
+}
 
 }  // namespace errors
 

@@ -43,6 +43,7 @@ ApiError uri_too_long();
 ApiError response_too_large(size_t max_bytes);
 ApiError service_unavailable();
 ApiError internal();
+ApiError over_pool_share(size_t share);
 }  // namespace errors
 
 // The one SQLSTATE → HTTP status map; `authenticated` decides 401 vs 403 for 42501.

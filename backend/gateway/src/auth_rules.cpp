@@ -51,6 +51,9 @@ AuthError bad_jwt(const std::string& reason) {
 AuthError session_not_found() {
     return {403, "session_not_found", "Session from session_id claim in JWT does not exist"};
 }
+AuthError session_expired() {
+    return {400, "session_expired", "Invalid Refresh Token: Session Expired"};
+}
 AuthError user_not_found() {
     return {403, "user_not_found", "User from sub claim in JWT does not exist"};
 }
@@ -68,6 +71,9 @@ AuthError headers_too_large() {
 AuthError otp_expired() { return {403, "otp_expired", "Email link is invalid or has expired"}; }
 AuthError signup_disabled() {
     return {422, "signup_disabled", "Signups not allowed for this instance"};
+}
+AuthError resend_type() {
+    return {400, "validation_failed", "Missing one of these types: signup, email_change"};
 }
 AuthError validation(const std::string& message) { return {400, "validation_failed", message}; }
 }  // namespace auth_errors
@@ -88,6 +94,45 @@ std::optional<std::string> normalize_email(const std::string& raw) {
 size_t password_length(const std::string& password) {
     return static_cast<size_t>(std::count_if(password.begin(), password.end(),
                                              [](unsigned char c) { return (c & 0xC0) != 0x80; }));
+}
+
+bool is_uuid(const std::string& text) {
+    if (text.size() != 36) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return true;
+}
+
+nlohmann::json access_token_claims(const std::string& issuer, const std::string& user_id,
+                                   const std::string& session_id, const nlohmann::json& user,
+                                   long long now, int expiry_seconds) {
+    return {
+        {"iss", issuer},
+        {"sub", user_id},
+        {"aud", "authenticated"},
+        {"exp", now + expiry_seconds},
+        {"iat", now},
+        {"email", user.value("email", "")},
+        {"phone", ""},
+        {"app_metadata", user.value("app_metadata", nlohmann::json::object())},
+        {"user_metadata", user.value("user_metadata", nlohmann::json::object())},
+        {"role", "authenticated"},
+        {"aal", "aal1"},
+        {"amr", nlohmann::json::array({{{"method", "password"}, {"timestamp", now}}})},
+        {"session_id", session_id},
+        {"is_anonymous", false},
+    };
+}
+
+std::optional<std::string> session_id_claim(const nlohmann::json& claims) {
+    if (!claims.is_object()) return std::nullopt;
+    const auto it = claims.find("session_id");
+    if (it == claims.end() || it->is_null()) return std::nullopt;
+    // Present but not text names no session, so it is looked up as ended.
+    return it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace tessaro::gateway

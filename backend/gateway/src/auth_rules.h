@@ -33,6 +33,7 @@ AuthError refresh_token_reused();
 AuthError no_token();
 AuthError bad_jwt(const std::string& reason);
 AuthError session_not_found();
+AuthError session_expired();
 AuthError user_not_found();
 AuthError bad_json();
 AuthError json_too_deep(size_t max_depth);
@@ -41,6 +42,7 @@ AuthError request_timeout();
 AuthError headers_too_large();
 AuthError otp_expired();
 AuthError signup_disabled();
+AuthError resend_type();
 AuthError validation(const std::string& message);
 }  // namespace auth_errors
 
@@ -49,5 +51,16 @@ std::optional<std::string> normalize_email(const std::string& raw);
 
 // Length in characters (UTF-8 code points).
 size_t password_length(const std::string& password);
+
+// True for the textual form of a UUID (ids in tokens are checked before they reach SQL).
+bool is_uuid(const std::string& text);
+
+// The access token's claims as the hosted Auth API issues them; `user` is the user JSON.
+nlohmann::json access_token_claims(const std::string& issuer, const std::string& user_id,
+                                   const std::string& session_id, const nlohmann::json& user,
+                                   long long now, int expiry_seconds);
+
+// The session a verified access token belongs to; nullopt for keys without one.
+std::optional<std::string> session_id_claim(const nlohmann::json& claims);
 
 }  // namespace tessaro::gateway

@@ -1,6 +1,7 @@
 #include "auth_service.h"
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 
 #include "cors.h"
@@ -23,7 +24,7 @@ SELECT json_strip_nulls(json_build_object(
                                         'email_verified', u.email_confirmed_at IS NOT NULL, 'phone_verified', false),
      'last_sign_in_at', u.last_sign_in_at, 'created_at', u.created_at, 'updated_at', u.updated_at)),
   'created_at', u.created_at, 'updated_at', u.updated_at, 'is_anonymous', false))::text
-FROM auth.users u WHERE u.id = $1)";
+FROM auth.users u WHERE u.id = $1::uuid)";
 
 long long unix_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -80,6 +81,16 @@ public:
         run("COMMIT");
         open_ = false;
     }
+    // Commits, or removes `written` (a message about this transaction's change) and throws.
+    void commit_with(const std::string& written) {
+        try {
+            commit();
+        } catch (...) {
+            std::error_code ignored;
+            std::filesystem::remove(written, ignored);
+            throw;
+        }
+    }
     const std::string& last_error() const { return last_error_; }
 
 private:
@@ -127,6 +138,32 @@ std::string url_encode(const std::string& s) {
     return out;
 }
 
+// An attempt counted before it is made; taken back unless kept.
+class Reservation {
+public:
+    Reservation(RateLimiter& limiter, std::string key, RateLimiter::Clock::time_point at)
+        : limiter_(limiter), key_(std::move(key)), at_(at) {}
+    ~Reservation() {
+        if (!kept_) limiter_.release(key_, at_);
+    }
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    RateLimiter& limiter_;
+    std::string key_;
+    RateLimiter::Clock::time_point at_;
+    bool kept_ = false;
+};
+
+std::string lower_trimmed(std::string s) {
+    s.erase(0, s.find_first_not_of(" \t\r\n"));
+    s.erase(s.find_last_not_of(" \t\r\n") + 1);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 std::string html_page(const std::string& title, const std::string& text) {
     return "<!doctype html><html lang=\"de\"><head><meta charset=\"utf-8\"><title>" + title +
            "</title></head><body style=\"font-family:sans-serif;max-width:32rem;margin:4rem "
@@ -137,14 +174,37 @@ std::string html_page(const std::string& title, const std::string& text) {
 }  // namespace
 
 AuthService::AuthService(PgPool& pool, const Config& config, const InstallationKeys& keys,
-                         Outbox& outbox)
+                         Outbox& outbox, SessionGuard* sessions)
     : pool_(pool),
       config_(config),
       keys_(keys),
       outbox_(outbox),
+      sessions_(sessions),
       signin_failures_(config.signin_max_failures,
                        std::chrono::seconds(config.signin_window_seconds)),
-      emails_(config.emails_per_hour, std::chrono::seconds(3600)) {}
+      emails_(config.emails_per_hour, std::chrono::seconds(3600)),
+      password_checks_(config.password_checks_per_second, std::chrono::seconds(1)),
+      signups_per_client_(config.signups_per_hour_per_client, std::chrono::seconds(3600)),
+      signups_(config.signups_per_hour, std::chrono::seconds(3600)) {}
+
+void AuthService::sessions_ended() {
+    if (sessions_) sessions_->forget_all();
+}
+
+std::string AuthService::confirmation_link(const std::string& token, const std::string& type,
+                                           const AuthRequest& request) const {
+    std::string link = config_.public_url + "/auth/v1/verify?token=" + token + "&type=" + type;
+    const std::string redirect = query_value(request.query, "redirect_to");
+    if (!redirect.empty()) link += "&redirect_to=" + url_encode(redirect);
+    return link;
+}
+
+std::string AuthService::send_confirmation(const std::string& email, const std::string& link) {
+    return outbox_.send(
+        "confirmation", email, "Bitte bestätige deine E-Mail-Adresse",
+        "Hallo,\n\nbitte bestätige deine E-Mail-Adresse für Tessaro mit diesem Link:\n" + link +
+            "\n\nDer Link ist 24 Stunden gültig.");
+}
 
 HttpAnswer AuthService::handle(const AuthRequest& request) {
     try {
@@ -161,6 +221,7 @@ HttpAnswer AuthService::handle(const AuthRequest& request) {
         if (p == "/user" && m == "GET") return get_user(request);
         if (p == "/user" && m == "PUT") return update_user(request);
         if (p == "/verify" && m == "GET") return verify(request);
+        if (p == "/resend" && m == "POST") return resend(request);
         return error_answer({404, "not_found", "Not found"});
     } catch (const AuthException& e) {
         return error_answer(e.error);
@@ -206,9 +267,10 @@ VerifiedUser require_user(const std::string& bearer, const std::string& secret,
         check.claims["sub"].get<std::string>().empty())
         throw AuthException{{403, "bad_jwt", "invalid claim: missing sub claim"}};
     u.id = check.claims["sub"];
-    u.session_id = check.claims.value("session_id", "");
-    if (u.session_id.empty() ||
-        !tx.value("SELECT 1 FROM auth.sessions WHERE id::text = $1 AND user_id::text = $2",
+    if (!is_uuid(u.id)) throw AuthException{auth_errors::user_not_found()};
+    u.session_id = session_id_claim(check.claims).value_or("");
+    if (!is_uuid(u.session_id) ||
+        !tx.value("SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid",
                   {u.session_id, u.id}))
         throw AuthException{auth_errors::session_not_found()};
     return u;
@@ -227,32 +289,18 @@ nlohmann::json make_session(AuthTransaction& tx, const std::string& user_id,
                             const std::string& secret, const std::string& issuer, int expiry) {
     const std::string refresh = random_token(32);
     if (!session_id)
-        session_id = tx.value("INSERT INTO auth.sessions (user_id) VALUES ($1) RETURNING id::text",
-                              {user_id});
+        session_id = tx.value(
+            "INSERT INTO auth.sessions (user_id) VALUES ($1::uuid) RETURNING id::text", {user_id});
     else
-        tx.run("UPDATE auth.sessions SET updated_at = now() WHERE id::text = $1", {*session_id});
+        tx.run("UPDATE auth.sessions SET updated_at = now() WHERE id = $1::uuid", {*session_id});
     tx.run(
-        "INSERT INTO auth.refresh_tokens (token, user_id, session_id, parent) VALUES ($1, $2, $3, "
-        "$4)",
+        "INSERT INTO auth.refresh_tokens (token, user_id, session_id, parent) VALUES ($1, "
+        "$2::uuid, $3::uuid, $4)",
         {sha256_hex(refresh), user_id, *session_id, parent_hash});
     const nlohmann::json user = load_user(tx, user_id);
     const long long now = unix_now();
-    const nlohmann::json claims = {
-        {"iss", issuer},
-        {"sub", user_id},
-        {"aud", "authenticated"},
-        {"exp", now + expiry},
-        {"iat", now},
-        {"email", user.value("email", "")},
-        {"phone", ""},
-        {"app_metadata", user.value("app_metadata", nlohmann::json::object())},
-        {"user_metadata", user.value("user_metadata", nlohmann::json::object())},
-        {"role", "authenticated"},
-        {"aal", "aal1"},
-        {"amr", nlohmann::json::array({{{"method", "password"}, {"timestamp", now}}})},
-        {"session_id", *session_id},
-        {"is_anonymous", false},
-    };
+    const nlohmann::json claims =
+        access_token_claims(issuer, user_id, *session_id, user, now, expiry);
     return {{"access_token", sign_hs256(claims, secret)},
             {"token_type", "bearer"},
             {"expires_in", expiry},
@@ -277,15 +325,23 @@ HttpAnswer AuthService::signup(const AuthRequest& request) {
             {422, "validation_failed", "Password cannot be longer than 72 characters"}};
     nlohmann::json metadata =
         body.contains("data") && body["data"].is_object() ? body["data"] : nlohmann::json::object();
+    const auto now = RateLimiter::Clock::now();
+    if (!signups_per_client_.reserve(request.client_ip, now))
+        throw AuthException{auth_errors::request_rate_limit()};
+    if (!signups_.reserve("all", now)) {
+        signups_per_client_.release(request.client_ip, now);
+        throw AuthException{auth_errors::request_rate_limit()};
+    }
 
     AuthTransaction tx(pool_);
     if (tx.value("SELECT 1 FROM auth.users WHERE lower(email) = $1", {*email}))
         throw AuthException{auth_errors::user_already_exists()};
 
     std::optional<std::string> confirmation;
+    std::optional<Reservation> mail;
     if (config_.require_email_confirmation) {
-        if (emails_.exceeded("all", RateLimiter::Clock::now()))
-            throw AuthException{auth_errors::email_rate_limit()};
+        if (!emails_.reserve("all", now)) throw AuthException{auth_errors::email_rate_limit()};
+        mail.emplace(emails_, "all", now);
         confirmation = random_token(32);
     }
     std::optional<std::string> user_id;
@@ -308,20 +364,16 @@ HttpAnswer AuthService::signup(const AuthRequest& request) {
     }
 
     if (confirmation) {
-        std::string link =
-            config_.public_url + "/auth/v1/verify?token=" + *confirmation + "&type=signup";
-        const std::string redirect = query_value(request.query, "redirect_to");
-        if (!redirect.empty()) link += "&redirect_to=" + url_encode(redirect);
-        tx.commit();
-        emails_.record("all", RateLimiter::Clock::now());
-        outbox_.send(
-            "confirmation", *email, "Bitte bestätige deine E-Mail-Adresse",
-            "Hallo,\n\nbitte bestätige deine E-Mail-Adresse für Tessaro mit diesem Link:\n" + link +
-                "\n\nDer Link ist 24 Stunden gültig.");
-        AuthTransaction read(pool_);
-        return json_answer(200, load_user(read, *user_id));
+        // The message is written before the account exists, so no account is left
+        // without its link; it is removed again when the account is not committed.
+        const nlohmann::json user = load_user(tx, *user_id);
+        const std::string written =
+            send_confirmation(*email, confirmation_link(*confirmation, "signup", request));
+        tx.commit_with(written);
+        mail->keep();
+        return json_answer(200, user);
     }
-    tx.run("UPDATE auth.users SET last_sign_in_at = now() WHERE id::text = $1", {*user_id});
+    tx.run("UPDATE auth.users SET last_sign_in_at = now() WHERE id = $1::uuid", {*user_id});
     auto session = make_session(tx, *user_id, std::nullopt, std::nullopt, keys_.jwt_secret,
                                 config_.public_url + "/auth/v1", config_.jwt_expiry_seconds);
     tx.commit();
@@ -336,18 +388,23 @@ HttpAnswer AuthService::token(const AuthRequest& request) {
     throw AuthException{auth_errors::missing_grant()};
 }
 
-HttpAnswer AuthService::password_grant(const AuthRequest& request, const nlohmann::json& body) {
+HttpAnswer AuthService::password_grant(const AuthRequest&, const nlohmann::json& body) {
     const std::string raw_email = string_field(body, "email");
     const std::string password = string_field(body, "password");
     const auto email = normalize_email(raw_email);
-    const std::string limiter_key = (email ? *email : raw_email) + "|" + request.client_ip;
+    // Keyed by address only: every local client comes from 127.0.0.1.
+    const std::string limiter_key = email ? *email : lower_trimmed(raw_email);
     const auto now = RateLimiter::Clock::now();
-    if (signin_failures_.exceeded(limiter_key, now))
+    // Reserved before the check, so parallel guesses cannot all pass a limit read first.
+    if (!signin_failures_.reserve(limiter_key, now))
         throw AuthException{auth_errors::request_rate_limit()};
+    Reservation attempt(signin_failures_, limiter_key, now);
     if (!email || password.empty()) {
-        signin_failures_.record(limiter_key, now);
+        attempt.keep();
         throw AuthException{auth_errors::invalid_credentials()};
     }
+    if (!password_checks_.reserve("all", now))
+        throw AuthException{auth_errors::request_rate_limit()};
 
     AuthTransaction tx(pool_);
     auto r = tx.run(
@@ -358,23 +415,24 @@ HttpAnswer AuthService::password_grant(const AuthRequest& request, const nlohman
     if (PQntuples(r.get()) == 0) {
         // Same cost as a real check, so timing does not tell which addresses exist.
         tx.run("SELECT extensions.crypt($1, extensions.gen_salt('bf', 10))", {password});
-        signin_failures_.record(limiter_key, now);
+        attempt.keep();
         throw AuthException{auth_errors::invalid_credentials()};
     }
     const std::string user_id = PQgetvalue(r.get(), 0, 0);
     const bool confirmed = PQgetvalue(r.get(), 0, 1)[0] == 't';
     const bool password_ok = PQgetvalue(r.get(), 0, 2)[0] == 't';
     if (!password_ok) {
-        signin_failures_.record(limiter_key, now);
+        attempt.keep();
         throw AuthException{auth_errors::invalid_credentials()};
     }
     if (!confirmed) throw AuthException{auth_errors::email_not_confirmed()};
-    signin_failures_.clear(limiter_key);
-    tx.run("UPDATE auth.users SET last_sign_in_at = now(), updated_at = now() WHERE id::text = $1",
+    tx.run("UPDATE auth.users SET last_sign_in_at = now(), updated_at = now() WHERE id = $1::uuid",
            {user_id});
     auto session = make_session(tx, user_id, std::nullopt, std::nullopt, keys_.jwt_secret,
                                 config_.public_url + "/auth/v1", config_.jwt_expiry_seconds);
     tx.commit();
+    attempt.keep();
+    signin_failures_.clear(limiter_key);
     return json_answer(200, session);
 }
 
@@ -384,10 +442,12 @@ HttpAnswer AuthService::refresh_grant(const nlohmann::json& body) {
     const std::string hash = sha256_hex(token);
     AuthTransaction tx(pool_);
     auto r = tx.run(
-        "SELECT id, user_id::text, session_id::text, revoked, updated_at > now() - "
-        "make_interval(secs => $2::int) "
-        "FROM auth.refresh_tokens WHERE token = $1 FOR UPDATE",
-        {hash, std::to_string(config_.refresh_reuse_seconds)});
+        "SELECT t.id, t.user_id::text, t.session_id::text, t.revoked, t.updated_at > now() - "
+        "make_interval(secs => $2::int), s.updated_at < now() - make_interval(secs => $3::int) "
+        "FROM auth.refresh_tokens t JOIN auth.sessions s ON s.id = t.session_id "
+        "WHERE t.token = $1 FOR UPDATE OF t",
+        {hash, std::to_string(config_.refresh_reuse_seconds),
+         std::to_string(config_.session_timeout_seconds)});
     if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 2))
         throw AuthException{auth_errors::refresh_token_not_found()};
     const std::string id = PQgetvalue(r.get(), 0, 0);
@@ -395,10 +455,13 @@ HttpAnswer AuthService::refresh_grant(const nlohmann::json& body) {
     const std::string session_id = PQgetvalue(r.get(), 0, 2);
     const bool revoked = PQgetvalue(r.get(), 0, 3)[0] == 't';
     const bool recently_rotated = PQgetvalue(r.get(), 0, 4)[0] == 't';
+    const bool session_expired = PQgetvalue(r.get(), 0, 5)[0] == 't';
+    if (session_expired) throw AuthException{auth_errors::session_expired()};
     if (revoked && !recently_rotated) {
         // A rotated token came back: someone holds a copy. End the whole session.
-        tx.run("DELETE FROM auth.sessions WHERE id::text = $1", {session_id});
+        tx.run("DELETE FROM auth.sessions WHERE id = $1::uuid", {session_id});
         tx.commit();
+        sessions_ended();
         std::cout << R"({"event":"refresh_token_reuse","session_id":")" << session_id << "\"}"
                   << std::endl;
         throw AuthException{auth_errors::refresh_token_reused()};
@@ -421,13 +484,14 @@ HttpAnswer AuthService::logout(const AuthRequest& request) {
     AuthTransaction tx(pool_);
     const auto user = require_user(request.bearer, keys_.jwt_secret, tx);
     if (scope == "global")
-        tx.run("DELETE FROM auth.sessions WHERE user_id::text = $1", {user.id});
+        tx.run("DELETE FROM auth.sessions WHERE user_id = $1::uuid", {user.id});
     else if (scope == "local")
-        tx.run("DELETE FROM auth.sessions WHERE id::text = $1", {user.session_id});
+        tx.run("DELETE FROM auth.sessions WHERE id = $1::uuid", {user.session_id});
     else
-        tx.run("DELETE FROM auth.sessions WHERE user_id::text = $1 AND id::text <> $2",
+        tx.run("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid",
                {user.id, user.session_id});
     tx.commit();
+    sessions_ended();
     HttpAnswer a;
     a.status = 204;
     a.content_type.clear();
@@ -445,6 +509,7 @@ HttpAnswer AuthService::update_user(const AuthRequest& request) {
     AuthTransaction tx(pool_);
     const auto user = require_user(request.bearer, keys_.jwt_secret, tx);
     const nlohmann::json current = load_user(tx, user.id);
+    bool password_changed = false;
 
     if (body.contains("password") && !body["password"].is_null()) {
         const std::string password = string_field(body, "password");
@@ -456,52 +521,87 @@ HttpAnswer AuthService::update_user(const AuthRequest& request) {
         tx.run(
             "UPDATE auth.users SET encrypted_password = extensions.crypt($2, "
             "extensions.gen_salt('bf', 10)), "
-            "updated_at = now() WHERE id::text = $1",
+            "updated_at = now() WHERE id = $1::uuid",
             {user.id, password});
+        // Whoever signed in with the old password is signed out; this device stays.
+        tx.run("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid",
+               {user.id, user.session_id});
+        password_changed = true;
     }
     if (body.contains("data") && body["data"].is_object()) {
         tx.run(
             "UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, "
             "updated_at = now() "
-            "WHERE id::text = $1",
+            "WHERE id = $1::uuid",
             {user.id, body["data"].dump()});
     }
     std::optional<std::string> mail_to;
     std::string link;
+    std::optional<Reservation> mail;
     if (body.contains("email") && !body["email"].is_null()) {
         const auto email = normalize_email(string_field(body, "email"));
         if (!email) throw AuthException{auth_errors::invalid_email()};
         if (*email != current.value("email", "")) {
-            if (tx.value("SELECT 1 FROM auth.users WHERE lower(email) = $1 AND id::text <> $2",
+            if (tx.value("SELECT 1 FROM auth.users WHERE lower(email) = $1 AND id <> $2::uuid",
                          {*email, user.id}))
                 throw AuthException{{422, "email_exists",
                                      "A user with this email address has already been registered"}};
-            if (emails_.exceeded("all", RateLimiter::Clock::now()))
-                throw AuthException{auth_errors::email_rate_limit()};
+            const auto now = RateLimiter::Clock::now();
+            if (!emails_.reserve("all", now)) throw AuthException{auth_errors::email_rate_limit()};
+            mail.emplace(emails_, "all", now);
             const std::string token = random_token(32);
             tx.run(
                 "UPDATE auth.users SET email_change = $2, email_change_token = $3, "
                 "email_change_sent_at = now(), "
-                "updated_at = now() WHERE id::text = $1",
+                "updated_at = now() WHERE id = $1::uuid",
                 {user.id, *email, sha256_hex(token)});
             mail_to = *email;
-            link = config_.public_url + "/auth/v1/verify?token=" + token + "&type=email_change";
-            const std::string redirect = query_value(request.query, "redirect_to");
-            if (!redirect.empty()) link += "&redirect_to=" + url_encode(redirect);
+            link = confirmation_link(token, "email_change", request);
         }
     }
     const nlohmann::json updated = load_user(tx, user.id);
-    tx.commit();
     if (mail_to) {
-        emails_.record("all", RateLimiter::Clock::now());
-        outbox_.send(
+        const std::string written = outbox_.send(
             "email-change", *mail_to, "Bitte bestätige deine neue E-Mail-Adresse",
             "Hallo,\n\nbitte bestätige deine neue E-Mail-Adresse für Tessaro mit diesem Link:\n" +
                 link +
                 "\n\nDer Link ist 24 Stunden gültig. Bis dahin bleibt deine bisherige Adresse "
                 "gültig.");
+        tx.commit_with(written);
+        mail->keep();
+    } else {
+        tx.commit();
     }
+    if (password_changed) sessions_ended();
     return json_answer(200, updated);
+}
+
+// Answers alike whether the address is unknown, confirmed or waiting, so it tells no one
+// which addresses have accounts.
+HttpAnswer AuthService::resend(const AuthRequest& request) {
+    const auto body = parse_body(request.body);
+    const std::string type = string_field(body, "type");
+    if (type != "signup") throw AuthException{auth_errors::resend_type()};
+    const auto email = normalize_email(string_field(body, "email"));
+    if (!email) throw AuthException{auth_errors::invalid_email()};
+    const auto now = RateLimiter::Clock::now();
+    if (!emails_.reserve("all", now)) throw AuthException{auth_errors::email_rate_limit()};
+    Reservation mail(emails_, "all", now);
+    AuthTransaction tx(pool_);
+    const auto user_id = tx.value(
+        "SELECT id::text FROM auth.users WHERE lower(email) = $1 AND email_confirmed_at IS NULL "
+        "FOR UPDATE",
+        {*email});
+    if (user_id) {
+        const std::string token = random_token(32);
+        tx.run(
+            "UPDATE auth.users SET confirmation_token = $2, confirmation_sent_at = now(), "
+            "updated_at = now() WHERE id = $1::uuid",
+            {*user_id, sha256_hex(token)});
+        tx.commit_with(send_confirmation(*email, confirmation_link(token, "signup", request)));
+        mail.keep();
+    }
+    return json_answer(200, nlohmann::json::object());
 }
 
 HttpAnswer AuthService::verify(const AuthRequest& request) {

@@ -9,6 +9,7 @@
 #include "rate_limiter.h"
 #include "rest_request.h"
 #include "secrets.h"
+#include "session_guard.h"
 
 namespace tessaro::gateway {
 
@@ -25,7 +26,9 @@ struct AuthRequest {
 // gateway's own role `tessaro_auth_admin`.
 class AuthService {
 public:
-    AuthService(PgPool& pool, const Config& config, const InstallationKeys& keys, Outbox& outbox);
+    // `sessions` (may be null) learns when sessions end, so REST stops trusting them at once.
+    AuthService(PgPool& pool, const Config& config, const InstallationKeys& keys, Outbox& outbox,
+                SessionGuard* sessions = nullptr);
     HttpAnswer handle(const AuthRequest& request);
 
 private:
@@ -37,14 +40,24 @@ private:
     HttpAnswer get_user(const AuthRequest& request);
     HttpAnswer update_user(const AuthRequest& request);
     HttpAnswer verify(const AuthRequest& request);
+    HttpAnswer resend(const AuthRequest& request);
     HttpAnswer settings() const;
+    void sessions_ended();
+    std::string confirmation_link(const std::string& token, const std::string& type,
+                                  const AuthRequest& request) const;
+    // Writes the message and returns its file.
+    std::string send_confirmation(const std::string& email, const std::string& link);
 
     PgPool& pool_;
     const Config& config_;
     const InstallationKeys& keys_;
     Outbox& outbox_;
-    RateLimiter signin_failures_;
+    SessionGuard* sessions_;
+    RateLimiter signin_failures_;  // per address
     RateLimiter emails_;
+    RateLimiter password_checks_;  // all sign-ins together
+    RateLimiter signups_per_client_;
+    RateLimiter signups_;
 };
 
 }  // namespace tessaro::gateway

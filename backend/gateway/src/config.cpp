@@ -45,11 +45,22 @@ std::string usage_text() {
   --request-deadline-seconds N   Zeit, in der ein Request ganz ankommen muss (Standard 30)
   --max-response-bytes N         größte erlaubte Antwort (Standard 16777216)
   --statement-timeout-ms N       Zeitlimit je Datenbankanfrage (Standard 8000)
-  --signin-max-failures N        Fehlversuche je Adresse und Client im Zeitfenster (Standard 5)
+  --signin-max-failures N        Fehlversuche je E-Mail-Adresse im Zeitfenster (Standard 5)
   --signin-window-seconds N      Zeitfenster der Fehlversuche (Standard 300)
   --emails-per-hour N            ausgehende Nachrichten je Stunde (Standard 30)
   --refresh-reuse-seconds N      Schonfrist für gleichzeitig erneuerte Refresh-Tokens (Standard 10)
+  --session-cache-ms N           so lange gilt eine geprüfte Sitzung für REST (Standard 2000)
+  --session-timeout-seconds N    Sitzungen verfallen nach so langer Nichtnutzung (Standard 7776000)
+  --cleanup-interval-seconds N   Abstand der Löschläufe für abgelaufene Sitzungen (Standard 60)
+  --password-checks-per-second N Passwortprüfungen je Sekunde insgesamt (Standard 20)
+  --signups-per-hour-per-client N  Registrierungen je Stunde und Client (Standard 300)
+  --signups-per-hour N           Registrierungen je Stunde insgesamt (Standard 1000)
   --access-log DATEI             Zugriffsprotokoll (Standard: Standardausgabe)
+  --pool-share N                 Verbindungen, die ein Nutzer gleichzeitig belegen darf
+                                 (Standard 0: die Hälfte des Pools)
+  --pool-reserved N              Verbindungen nur für RPC-Aufrufe und den Einlass (Standard 2)
+  --pool-share-wait-ms N         Wartezeit eines Nutzers über seinem Anteil, danach 503
+                                 (Standard 1000)
 
 Jede Option kann auch als Umgebungsvariable gesetzt werden, z. B. TESSARO_PORT=54321,
 TESSARO_CORS_ORIGINS, TESSARO_REQUIRE_EMAIL_CONFIRMATION=1. Die Datenbankverbindung kommt aus
@@ -128,7 +139,48 @@ Config parse_config(int argc, char** argv) {
           [&](const std::string& v) {
               c.refresh_reuse_seconds = to_int("--refresh-reuse-seconds", v, 0, 3600);
           }}},
+        {"session-cache-ms",
+         {true,
+          [&](const std::string& v) {
+              c.session_cache_ms = to_int("--session-cache-ms", v, 0, 10000);
+          }}},
+        {"session-timeout-seconds",
+         {true,
+          [&](const std::string& v) {
+              c.session_timeout_seconds = to_int("--session-timeout-seconds", v, 1, 315360000);
+          }}},
+        {"cleanup-interval-seconds",
+         {true,
+          [&](const std::string& v) {
+              c.cleanup_interval_seconds = to_int("--cleanup-interval-seconds", v, 1, 86400);
+          }}},
+        {"password-checks-per-second",
+         {true,
+          [&](const std::string& v) {
+              c.password_checks_per_second = to_int("--password-checks-per-second", v, 1, 10000);
+          }}},
+        {"signups-per-hour-per-client",
+         {true,
+          [&](const std::string& v) {
+              c.signups_per_hour_per_client =
+                  to_int("--signups-per-hour-per-client", v, 1, 1000000);
+          }}},
+        {"signups-per-hour",
+         {true,
+          [&](const std::string& v) {
+              c.signups_per_hour = to_int("--signups-per-hour", v, 1, 1000000);
+          }}},
         {"access-log", {true, [&](const std::string& v) { c.access_log = v; }}},
+        {"pool-share",
+         {true, [&](const std::string& v) { c.pool_share = to_int("--pool-share", v, 0, 200); }}},
+        {"pool-reserved",
+         {true,
+          [&](const std::string& v) { c.pool_reserved = to_int("--pool-reserved", v, 0, 199); }}},
+        {"pool-share-wait-ms",
+         {true,
+          [&](const std::string& v) {
+              c.pool_share_wait_ms = to_int("--pool-share-wait-ms", v, 0, 60000);
+          }}},
     };
     for (const auto& [name, option] : options) {
         std::string env = "TESSARO_" + name;

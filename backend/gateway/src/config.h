@@ -25,7 +25,20 @@ struct Config {
     int signin_window_seconds = 300;
     int emails_per_hour = 30;
     int refresh_reuse_seconds = 10;  // grace for tabs refreshing with the same token at once
-    std::string access_log;          // file; empty: standard output
+    // Sessions and the limits on password checks and sign-ups.
+    int session_cache_ms = 2000;            // how long REST trusts a looked-up session
+    int session_timeout_seconds = 7776000;  // a session unused this long has expired
+    int cleanup_interval_seconds = 60;      // expired sessions and old tokens are deleted
+    int password_checks_per_second = 20;    // all sign-ins together (bcrypt costs CPU)
+    int signups_per_hour_per_client = 300;
+    int signups_per_hour = 1000;
+    std::string access_log;  // file; empty: standard output
+    // Fair use of the pool: connections one caller may hold at once (0: half the pool),
+    // connections kept for RPC calls and the door, and how long a caller over its share
+    // waits for one of its own before the answer is 503.
+    int pool_share = 0;
+    int pool_reserved = 2;
+    int pool_share_wait_ms = 1000;
 };
 
 // Flags win over TESSARO_* environment variables; the database connection comes from

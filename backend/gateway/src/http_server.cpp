@@ -141,6 +141,21 @@ std::variant<RequestIdentity, HttpAnswer> resolve_identity(const httplib::Reques
     return identity;
 }
 
+// Whose share of the pool a REST request uses: the signed-in user, else the door the
+// request names, else the client's address.
+ShareTicket pool_ticket(const httplib::Request& req, const RequestIdentity& who) {
+    CallerFacts facts;
+    facts.authenticated = who.authenticated;
+    const auto claims = nlohmann::json::parse(who.claims_json, nullptr, false);
+    if (claims.is_object() && claims.contains("sub") && claims["sub"].is_string())
+        facts.subject = claims["sub"].get<std::string>();
+    facts.door_header = req.get_header_value("x-checkin-key");
+    if (facts.door_header.empty()) facts.door_header = req.get_header_value("x-checkin-id");
+    facts.client_address = req.remote_addr;
+    facts.rpc = std::string(req.matches[1]).rfind("rpc/", 0) == 0;
+    return share_ticket(facts);
+}
+
 std::string headers_json(const httplib::Request& req) {
     nlohmann::json j = nlohmann::json::object();
     for (const auto& [k, v] : req.headers) {
@@ -332,6 +347,7 @@ void HttpServer::handle_rest(const httplib::Request& req, httplib::Response& res
     settings.path = req.path;
     settings.statement_timeout_ms = config_.statement_timeout_ms;
     settings.max_response_bytes = config_.max_response_bytes;
+    settings.share = pool_ticket(req, who);
     send(res, execute_rest(pool_, schema_, raw, who, settings));
 }
 

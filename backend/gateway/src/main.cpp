@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "auth_service.h"
+#include "auth_sessions.h"
 #include "config.h"
 #include "http_server.h"
 #include "outbox.h"
@@ -45,8 +46,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    PgPool pool("application_name=tessaro-backend connect_timeout=5",
-                static_cast<size_t>(config.pool_size));
+    PgPool pool(
+        "application_name=tessaro-backend connect_timeout=5",
+        ShareLimits{static_cast<size_t>(config.pool_size), static_cast<size_t>(config.pool_share),
+                    static_cast<size_t>(config.pool_reserved)},
+        std::chrono::milliseconds(config.pool_share_wait_ms));
     SchemaHolder schema(pool);
     bool loaded = false;
     for (int attempt = 0; attempt < 30 && !loaded; ++attempt) {
@@ -70,7 +74,13 @@ int main(int argc, char** argv) {
         }
     }
     Outbox outbox(config.data_dir + "/outbox");
-    AuthService auth(pool, config, keys, outbox);
+    SessionGuard sessions(database_session_lookup(pool),
+                          std::chrono::milliseconds(config.session_cache_ms));
+    install_rest_session_guard(&sessions);
+    AuthService auth(pool, config, keys, outbox, &sessions);
+    AuthCleanup cleanup(pool, std::chrono::seconds(config.cleanup_interval_seconds),
+                        std::chrono::seconds(config.session_timeout_seconds) +
+                            std::chrono::seconds(config.jwt_expiry_seconds));
     HttpServer server(config, keys, pool, schema, auth,
                       config.access_log.empty() ? std::cout : log_file);
 

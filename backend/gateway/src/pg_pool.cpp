@@ -1,5 +1,7 @@
 #include "pg_pool.h"
 
+#include <algorithm>
+
 namespace tessaro::gateway {
 namespace {
 
@@ -106,7 +108,9 @@ std::vector<PgOutcome> pg_pipeline(PGconn* conn, const std::vector<PgStatement>&
     return out;
 }
 
-PgPool::PgPool(std::string conninfo, size_t size) : conninfo_(std::move(conninfo)), size_(size) {}
+PgPool::PgPool(std::string conninfo, const ShareLimits& limits,
+               std::chrono::milliseconds share_wait)
+    : conninfo_(std::move(conninfo)), share_wait_(share_wait), shares_(limits) {}
 
 PgPool::~PgPool() {
     std::lock_guard lock(mutex_);
@@ -122,43 +126,56 @@ PGconn* PgPool::connect() {
     return conn;
 }
 
-std::optional<PgPool::Lease> PgPool::acquire(std::chrono::milliseconds timeout) {
+void PgPool::give_back(const ShareTicket& ticket) {
+    std::lock_guard lock(mutex_);
+    shares_.give_back(ticket);
+    // Waiters differ in key and lane; only they can tell whether the freed place is theirs.
+    available_.notify_all();
+}
+
+PgPool::Acquired PgPool::acquire(const ShareTicket& ticket, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (idle_.empty() && created_ >= size_) {
-        if (available_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
-            created_ >= size_)
-            return std::nullopt;
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = now + timeout;
+    const auto share_deadline = now + std::min(share_wait_, timeout);
+    for (;;) {
+        const Admission admission = shares_.try_take(ticket);
+        if (admission == Admission::Granted) break;
+        const bool over_share = admission == Admission::OverShare;
+        const auto until = over_share ? share_deadline : deadline;
+        if (std::chrono::steady_clock::now() >= until) return {std::nullopt, over_share};
+        available_.wait_until(lock, until);
     }
+    PGconn* conn = nullptr;
     if (!idle_.empty()) {
-        PGconn* conn = idle_.back();
+        conn = idle_.back();
         idle_.pop_back();
-        lock.unlock();
+    }
+    lock.unlock();
+    if (conn) {
         // A server restart closes idle connections; reading what is pending shows that
         // before a request is lost on them.
         if (PQconsumeInput(conn) != 1 || PQstatus(conn) != CONNECTION_OK) PQreset(conn);
         if (PQstatus(conn) != CONNECTION_OK) {
             PQfinish(conn);
-            std::lock_guard relock(mutex_);
-            --created_;
-            available_.notify_one();
-            return std::nullopt;
+            give_back(ticket);
+            return {};
         }
-        return Lease(this, conn);
+    } else {
+        conn = connect();
+        if (!conn) {
+            give_back(ticket);
+            return {};
+        }
     }
-    ++created_;
-    lock.unlock();
-    PGconn* conn = connect();
-    if (!conn) {
-        std::lock_guard relock(mutex_);
-        --created_;
-        available_.notify_one();
-        return std::nullopt;
-    }
-    return Lease(this, conn);
+    return {Lease(this, conn, ticket), false};
 }
 
-void PgPool::release(PGconn* conn) {
+std::optional<PgPool::Lease> PgPool::acquire(std::chrono::milliseconds timeout) {
+    return std::move(acquire(ShareTicket{"", Lane::Short}, timeout).lease);
+}
+
+void PgPool::release(PGconn* conn, const ShareTicket& ticket) {
     // A connection left inside a transaction (e.g. after a failed batch) is rolled back;
     // one that is broken or stuck in pipeline mode is replaced by a fresh one later.
     bool usable = PQstatus(conn) == CONNECTION_OK && PQpipelineStatus(conn) == PQ_PIPELINE_OFF;
@@ -166,14 +183,11 @@ void PgPool::release(PGconn* conn) {
         PgResult r(PQexec(conn, "ROLLBACK"));
         usable = PQtransactionStatus(conn) == PQTRANS_IDLE;
     }
+    if (!usable) PQfinish(conn);
     std::lock_guard lock(mutex_);
-    if (usable) {
-        idle_.push_back(conn);
-    } else {
-        PQfinish(conn);
-        --created_;
-    }
-    available_.notify_one();
+    if (usable) idle_.push_back(conn);
+    shares_.give_back(ticket);
+    available_.notify_all();
 }
 
 bool PgPool::probe() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "pool_share.h"
+
 namespace tessaro::gateway {
 
 struct PgResultDeleter {
@@ -45,42 +47,57 @@ struct PgStatement {
 std::vector<PgOutcome> pg_pipeline(PGconn* conn, const std::vector<PgStatement>& statements);
 
 // A fixed set of connections as the `authenticator` role; a lease returns its
-// connection on destruction and reconnects broken ones.
+// connection on destruction and reconnects broken ones. Each caller may hold only its
+// share of the connections, and a few are kept for short statements (see PoolShares).
 class PgPool {
 public:
-    PgPool(std::string conninfo, size_t size);
+    PgPool(std::string conninfo, const ShareLimits& limits,
+           std::chrono::milliseconds share_wait = std::chrono::milliseconds(1000));
     ~PgPool();
     PgPool(const PgPool&) = delete;
     PgPool& operator=(const PgPool&) = delete;
 
     class Lease {
     public:
-        Lease(PgPool* pool, PGconn* conn) : pool_(pool), conn_(conn) {}
-        Lease(Lease&& other) noexcept : pool_(other.pool_), conn_(other.conn_) {
+        Lease(PgPool* pool, PGconn* conn, ShareTicket ticket)
+            : pool_(pool), conn_(conn), ticket_(std::move(ticket)) {}
+        Lease(Lease&& other) noexcept
+            : pool_(other.pool_), conn_(other.conn_), ticket_(std::move(other.ticket_)) {
             other.conn_ = nullptr;
         }
         Lease& operator=(Lease&&) = delete;
         ~Lease() {
-            if (conn_) pool_->release(conn_);
+            if (conn_) pool_->release(conn_, ticket_);
         }
         PGconn* get() const { return conn_; }
 
     private:
         PgPool* pool_;
         PGconn* conn_;
+        ShareTicket ticket_;
     };
 
-    // nullopt when no connection frees up in time or the database is unreachable.
+    struct Acquired {
+        std::optional<Lease> lease;
+        bool over_share = false;  // the caller's own requests held its whole share
+    };
+
+    // A caller over its share waits at most share_wait for one of its own connections;
+    // otherwise up to `timeout` for any. No lease when the database is unreachable.
+    Acquired acquire(const ShareTicket& ticket, std::chrono::milliseconds timeout);
+    // The gateway's own short statements (Auth API, schema), outside any caller's share.
     std::optional<Lease> acquire(std::chrono::milliseconds timeout);
     bool probe();  // true when a connection answers
+    size_t share() const { return shares_.per_key(); }
 
 private:
-    void release(PGconn* conn);
+    void release(PGconn* conn, const ShareTicket& ticket);
+    void give_back(const ShareTicket& ticket);
     PGconn* connect();
 
     std::string conninfo_;
-    size_t size_;
-    size_t created_ = 0;
+    std::chrono::milliseconds share_wait_;
+    PoolShares shares_;
     std::vector<PGconn*> idle_;
     std::mutex mutex_;
     std::condition_variable available_;

@@ -23,6 +23,35 @@ bool RateLimiter::exceeded(const std::string& key, Clock::time_point now) {
 
 void RateLimiter::record(const std::string& key, Clock::time_point now) {
     std::lock_guard lock(mutex_);
+    add(key, now);
+}
+
+bool RateLimiter::reserve(const std::string& key, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    auto it = events_.find(key);
+    if (it != events_.end()) {
+        prune(it->second, now);
+        if (static_cast<int>(it->second.size()) >= max_events_) return false;
+    }
+    add(key, now);
+    return true;
+}
+
+void RateLimiter::release(const std::string& key, Clock::time_point at) {
+    std::lock_guard lock(mutex_);
+    auto it = events_.find(key);
+    if (it == events_.end()) return;
+    auto& events = it->second;
+    for (auto e = events.rbegin(); e != events.rend(); ++e) {
+        if (*e == at) {
+            events.erase(std::next(e).base());
+            break;
+        }
+    }
+    if (events.empty()) events_.erase(it);
+}
+
+void RateLimiter::add(const std::string& key, Clock::time_point now) {
     auto& events = events_[key];
     prune(events, now);
     events.push_back(now);

@@ -7,8 +7,8 @@
 
 namespace tessaro::gateway {
 
-// Counts events per key within a sliding window; used for failed sign-ins
-// (key: address and client) and for outgoing messages (one global key).
+// Counts events per key within a sliding window; used for failed sign-ins (key: the
+// address), password checks, sign-ups and outgoing messages.
 class RateLimiter {
 public:
     using Clock = std::chrono::steady_clock;
@@ -17,9 +17,15 @@ public:
     bool exceeded(const std::string& key, Clock::time_point now);
     void record(const std::string& key, Clock::time_point now);
     void clear(const std::string& key);
+    // Counts an attempt before it is made, so parallel attempts cannot all pass the
+    // check; false (and nothing counted) when the limit is reached.
+    bool reserve(const std::string& key, Clock::time_point now);
+    // Takes back one attempt reserved at `at` that did not count after all.
+    void release(const std::string& key, Clock::time_point at);
 
 private:
     void prune(std::deque<Clock::time_point>& events, Clock::time_point now) const;
+    void add(const std::string& key, Clock::time_point now);
 
     int max_events_;
     std::chrono::seconds window_;

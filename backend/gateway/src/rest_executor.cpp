@@ -2,17 +2,10 @@
 
 #include <iostream>
 
+#include "session_guard.h"
 #include "sql_builder.h"
 
 namespace tessaro::gateway {
-
-HttpAnswer error_answer(const ApiError& error) {
-    HttpAnswer a;
-    a.status = error.status;
-    // Messages may quote request text, which need not be valid UTF-8.
-    a.body = error.to_json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return a;
-}
 
 ApiError error_from_database(const PgError& e, bool authenticated) {
     // Lost connections and a shutting-down server read as "try again", as on the platform.
@@ -45,10 +38,17 @@ PgStatement request_settings_statement(const RequestIdentity& identity,
 
 namespace {
 
-std::string content_range(long long offset, long long rows, std::optional<long long> total) {
-    const std::string total_text = total ? std::to_string(*total) : "*";
-    if (rows <= 0) return "*/" + total_text;
-    return std::to_string(offset) + "-" + std::to_string(offset + rows - 1) + "/" + total_text;
+QueryResult read_result(const PGresult* r, size_t max_response_bytes) {
+    QueryResult result;
+    if (!PQgetisnull(r, 0, 0)) {
+        if (static_cast<size_t>(PQgetlength(r, 0, 0)) > max_response_bytes)
+            result.too_large = true;
+        else
+            result.body = std::string(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0));
+    }
+    result.rows = std::stoll(PQgetvalue(r, 0, 1));
+    if (!PQgetisnull(r, 0, 2)) result.total = std::stoll(PQgetvalue(r, 0, 2));
+    return result;
 }
 
 Plan plan_with_fresh_schema(const RestRequest& request, SchemaHolder& schema) {
@@ -67,6 +67,10 @@ Plan plan_with_fresh_schema(const RestRequest& request, SchemaHolder& schema) {
 
 HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest& raw,
                         const RequestIdentity& identity, const RequestSettings& settings) {
+    // A signed-out session's token is refused at once, not only when it expires.
+    if (identity.authenticated) {
+        if (auto ended = ended_session_refusal(identity.claims_json)) return error_answer(*ended);
+    }
     Plan plan;
     SqlQuery query;
     try {
@@ -76,41 +80,31 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
     } catch (const ApiException& e) {
         return error_answer(e.error);
     }
-    const auto* mutation = std::get_if<MutationPlan>(&plan.body);
-    const auto* call = std::get_if<CallPlan>(&plan.body);
-    const auto* read = std::get_if<ReadPlan>(&plan.body);
+    if (auto answer = answer_without_statement(plan)) return *answer;
 
-    // An update with nothing to change touches no row.
-    if (mutation && mutation->action == Action::Update && mutation->payload_columns.empty()) {
-        HttpAnswer a;
-        a.status = mutation->representation ? 200 : 204;
-        a.body = mutation->representation ? (plan.singular ? "" : "[]") : "";
-        if (plan.singular && mutation->representation)
-            return error_answer(errors::singular_mismatch(0));
+    auto acquired = pool.acquire(settings.share, std::chrono::seconds(5));
+    if (acquired.over_share) {
+        // The client library retries a 503 after Retry-After, by then a share place is free.
+        HttpAnswer a = error_answer(errors::over_pool_share(pool.share()));
+        a.headers.emplace_back("Retry-After", "1");
         return a;
     }
+    if (!acquired.lease) return error_answer(errors::service_unavailable());
+    PGconn* conn = acquired.lease->get();
 
-    auto lease = pool.acquire(std::chrono::seconds(5));
-    if (!lease) return error_answer(errors::service_unavailable());
-    PGconn* conn = lease->get();
-
-    // One round trip: transaction, settings, statement, and the commit unless the row
-    // count must be seen first. A failed batch leaves an aborted transaction, which the
-    // pool rolls back when the connection returns.
-    const bool singular_applies = plan.singular && !(call && !call->returns_set);
-    // A change whose answer could be too large is committed only once the answer is known
-    // to fit, so a refused answer never hides a change that happened.
-    const bool body_may_change_data =
-        (mutation && mutation->representation) || (call && !call->returns_void);
-    const bool commit_after_check = singular_applies || body_may_change_data;
+    // One round trip: transaction, settings, statement, and the commit unless the answer
+    // must be seen first. A failed batch leaves an aborted transaction, which the pool
+    // rolls back when the connection returns.
+    const bool commit_later = commit_waits_for_answer(plan);
     std::vector<PgStatement> batch = {
-        {read ? "BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY"
-              : "BEGIN ISOLATION LEVEL READ COMMITTED",
+        {std::holds_alternative<ReadPlan>(plan.body)
+             ? "BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY"
+             : "BEGIN ISOLATION LEVEL READ COMMITTED",
          {}},
         request_settings_statement(identity, settings),
         {query.text, query.params},
     };
-    if (!commit_after_check) batch.push_back({"COMMIT", {}});
+    if (!commit_later) batch.push_back({"COMMIT", {}});
     auto results = pg_pipeline(conn, batch);
     for (const auto& outcome : results) {
         if (!outcome.ok() && outcome.error->sqlstate != "25P02")
@@ -119,51 +113,16 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
     for (const auto& outcome : results)
         if (!outcome.ok())
             return error_answer(error_from_database(*outcome.error, identity.authenticated));
-    const PGresult* r = results[2].result.get();
-    const bool body_null = PQgetisnull(r, 0, 0);
-    if (!body_null && static_cast<size_t>(PQgetlength(r, 0, 0)) > settings.max_response_bytes) {
-        if (commit_after_check) pg_exec(conn, "ROLLBACK");
-        return error_answer(errors::response_too_large(settings.max_response_bytes));
-    }
-    std::string body = body_null ? "" : PQgetvalue(r, 0, 0);
-    const long long rows = std::stoll(PQgetvalue(r, 0, 1));
-    std::optional<long long> total;
-    if (!PQgetisnull(r, 0, 2)) total = std::stoll(PQgetvalue(r, 0, 2));
 
-    if (singular_applies && rows != 1) {
-        pg_exec(conn, "ROLLBACK");
-        return error_answer(errors::singular_mismatch(rows));
+    StagedAnswer staged =
+        stage_response(plan, read_result(results[2].result.get(), settings.max_response_bytes),
+                       settings.max_response_bytes);
+    if (commit_later) {
+        auto end = pg_exec(conn, staged.commit ? "COMMIT" : "ROLLBACK");
+        if (!end.ok() && staged.commit)
+            return error_answer(error_from_database(*end.error, identity.authenticated));
     }
-    if (commit_after_check) {
-        auto commit = pg_exec(conn, "COMMIT");
-        if (!commit.ok())
-            return error_answer(error_from_database(*commit.error, identity.authenticated));
-    }
-
-    HttpAnswer a;
-    if (plan.singular) a.content_type = "application/vnd.pgrst.object+json; charset=utf-8";
-    if (read) {
-        const long long offset = read->offset.value_or(0);
-        // A HEAD answer transfers no rows, so it names only the total.
-        a.headers.emplace_back("Content-Range", plan.head ? content_range(0, 0, total)
-                                                          : content_range(offset, rows, total));
-        a.status = (total && offset + rows < *total && !plan.singular) ? 206 : 200;
-        a.body = plan.head ? "" : body;
-    } else if (mutation) {
-        if (mutation->action == Action::Insert) {
-            a.status = 201;
-            a.headers.emplace_back("Content-Range", "*/*");
-        } else {
-            a.status = mutation->representation ? 200 : 204;
-            a.headers.emplace_back("Content-Range", content_range(0, rows, std::nullopt));
-        }
-        if (mutation->representation) a.body = body;
-    } else {
-        a.status = call->returns_void ? 204 : 200;
-        a.body = call->returns_void ? "" : body;
-    }
-    if (a.status == 204) a.content_type.clear();
-    return a;
+    return staged.answer;
 }
 
 }  // namespace tessaro::gateway

@@ -4,6 +4,8 @@
 #include "api_error.h"
 #include "http_answer.h"
 #include "pg_pool.h"
+#include "pool_share.h"
+#include "response_stage.h"
 #include "rest_request.h"
 #include "schema_loader.h"
 
@@ -22,9 +24,9 @@ struct RequestSettings {
     std::string path;
     int statement_timeout_ms = 8000;
     size_t max_response_bytes = 16 << 20;
+    ShareTicket share;  // whose share of the pool the request uses
 };
 
-HttpAnswer error_answer(const ApiError& error);
 ApiError error_from_database(const PgError& error, bool authenticated);
 
 // The statement that gives the request's transaction its role, claims, headers and
@@ -32,7 +34,7 @@ ApiError error_from_database(const PgError& error, bool authenticated);
 PgStatement request_settings_statement(const RequestIdentity& identity,
                                        const RequestSettings& settings);
 
-// Parser → planner → SQL builder → one transaction.
+// Parser → planner → SQL builder → one transaction → response stage.
 HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest& raw,
                         const RequestIdentity& identity, const RequestSettings& settings);
 

@@ -157,32 +157,56 @@ public:
         return sql;
     }
 
-    static std::string body_sql(bool singular) {
-        return singular ? "coalesce((json_agg(_t) -> 0)::text, 'null')"
-                        : "coalesce(json_agg(_t), '[]'::json)::text";
+    static std::string body_sql(bool singular, const std::string& row = "_t") {
+        return singular ? "coalesce((json_agg(" + row + ") -> 0)::text, 'null')"
+                        : "coalesce(json_agg(" + row + "), '[]'::json)::text";
+    }
+
+    std::string bind_count(long long n) { return bind(std::to_string(n)) + "::bigint"; }
+
+    std::string page_sql(const ReadPlan& r) {
+        std::string sql;
+        if (r.limit) sql += " LIMIT " + bind(std::to_string(*r.limit));
+        if (r.offset) sql += " OFFSET " + bind(std::to_string(*r.offset));
+        return sql;
     }
 
     SqlQuery read(const ReadPlan& r, bool singular, bool count_exact, bool head) {
         const std::string a = alias();
         std::vector<std::string> inner;
-        std::string columns = items_sql(r.items, a, inner);
+        const std::string columns = items_sql(r.items, a, inner);
         const std::string where = where_sql(r.filters, a, inner);
-        // A HEAD request transfers no rows, so none are turned into JSON.
-        if (head) columns = "1";
-        std::string rows = "SELECT " + columns + " FROM " + qualified(r.table) + " AS " + a +
-                           where + (head ? "" : order_sql(r.order, a));
-        if (r.limit) rows += " LIMIT " + bind(std::to_string(*r.limit));
-        if (r.offset) rows += " OFFSET " + bind(std::to_string(*r.offset));
-        std::string total = "NULL::bigint";
-        if (count_exact) {
-            const bool whole_set = !r.limit && !r.offset;
-            total = whole_set
-                        ? "count(*)"
-                        : "(SELECT count(*) FROM " + qualified(r.table) + " AS " + a + where + ")";
+        const std::string source = " FROM " + qualified(r.table) + " AS " + a + where;
+        const bool whole_set = !r.limit && !r.offset;
+        // A HEAD request transfers no rows, so none are turned into JSON; with a count the
+        // rows of the page follow from the total.
+        if (head && count_exact) {
+            std::string rows = "count(*)";
+            if (r.offset) rows = "greatest(" + rows + " - " + bind_count(*r.offset) + ", 0)";
+            if (r.limit) rows = "least(" + rows + ", " + bind_count(*r.limit) + ")";
+            return {"SELECT NULL::text, " + rows + ", count(*)" + source, take_params()};
         }
-        const std::string body = head ? "NULL::text" : body_sql(singular);
-        std::string text = "SELECT " + body + ", count(*), " + total + " FROM (" + rows + ") AS _t";
-        return {text, take_params()};
+        if (head) {
+            std::string page = "SELECT 1" + source + page_sql(r);
+            return {"SELECT NULL::text, count(*), NULL::bigint FROM (" + page + ") AS _t",
+                    take_params()};
+        }
+        const std::string ordered = source + order_sql(r.order, a);
+        if (!count_exact || whole_set) {
+            const std::string total = count_exact ? "count(*)" : "NULL::bigint";
+            return {"SELECT " + body_sql(singular, "_t") + ", count(*), " + total +
+                        " FROM (SELECT " + columns + ordered + page_sql(r) + ") AS _t",
+                    take_params()};
+        }
+        // A page with the exact total from the same scan: the window counts before LIMIT.
+        // Only a page past the end has no row to carry the total, and counts again.
+        const std::string page = "SELECT _r AS pgrst_row, count(*) OVER () AS pgrst_total FROM " +
+                                 qualified(r.table) + " AS " + a + " CROSS JOIN LATERAL (SELECT " +
+                                 columns + ") AS _r" + where + order_sql(r.order, a) + page_sql(r);
+        return {"SELECT " + body_sql(singular, "_t.pgrst_row") +
+                    ", count(*), coalesce(max(_t.pgrst_total), (SELECT count(*)" + source +
+                    ")) FROM (" + page + ") AS _t",
+                take_params()};
     }
 
     SqlQuery mutation(const MutationPlan& m, bool singular) {

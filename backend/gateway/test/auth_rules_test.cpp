@@ -67,5 +67,53 @@ TEST(PasswordLength, CountsCharactersNotBytes) {
     EXPECT_EQ(password_length(""), 0u);
 }
 
+TEST(IsUuid, AcceptsOnlyTheTextualForm) {
+    const std::pair<std::string, bool> cases[] = {
+        {"0b6c3f7e-8a1d-4c2e-9f00-1a2b3c4d5e6f", true},
+        {"0B6C3F7E-8A1D-4C2E-9F00-1A2B3C4D5E6F", true},
+        {"", false},
+        {"0b6c3f7e8a1d4c2e9f001a2b3c4d5e6f", false},
+        {"0b6c3f7e-8a1d-4c2e-9f00-1a2b3c4d5e6", false},
+        {"0b6c3f7e-8a1d-4c2e-9f00-1a2b3c4d5e6g", false},
+        {"0b6c3f7e-8a1d-4c2e-9f00-1a2b3c4d5e6f'", false},
+        {"' OR 1=1 --'-8a1d-4c2e-9f00-1a2b3c4d", false},
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(is_uuid(input), expected);
+    }
+}
+
+TEST(AccessTokenClaims, NameTheSessionTheTokenBelongsTo) {
+    const nlohmann::json user = {{"email", "anna@verein.de"},
+                                 {"app_metadata", {{"provider", "email"}}},
+                                 {"user_metadata", {{"name", "Anna"}}}};
+    const auto claims = access_token_claims("http://127.0.0.1:54321/auth/v1", "u-1", "s-1", user,
+                                            1'800'000'000, 3600);
+    EXPECT_EQ(claims["session_id"], "s-1");
+    EXPECT_EQ(claims["sub"], "u-1");
+    EXPECT_EQ(claims["role"], "authenticated");
+    EXPECT_EQ(claims["aud"], "authenticated");
+    EXPECT_EQ(claims["exp"], 1'800'003'600);
+    EXPECT_EQ(claims["iat"], 1'800'000'000);
+    EXPECT_EQ(claims["email"], "anna@verein.de");
+    EXPECT_EQ(claims["user_metadata"]["name"], "Anna");
+    EXPECT_EQ(session_id_claim(claims), "s-1");
+}
+
+TEST(SessionIdClaim, OnlySessionTokensNameASession) {
+    const std::pair<nlohmann::json, std::optional<std::string>> cases[] = {
+        {{{"role", "anon"}}, std::nullopt},
+        {{{"role", "service_role"}, {"session_id", nullptr}}, std::nullopt},
+        {{{"session_id", "s-1"}}, "s-1"},
+        {{{"session_id", 42}}, ""},
+        {nlohmann::json::array(), std::nullopt},
+    };
+    for (const auto& [claims, expected] : cases) {
+        SCOPED_TRACE(claims.dump());
+        EXPECT_EQ(session_id_claim(claims), expected);
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::gateway

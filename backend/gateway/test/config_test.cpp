@@ -47,6 +47,25 @@ TEST(ParseConfig, RequestLimitsHaveDefaultsAndFlags) {
     EXPECT_EQ(c.max_response_bytes, 2048u);
 }
 
+TEST(ParseConfig, SessionAndSignInLimitsHaveDefaultsAndFlags) {
+    Config c = parse({"--data-dir", "/tmp/x"});
+    EXPECT_EQ(c.session_cache_ms, 2000);
+    EXPECT_EQ(c.session_timeout_seconds, 7776000);
+    EXPECT_EQ(c.cleanup_interval_seconds, 60);
+    EXPECT_EQ(c.password_checks_per_second, 20);
+    EXPECT_EQ(c.signups_per_hour_per_client, 300);
+    EXPECT_EQ(c.signups_per_hour, 1000);
+    c = parse({"--data-dir", "/tmp/x", "--session-cache-ms", "0", "--session-timeout-seconds", "5",
+               "--cleanup-interval-seconds", "1", "--password-checks-per-second", "4",
+               "--signups-per-hour-per-client=2", "--signups-per-hour", "3"});
+    EXPECT_EQ(c.session_cache_ms, 0);
+    EXPECT_EQ(c.session_timeout_seconds, 5);
+    EXPECT_EQ(c.cleanup_interval_seconds, 1);
+    EXPECT_EQ(c.password_checks_per_second, 4);
+    EXPECT_EQ(c.signups_per_hour_per_client, 2);
+    EXPECT_EQ(c.signups_per_hour, 3);
+}
+
 TEST(ParseConfig, RejectsBadInputWithGermanMessages) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -57,6 +76,8 @@ TEST(ParseConfig, RejectsBadInputWithGermanMessages) {
         {"--data-dir", "/tmp/x", "stray"},
         {"--data-dir", "/tmp/x", "--request-deadline-seconds", "0"},
         {"--data-dir", "/tmp/x", "--max-response-bytes", "10"},
+        {"--data-dir", "/tmp/x", "--session-cache-ms", "60000"},
+        {"--data-dir", "/tmp/x", "--cleanup-interval-seconds", "0"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.empty() ? "(none)" : args.back());

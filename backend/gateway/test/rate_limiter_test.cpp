@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace tessaro::gateway {
 namespace {
 
@@ -20,6 +24,38 @@ TEST(RateLimiter, BlocksAfterTheLimitUntilTheWindowPasses) {
     EXPECT_FALSE(limiter.exceeded("a|1.2.3.4", t0 + 61s)) << "oldest failure left the window";
     limiter.clear("a|1.2.3.4");
     EXPECT_FALSE(limiter.exceeded("a|1.2.3.4", t0 + 11s));
+}
+
+TEST(RateLimiter, ReservesAttemptsAtomicallyAndTakesThemBack) {
+    RateLimiter limiter(3, 60s);
+    const auto t0 = RateLimiter::Clock::time_point{} + 1000s;
+    const auto at = [&](int i) { return t0 + std::chrono::seconds(i); };
+    EXPECT_TRUE(limiter.reserve("anna@verein.de", at(0)));
+    EXPECT_TRUE(limiter.reserve("anna@verein.de", at(1)));
+    EXPECT_TRUE(limiter.reserve("anna@verein.de", at(2)));
+    EXPECT_FALSE(limiter.reserve("anna@verein.de", at(3))) << "the fourth attempt waits";
+    EXPECT_TRUE(limiter.exceeded("anna@verein.de", at(3)));
+    EXPECT_TRUE(limiter.reserve("bernd@verein.de", at(3))) << "another address";
+
+    limiter.release("anna@verein.de", at(1));  // that attempt succeeded
+    EXPECT_TRUE(limiter.reserve("anna@verein.de", at(4)));
+    EXPECT_FALSE(limiter.reserve("anna@verein.de", at(4)));
+    limiter.release("anna@verein.de", at(99));  // never reserved: changes nothing
+    EXPECT_FALSE(limiter.reserve("anna@verein.de", at(5)));
+    EXPECT_TRUE(limiter.reserve("anna@verein.de", at(61))) << "oldest attempt left the window";
+}
+
+TEST(RateLimiter, ParallelReservationsNeverExceedTheLimit) {
+    RateLimiter limiter(3, 60s);
+    const auto now = RateLimiter::Clock::now();
+    std::atomic<int> granted{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 20; ++i)
+        threads.emplace_back([&] {
+            if (limiter.reserve("anna@verein.de", now)) ++granted;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(granted.load(), 3);
 }
 
 }  // namespace

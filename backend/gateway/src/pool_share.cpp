@@ -1,0 +1,48 @@
+#include "pool_share.h"
+
+#include <algorithm>
+
+namespace tessaro::gateway {
+
+ShareTicket share_ticket(const CallerFacts& facts) {
+    ShareTicket t;
+    const bool door = !facts.authenticated && !facts.door_header.empty();
+    if (facts.authenticated && !facts.subject.empty())
+        t.key = "user:" + facts.subject;
+    else if (door)
+        t.key = "door:" + facts.door_header;
+    else
+        t.key = "addr:" + facts.client_address;
+    t.lane = facts.rpc || door ? Lane::Short : Lane::General;
+    return t;
+}
+
+PoolShares::PoolShares(const ShareLimits& limits)
+    : size_(std::max<size_t>(1, limits.pool_size)),
+      per_key_(limits.per_key ? std::min(limits.per_key, size_) : std::max<size_t>(1, size_ / 2)),
+      // At least one connection stays open to ordinary requests.
+      reserved_(std::min(limits.reserved, size_ - 1)) {}
+
+Admission PoolShares::try_take(const ShareTicket& ticket) {
+    if (!ticket.key.empty() && held_by(ticket.key) >= per_key_) return Admission::OverShare;
+    const size_t capacity = ticket.lane == Lane::Short ? size_ : general_capacity();
+    if (in_use_ >= capacity) return Admission::PoolBusy;
+    ++in_use_;
+    if (!ticket.key.empty()) ++held_[ticket.key];
+    return Admission::Granted;
+}
+
+void PoolShares::give_back(const ShareTicket& ticket) {
+    if (in_use_ > 0) --in_use_;
+    if (ticket.key.empty()) return;
+    auto it = held_.find(ticket.key);
+    if (it == held_.end()) return;
+    if (--it->second == 0) held_.erase(it);
+}
+
+size_t PoolShares::held_by(const std::string& key) const {
+    auto it = held_.find(key);
+    return it == held_.end() ? 0 : it->second;
+}
+
+}  // namespace tessaro::gateway

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstddef>
+#include <map>
+#include <string>
+
+namespace tessaro::gateway {
+
+// Short statements (RPC calls, the door) may use the connections kept back from
+// ordinary reads and writes, so the door keeps working while one account is busy.
+enum class Lane { General, Short };
+
+// Whose request it is, for the per-caller share of the pool; an empty key has no share
+// limit (the gateway's own work, e.g. the Auth API).
+struct ShareTicket {
+    std::string key;
+    Lane lane = Lane::General;
+};
+
+struct ShareLimits {
+    size_t pool_size = 8;
+    size_t per_key = 0;   // 0: half the pool
+    size_t reserved = 2;  // kept for the short lane
+};
+
+// The request facts the ticket is made from.
+struct CallerFacts {
+    bool authenticated = false;
+    std::string subject;      // JWT sub of a signed-in user
+    std::string door_header;  // value of the door's header on an anonymous request
+    std::string client_address;
+    bool rpc = false;
+};
+
+ShareTicket share_ticket(const CallerFacts& facts);
+
+enum class Admission { Granted, OverShare, PoolBusy };
+
+// Who holds how many connections; no locking, the pool serialises the calls.
+class PoolShares {
+public:
+    explicit PoolShares(const ShareLimits& limits);
+
+    // Takes a place when the answer is Granted.
+    Admission try_take(const ShareTicket& ticket);
+    void give_back(const ShareTicket& ticket);
+
+    size_t in_use() const { return in_use_; }
+    size_t held_by(const std::string& key) const;
+    size_t per_key() const { return per_key_; }
+    size_t general_capacity() const { return size_ - reserved_; }
+
+private:
+    size_t size_;
+    size_t per_key_;
+    size_t reserved_;
+    size_t in_use_ = 0;
+    std::map<std::string, size_t> held_;
+};
+
+}  // namespace tessaro::gateway

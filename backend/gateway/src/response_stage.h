@@ -1,0 +1,38 @@
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "api_error.h"
+#include "http_answer.h"
+#include "query_plan.h"
+
+namespace tessaro::gateway {
+
+// What the executor read back from the request's statement.
+struct QueryResult {
+    std::optional<std::string> body;  // JSON text; none for HEAD and minimal answers
+    long long rows = 0;               // rows in the answer (or touched, for changes)
+    std::optional<long long> total;   // the exact count, when asked for
+    bool too_large = false;           // reading stopped once the body passed the limit
+};
+
+// The answer, and whether the transaction may commit: a refused answer never hides a
+// change that happened.
+struct StagedAnswer {
+    HttpAnswer answer;
+    bool commit = true;
+};
+
+HttpAnswer error_answer(const ApiError& error);
+
+// A request answered without a statement (an update with nothing to change).
+std::optional<HttpAnswer> answer_without_statement(const Plan& plan);
+
+// True when the commit must wait until the answer is known to be acceptable (row
+// count for a single object, size for changes that return a body).
+bool commit_waits_for_answer(const Plan& plan);
+
+StagedAnswer stage_response(const Plan& plan, const QueryResult& result, size_t max_response_bytes);
+
+}  // namespace tessaro::gateway

@@ -1,0 +1,126 @@
+#include "pool_share.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tessaro::gateway {
+namespace {
+
+TEST(ShareTicket, KeysBySubjectThenDoorThenAddress) {
+    struct Case {
+        CallerFacts facts;
+        std::string key;
+        Lane lane;
+    };
+    const Case cases[] = {
+        {{true, "u1", "", "10.0.0.1", false}, "user:u1", Lane::General},
+        {{true, "u1", "", "10.0.0.1", true}, "user:u1", Lane::Short},
+        // A signed-in user's door header names no door: the share stays the user's.
+        {{true, "u1", "door-key", "10.0.0.1", false}, "user:u1", Lane::General},
+        {{false, "", "door-key", "10.0.0.1", false}, "door:door-key", Lane::Short},
+        {{false, "", "", "10.0.0.1", false}, "addr:10.0.0.1", Lane::General},
+        {{false, "", "", "10.0.0.1", true}, "addr:10.0.0.1", Lane::Short},
+        {{true, "", "", "10.0.0.2", false}, "addr:10.0.0.2", Lane::General},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const ShareTicket t = share_ticket(c.facts);
+        EXPECT_EQ(t.key, c.key);
+        EXPECT_EQ(t.lane, c.lane);
+    }
+}
+
+TEST(PoolShares, DefaultsToHalfThePoolAndKeepsOneForOrdinaryRequests) {
+    struct Case {
+        ShareLimits limits;
+        size_t per_key;
+        size_t general;
+    };
+    const Case cases[] = {
+        {{8, 0, 2}, 4, 6}, {{8, 3, 2}, 3, 6}, {{8, 20, 0}, 8, 8},
+        {{1, 0, 2}, 1, 1}, {{2, 0, 5}, 1, 1}, {{5, 0, 1}, 2, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limits.pool_size);
+        const PoolShares shares(c.limits);
+        EXPECT_EQ(shares.per_key(), c.per_key);
+        EXPECT_EQ(shares.general_capacity(), c.general);
+    }
+}
+
+struct Step {
+    enum { Take, Give } op;
+    ShareTicket ticket;
+    Admission expected = Admission::Granted;
+};
+
+void run(const ShareLimits& limits, const std::vector<Step>& steps) {
+    PoolShares shares(limits);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        const auto& s = steps[i];
+        if (s.op == Step::Take)
+            EXPECT_EQ(shares.try_take(s.ticket), s.expected);
+        else
+            shares.give_back(s.ticket);
+    }
+}
+
+const ShareTicket heavy{"user:heavy", Lane::General};
+const ShareTicket other{"user:other", Lane::General};
+const ShareTicket door{"door:k", Lane::Short};
+const ShareTicket heavy_rpc{"user:heavy", Lane::Short};
+const ShareTicket own{"", Lane::Short};
+
+TEST(PoolShares, OneCallerFillsOnlyItsShareAndTheDoorStillGetsIn) {
+    // Pool of 4: two per caller, two kept for short statements.
+    run({4, 0, 2}, {
+                       {Step::Take, heavy},
+                       {Step::Take, heavy},
+                       {Step::Take, heavy, Admission::OverShare},
+                       {Step::Take, heavy_rpc, Admission::OverShare},
+                       {Step::Take, other, Admission::PoolBusy},
+                       {Step::Take, door},
+                       {Step::Take, door},
+                       {Step::Take, door, Admission::OverShare},
+                       {Step::Take, own, Admission::PoolBusy},
+                       {Step::Give, heavy},
+                       {Step::Take, heavy, Admission::PoolBusy},
+                       {Step::Take, heavy_rpc},
+                   });
+}
+
+TEST(PoolShares, ReservedConnectionsServeOnlyTheShortLane) {
+    run({8, 0, 2}, {
+                       {Step::Take, heavy},
+                       {Step::Take, heavy},
+                       {Step::Take, heavy},
+                       {Step::Take, heavy},
+                       {Step::Take, other},
+                       {Step::Take, other},
+                       {Step::Take, {"addr:x", Lane::General}, Admission::PoolBusy},
+                       {Step::Take, door},
+                       {Step::Take, own},
+                       {Step::Take, own, Admission::PoolBusy},
+                       {Step::Give, other},
+                       {Step::Take, {"addr:x", Lane::General}, Admission::PoolBusy},
+                       {Step::Give, own},
+                       {Step::Give, door},
+                       {Step::Take, {"addr:x", Lane::General}},
+                   });
+}
+
+TEST(PoolShares, GivingBackFreesTheCallersPlace) {
+    PoolShares shares({4, 1, 0});
+    EXPECT_EQ(shares.try_take(heavy), Admission::Granted);
+    EXPECT_EQ(shares.held_by("user:heavy"), 1u);
+    EXPECT_EQ(shares.try_take(heavy), Admission::OverShare);
+    shares.give_back(heavy);
+    EXPECT_EQ(shares.held_by("user:heavy"), 0u);
+    EXPECT_EQ(shares.in_use(), 0u);
+    EXPECT_EQ(shares.try_take(heavy), Admission::Granted);
+}
+
+}  // namespace
+}  // namespace tessaro::gateway
