@@ -3,7 +3,10 @@
 // that event and nothing else.
 import { test, before } from "node:test";
 import assert from "node:assert/strict";
+import { request } from "node:http";
 import {
+  BACKEND_URL,
+  PUBLISHABLE_KEY,
   client,
   doorClient,
   newOffice,
@@ -224,19 +227,51 @@ test("without a door key, with another event's key or signed in, nothing opens",
   assert.deepEqual(stranger.json, []);
 });
 
-test("after ten wrong tries a client gets no door opened, also with the right pair", async () => {
-  const from = (address) =>
-    client(undefined, { global: { headers: { "x-forwarded-for": `${address}, 10.0.0.1` } } });
-  const guesser = from("198.51.100.23");
-  for (let i = 0; i < 10; i++) {
-    const guess = await must(
-      guesser.rpc("open_checkin", { p_checkin_id: `GUESS${i}`, p_checkin_pin: "0000" }),
+// The gateway tells the database the caller's own address; loopback addresses other than
+// 127.0.0.1 stand for other machines, and a forwarded-for header of the caller's own changes
+// nothing.
+function openFrom(localAddress, pair) {
+  const url = new URL(`${BACKEND_URL}/rest/v1/rpc/open_checkin`);
+  const body = JSON.stringify(pair);
+  return new Promise((resolve, reject) => {
+    const req = request(
+      url,
+      {
+        method: "POST",
+        localAddress,
+        headers: {
+          apikey: PUBLISHABLE_KEY,
+          authorization: `Bearer ${PUBLISHABLE_KEY}`,
+          "content-type": "application/json",
+          "x-forwarded-for": "203.0.113.9",
+        },
+      },
+      (res) => {
+        let text = "";
+        res.setEncoding("utf8");
+        res.on("data", (chunk) => (text += chunk));
+        res.on("end", () => resolve({ status: res.statusCode, json: JSON.parse(text) }));
+      },
     );
-    assert.deepEqual(guess, { error: "not_found" });
+    req.on("error", reject);
+    req.end(body);
+  });
+}
+
+test("after ten wrong tries a client gets no door opened, also with the right pair", async () => {
+  for (let i = 0; i < 10; i++) {
+    const guess = await openFrom("127.0.0.23", {
+      p_checkin_id: `GUESS${i}`,
+      p_checkin_pin: "0000",
+    });
+    assert.deepEqual(guess, { status: 200, json: { error: "not_found" } });
   }
   const pair = { p_checkin_id: office.event.checkin_id, p_checkin_pin: office.event.checkin_pin };
-  const refused = await guesser.rpc("open_checkin", pair);
-  assert.deepEqual(refused.data ?? refused.error, { error: "too_many_attempts" });
-  const other = await must(from("198.51.100.24").rpc("open_checkin", pair));
-  assert.equal(other.id, office.event.id);
+  assert.deepEqual(await openFrom("127.0.0.23", pair), {
+    status: 429,
+    json: { error: "too_many_attempts" },
+  });
+  const other = await openFrom("127.0.0.24", pair);
+  assert.equal(other.status, 200);
+  assert.equal(other.json.id, office.event.id);
 });

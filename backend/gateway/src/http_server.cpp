@@ -163,6 +163,9 @@ std::string headers_json(const httplib::Request& req) {
             continue;
         j[lower(k)] = v;
     }
+    // The gateway is the edge: the database learns the caller's own address, never one the
+    // caller wrote itself (the door's throttle counts failures per client by it).
+    j["x-forwarded-for"] = req.remote_addr;
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -64,6 +64,17 @@ bool commit_waits_for_answer(const Plan& plan) {
     return singular_applies(plan) || body_may_change_data;
 }
 
+std::optional<int> status_from_setting(const std::optional<std::string>& setting) {
+    if (!setting || setting->empty() || setting->size() > 3) return std::nullopt;
+    int status = 0;
+    for (char c : *setting) {
+        if (c < '0' || c > '9') return std::nullopt;
+        status = status * 10 + (c - '0');
+    }
+    if (status < 100 || status > 599) return std::nullopt;
+    return status;
+}
+
 StagedAnswer stage_response(const Plan& plan, const QueryResult& result,
                             size_t max_response_bytes) {
     if (result.too_large || (result.body && result.body->size() > max_response_bytes))
@@ -96,6 +107,7 @@ StagedAnswer stage_response(const Plan& plan, const QueryResult& result,
         const auto& call = std::get<CallPlan>(plan.body);
         a.status = call.returns_void ? 204 : 200;
         a.body = call.returns_void ? "" : body;
+        if (const auto chosen = status_from_setting(result.status_setting)) a.status = *chosen;
     }
     if (const std::string applied = preference_applied(plan); !applied.empty())
         a.headers.emplace_back("Preference-Applied", applied);

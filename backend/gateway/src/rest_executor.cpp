@@ -104,6 +104,8 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
         request_settings_statement(identity, settings),
         {query.text, query.params},
     };
+    const bool is_call = std::holds_alternative<CallPlan>(plan.body);
+    if (is_call) batch.push_back({"SELECT current_setting('response.status', true)", {}});
     if (!commit_later) batch.push_back({"COMMIT", {}});
     auto results = pg_pipeline(conn, batch);
     for (const auto& outcome : results) {
@@ -114,9 +116,13 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
         if (!outcome.ok())
             return error_answer(error_from_database(*outcome.error, identity.authenticated));
 
-    StagedAnswer staged =
-        stage_response(plan, read_result(results[2].result.get(), settings.max_response_bytes),
-                       settings.max_response_bytes);
+    QueryResult result = read_result(results[2].result.get(), settings.max_response_bytes);
+    if (is_call) {
+        const PGresult* status = results[3].result.get();
+        if (PQntuples(status) == 1 && !PQgetisnull(status, 0, 0))
+            result.status_setting = PQgetvalue(status, 0, 0);
+    }
+    StagedAnswer staged = stage_response(plan, result, settings.max_response_bytes);
     if (commit_later) {
         auto end = pg_exec(conn, staged.commit ? "COMMIT" : "ROLLBACK");
         if (!end.ok() && staged.commit)

@@ -1,5 +1,6 @@
 #include "sql_builder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tessaro::gateway {
@@ -209,6 +210,27 @@ public:
                 take_params()};
     }
 
+    // Only the columns the answer needs come back from the change: a caller may insert
+    // into a table whose other columns it may not read.
+    static std::string returning_sql(const ReadPlan& r) {
+        std::vector<std::string> names;
+        const auto add = [&names](const std::string& name) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        };
+        for (const auto& item : r.items) {
+            if (item.kind == PlanItem::Kind::Star) return "pgrst_target.*";
+            if (item.kind == PlanItem::Kind::Column) add(item.column);
+            if (item.kind == PlanItem::Kind::Embed)
+                for (const auto& join : item.embed->join) add(join.second);
+        }
+        for (const auto& o : r.order) add(o.column);
+        if (names.empty()) return "1";
+        std::string sql;
+        for (const auto& name : names)
+            sql += (sql.empty() ? "" : ", ") + std::string("pgrst_target.") + quote_ident(name);
+        return sql;
+    }
+
     SqlQuery mutation(const MutationPlan& m, bool singular) {
         const std::string target = qualified(m.table);
         std::string statement;
@@ -246,8 +268,8 @@ public:
         const std::string a = alias();
         std::vector<std::string> inner;
         const std::string columns = items_sql(m.returning.items, a, inner);
-        std::string text = "WITH pgrst_mutation AS (" + statement +
-                           " RETURNING pgrst_target.*) SELECT " + body_sql(singular) +
+        std::string text = "WITH pgrst_mutation AS (" + statement + " RETURNING " +
+                           returning_sql(m.returning) + ") SELECT " + body_sql(singular) +
                            ", count(*), NULL::bigint FROM (SELECT " + columns +
                            " FROM pgrst_mutation AS " + a + where_sql({}, a, inner) +
                            order_sql(m.returning.order, a) + ") AS _t";

@@ -242,6 +242,39 @@ TEST(StageResponse, TurnsEachResultIntoStatusHeadersAndBody) {
     }
 }
 
+TEST(StageResponse, AFunctionChoosesItsStatusThroughResponseStatus) {
+    const std::pair<std::optional<std::string>, std::optional<int>> settings[] = {
+        {"429", 429},
+        {"201", 201},
+        {"599", 599},
+        {"100", 100},
+        {std::nullopt, std::nullopt},
+        {"", std::nullopt},
+        {"99", std::nullopt},
+        {"600", std::nullopt},
+        {"4290", std::nullopt},
+        {"42x", std::nullopt},
+        {" 429", std::nullopt},
+        {"-42", std::nullopt},
+    };
+    for (const auto& [setting, expected] : settings)
+        EXPECT_EQ(status_from_setting(setting), expected) << setting.value_or("(none)");
+
+    QueryResult throttled;
+    throttled.body = R"({"error":"too_many_attempts"})";
+    throttled.rows = 1;
+    throttled.status_setting = "429";
+    const auto staged = stage_response(call(false, false), throttled, 1 << 20);
+    EXPECT_EQ(staged.answer.status, 429);
+    EXPECT_EQ(staged.answer.body, R"({"error":"too_many_attempts"})");
+    // The failures the function recorded stay recorded.
+    EXPECT_TRUE(staged.commit);
+
+    QueryResult ignored = throttled;
+    ignored.status_setting = "abc";
+    EXPECT_EQ(stage_response(call(false, false), ignored, 1 << 20).answer.status, 200);
+}
+
 TEST(StageResponse, CommitWaitsWhenTheAnswerCanStillBeRefused) {
     struct Case {
         const char* name;
