@@ -2,7 +2,14 @@
 // opens the door with the check-in ID and PIN, all later ones carry the door key it got.
 import type { PostgrestSingleResponse } from "@supabase/supabase-js";
 import type { BackendClient } from "../backend/client";
-import type { CategoryRow, CheckinEvent, CheckinRow, MemberEntry, ToggleResult } from "./types";
+import {
+  checkinEventFrom,
+  type CategoryRow,
+  type CheckinEvent,
+  type CheckinRow,
+  type MemberEntry,
+  type ToggleResult,
+} from "./types";
 
 export interface RequestError {
   message: string;
@@ -56,13 +63,7 @@ export async function openCheckin(
   }
   return {
     ok: true,
-    event: {
-      id: data.id,
-      name: String(data.name ?? ""),
-      member_count: Number(data.member_count ?? 0),
-      quorum_percentage: Number(data.quorum_percentage ?? 0),
-      quorum_plus_one: data.quorum_plus_one === true,
-    },
+    event: checkinEventFrom({ ...data, id: data.id }),
     doorKey: data.key,
   };
 }

@@ -2,7 +2,7 @@
 // The hand-over record never holds the access codes; the door key travels under its own
 // entry, only so that the kiosk client can prove door access again after a reload. The
 // check-in ID and PIN are kept nowhere.
-import type { CheckinEvent, KioskAccess } from "./types";
+import { checkinEventFrom, type CheckinEvent, type KioskAccess } from "./types";
 
 export const HANDOVER_KEY = "checkin_event";
 export const ACCESS_KEY = "checkin_access";
@@ -49,13 +49,7 @@ export function readHandover(
     return null;
   }
   return {
-    event: {
-      id: event.id,
-      name: String(event.name ?? ""),
-      member_count: Number(event.member_count ?? 0),
-      quorum_percentage: Number(event.quorum_percentage ?? 0),
-      quorum_plus_one: event.quorum_plus_one === true,
-    },
+    event: checkinEventFrom({ ...event, id: event.id }),
     access: { eventId: access.eventId, doorKey: access.doorKey },
   };
 }

@@ -11,6 +11,17 @@ export interface CheckinEvent {
   quorum_plus_one: boolean;
 }
 
+/** The event's hand-over fields from an answer or a stored record, with their types made sure. */
+export function checkinEventFrom(fields: Partial<CheckinEvent> & { id: string }): CheckinEvent {
+  return {
+    id: fields.id,
+    name: String(fields.name ?? ""),
+    member_count: Number(fields.member_count ?? 0),
+    quorum_percentage: Number(fields.quorum_percentage ?? 0),
+    quorum_plus_one: fields.quorum_plus_one === true,
+  };
+}
+
 /** What lets the kiosk client prove door access again after a reload of the window. */
 export interface KioskAccess {
   eventId: string;

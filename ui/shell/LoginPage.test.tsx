@@ -23,6 +23,23 @@ function fakeAuth(
   return { auth, client: { auth } as unknown as BackendClient };
 }
 
+function renderLogin(client: BackendClient) {
+  renderAt(
+    <BackendProvider client={client}>
+      <LoginPage />
+    </BackendProvider>,
+    "/login",
+  );
+}
+
+async function signIn(email: string, password: string) {
+  const user = userEvent.setup();
+  await user.type(screen.getByLabelText("E-Mail"), email);
+  await user.type(screen.getByLabelText("Passwort"), password);
+  await user.click(screen.getByRole("button", { name: "Anmelden" }));
+  return user;
+}
+
 async function fillRegistration(email: string, password: string, confirmation: string) {
   const user = userEvent.setup();
   await user.click(screen.getByRole("tab", { name: "Registrieren" }));
@@ -39,12 +56,7 @@ describe("registration", () => {
     ["five characters", "abcde", "abcde", "Das Passwort muss mindestens 6 Zeichen lang sein."],
   ])("refuses %s without asking the backend", async (_, password, confirmation, message) => {
     const { auth, client } = fakeAuth();
-    renderAt(
-      <BackendProvider client={client}>
-        <LoginPage />
-      </BackendProvider>,
-      "/login",
-    );
+    renderLogin(client);
     await fillRegistration("a@verein.de", password, confirmation);
     expect(screen.getByRole("alert")).toHaveTextContent(`⚠️ ${message}`);
     expect(auth.signUp).not.toHaveBeenCalled();
@@ -53,12 +65,7 @@ describe("registration", () => {
 
   it("on success switches to sign-in with the address kept and the passwords emptied", async () => {
     const { auth, client } = fakeAuth();
-    renderAt(
-      <BackendProvider client={client}>
-        <LoginPage />
-      </BackendProvider>,
-      "/login",
-    );
+    renderLogin(client);
     await fillRegistration("neu@verein.de", "geheim1", "geheim1");
     expect(auth.signUp).toHaveBeenCalledWith({ email: "neu@verein.de", password: "geheim1" });
     expect(await screen.findByRole("status")).toHaveTextContent(
@@ -72,12 +79,7 @@ describe("registration", () => {
 
   it("shows the translated backend refusal", async () => {
     const { client } = fakeAuth({ signUp: { error: { message: "User already registered" } } });
-    renderAt(
-      <BackendProvider client={client}>
-        <LoginPage />
-      </BackendProvider>,
-      "/login",
-    );
+    renderLogin(client);
     await fillRegistration("alt@verein.de", "geheim1", "geheim1");
     expect(await screen.findByRole("alert")).toHaveTextContent(
       "Diese E-Mail-Adresse ist bereits registriert.",
@@ -89,12 +91,7 @@ describe("registration", () => {
     const { client } = fakeAuth({
       signUp: new Promise<AuthAnswer>((resolve) => (answer = resolve)),
     });
-    renderAt(
-      <BackendProvider client={client}>
-        <LoginPage />
-      </BackendProvider>,
-      "/login",
-    );
+    renderLogin(client);
     await fillRegistration("a@verein.de", "geheim1", "geheim1");
     expect(screen.getByRole("button", { name: "Registrieren..." })).toBeDisabled();
     await act(() => Promise.resolve(answer({ error: null })));
@@ -105,16 +102,8 @@ describe("registration", () => {
 describe("sign-in", () => {
   it("goes to the dashboard on success", async () => {
     const { auth, client } = fakeAuth();
-    renderAt(
-      <BackendProvider client={client}>
-        <LoginPage />
-      </BackendProvider>,
-      "/login",
-    );
-    const user = userEvent.setup();
-    await user.type(screen.getByLabelText("E-Mail"), "a@verein.de");
-    await user.type(screen.getByLabelText("Passwort"), "geheim1");
-    await user.click(screen.getByRole("button", { name: "Anmelden" }));
+    renderLogin(client);
+    await signIn("a@verein.de", "geheim1");
     expect(auth.signInWithPassword).toHaveBeenCalledWith({
       email: "a@verein.de",
       password: "geheim1",
@@ -124,19 +113,13 @@ describe("sign-in", () => {
 
   it("shows wrong credentials, and switching modes clears the error but keeps the address", async () => {
     const { client } = fakeAuth({ signIn: { error: { message: "Invalid login credentials" } } });
-    renderAt(
-      <BackendProvider client={client}>
-        <LoginPage />
-      </BackendProvider>,
-      "/login",
-    );
-    const user = userEvent.setup();
-    await user.type(screen.getByLabelText("E-Mail"), "a@verein.de");
-    await user.type(screen.getByLabelText("Passwort"), "falsch!");
-    await user.click(screen.getByRole("button", { name: "Anmelden" }));
+    renderLogin(client);
+    const user = await signIn("a@verein.de", "falsch!");
     expect(await screen.findByRole("alert")).toHaveTextContent(
       "⚠️ E-Mail oder Passwort ist falsch.",
     );
+    // Only an unconfirmed address gets the offer to send the confirmation again.
+    expect(screen.queryByRole("button", { name: "Bestätigungs-E-Mail erneut senden" })).toBeNull();
     expect(screen.getByTestId("path")).toHaveTextContent("/login");
     await user.click(screen.getByRole("tab", { name: "Registrieren" }));
     expect(screen.queryByRole("alert")).toBeNull();
@@ -159,19 +142,11 @@ describe("sign-in", () => {
         signIn: { error: { message: "Email not confirmed" } },
         resend: resendAnswer,
       });
-      renderAt(
-        <BackendProvider client={client}>
-          <LoginPage />
-        </BackendProvider>,
-        "/login",
-      );
-      const user = userEvent.setup();
+      renderLogin(client);
       expect(
         screen.queryByRole("button", { name: "Bestätigungs-E-Mail erneut senden" }),
       ).toBeNull();
-      await user.type(screen.getByLabelText("E-Mail"), "neu@verein.de");
-      await user.type(screen.getByLabelText("Passwort"), "geheim1");
-      await user.click(screen.getByRole("button", { name: "Anmelden" }));
+      const user = await signIn("neu@verein.de", "geheim1");
       expect(await screen.findByRole("alert")).toHaveTextContent(
         "⚠️ E-Mail-Adresse wurde noch nicht bestätigt.",
       );
@@ -180,20 +155,4 @@ describe("sign-in", () => {
       expect(await screen.findByRole(role)).toHaveTextContent(shown);
     },
   );
-
-  it("offers no second message for other sign-in failures", async () => {
-    const { client } = fakeAuth({ signIn: { error: { message: "Invalid login credentials" } } });
-    renderAt(
-      <BackendProvider client={client}>
-        <LoginPage />
-      </BackendProvider>,
-      "/login",
-    );
-    const user = userEvent.setup();
-    await user.type(screen.getByLabelText("E-Mail"), "a@verein.de");
-    await user.type(screen.getByLabelText("Passwort"), "falsch!");
-    await user.click(screen.getByRole("button", { name: "Anmelden" }));
-    await screen.findByRole("alert");
-    expect(screen.queryByRole("button", { name: "Bestätigungs-E-Mail erneut senden" })).toBeNull();
-  });
 });
