@@ -150,7 +150,6 @@ ShareTicket pool_ticket(const httplib::Request& req, const RequestIdentity& who)
     if (claims.is_object() && claims.contains("sub") && claims["sub"].is_string())
         facts.subject = claims["sub"].get<std::string>();
     facts.door_header = req.get_header_value("x-checkin-key");
-    if (facts.door_header.empty()) facts.door_header = req.get_header_value("x-checkin-id");
     facts.client_address = req.remote_addr;
     facts.rpc = std::string(req.matches[1]).rfind("rpc/", 0) == 0;
     return share_ticket(facts);
