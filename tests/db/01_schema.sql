@@ -65,8 +65,9 @@ insert into expected_columns values
   ('checkins', 'checked_out_at', 'timestamp with time zone', false, null);
 
 select tables_are('public',
-  array['organizations', 'organization_members', 'members', 'member_categories', 'events', 'checkins'],
-  'exactly the six tables are exposed');
+  array['organizations', 'organization_members', 'members', 'member_categories', 'events', 'checkins',
+    'checkin_ledger', 'quorum_findings'],
+  'exactly the register, meeting and presence tables are exposed');
 
 select col_type_is('public', tbl, col, typ, format('%s.%s is %s', tbl, col, typ))
 from expected_columns;
@@ -89,15 +90,17 @@ select results_eq(
      join pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1]
      where c.contype = 'f' and c.connamespace = 'public'::regnamespace
      order by 1, 2 $$,
-  $$ values ('checkins', 'event_id', 'events', 'c'),
+  $$ values ('checkin_ledger', 'event_id', 'events', 'c'),
+            ('checkins', 'event_id', 'events', 'c'),
             ('checkins', 'member_id', 'members', 'c'),
             ('events', 'organization_id', 'organizations', 'c'),
             ('member_categories', 'organization_id', 'organizations', 'c'),
             ('members', 'category_id', 'member_categories', 'n'),
             ('members', 'organization_id', 'organizations', 'c'),
             ('organization_members', 'organization_id', 'organizations', 'c'),
-            ('organization_members', 'user_id', 'auth.users', 'c') $$,
-  'foreign keys: organization cascades, category sets null, event and member cascade to check-ins');
+            ('organization_members', 'user_id', 'auth.users', 'c'),
+            ('quorum_findings', 'event_id', 'events', 'c') $$,
+  'foreign keys: organization cascades, category sets null, event and member cascade to check-ins, the presence history goes with its event only');
 
 select col_is_unique('public', 'checkins', array['event_id', 'member_id'], 'one check-in row per event and member');
 select col_is_unique('public', 'members', array['organization_id', 'member_number'], 'member numbers unique per organization');
