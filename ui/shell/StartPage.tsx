@@ -35,6 +35,13 @@ export function StartPage() {
         </span>
         <span className="start-page__action start-page__action--door">Einlass öffnen →</span>
       </button>
+      <button
+        type="button"
+        className="start-page__board-link"
+        onClick={() => void navigate("/board")}
+      >
+        📽️ Saalanzeige
+      </button>
       <div className="start-page__brand" aria-hidden="true">
         Tessaro
       </div>

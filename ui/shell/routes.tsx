@@ -3,6 +3,7 @@
 import type { ReactNode } from "react";
 import { CheckinEntryPage } from "../checkin/CheckinEntryPage";
 import { CheckinSessionPage } from "../checkin/CheckinSessionPage";
+import { HallDisplayPage } from "../board/HallDisplayPage";
 import { LoginPage } from "./LoginPage";
 import { OnboardingPage } from "./onboarding/OnboardingPage";
 import { SettingsPage } from "./settings/SettingsPage";
@@ -32,4 +33,5 @@ export const ROUTES: readonly AppRoute[] = [
   { path: "/settings", element: <SettingsPage />, guarded: true, office: true },
   { path: "/checkin", element: <CheckinEntryPage /> },
   { path: "/checkin/session/:eventId", element: <CheckinSessionPage /> },
+  { path: "/board", element: <HallDisplayPage /> },
 ];

@@ -135,3 +135,13 @@ export async function kioskToggle(codes, eventId, memberNumber) {
   if (!answer.success) throw new Error(`Check-in von ${memberNumber}: ${answer.error}`);
   return answer;
 }
+
+/** A quorum finding the door records for its running event. */
+export async function kioskRecordFinding(codes, eventId, label = null) {
+  const answer = await kioskRequest(codes, "rpc/record_quorum_finding", {
+    method: "POST",
+    body: { p_event_id: eventId, p_label: label },
+  });
+  if (answer?.error) throw new Error(`Feststellung: ${answer.error}`);
+  return answer;
+}

@@ -1,0 +1,220 @@
+import { useEffect, useState, type FormEvent } from "react";
+import { useNavigate } from "react-router-dom";
+import { NO_CONNECTION_MESSAGE } from "../backend/errors";
+import { useKioskClientFactory } from "../checkin/kiosk-client";
+import { formatBerlinDateTime } from "../shared/dates";
+import { loadBoardFigures, type BoardAnswer, type BoardFigures } from "./board-api";
+import {
+  BOARD_ENDED,
+  BOARD_ENTRY_FAILURE,
+  BOARD_FAILED,
+  BOARD_THROTTLED,
+  boardView,
+} from "./board-view";
+import "../checkin/kiosk.css";
+import "./hall-display.css";
+
+export const BOARD_REFRESH_MS = 5000;
+
+interface BoardCodes {
+  boardId: string;
+  boardPin: string;
+}
+
+function entryMessage(answer: BoardAnswer): string {
+  switch (answer.kind) {
+    case "not_found":
+      return BOARD_ENTRY_FAILURE;
+    case "throttled":
+      return BOARD_THROTTLED;
+    case "unreachable":
+      return NO_CONNECTION_MESSAGE;
+    default:
+      return BOARD_FAILED;
+  }
+}
+
+/** The hall display for the projector: asks for the board codes, then shows the figures. */
+export function HallDisplayPage() {
+  const [opened, setOpened] = useState<{ codes: BoardCodes; figures: BoardFigures } | null>(null);
+  return opened ? (
+    <BoardScreen codes={opened.codes} initial={opened.figures} onLeave={() => setOpened(null)} />
+  ) : (
+    <BoardEntry onOpen={(codes, figures) => setOpened({ codes, figures })} />
+  );
+}
+
+function BoardEntry({ onOpen }: { onOpen: (codes: BoardCodes, figures: BoardFigures) => void }) {
+  const navigate = useNavigate();
+  const client = useKioskClientFactory()(null);
+  const [boardId, setBoardId] = useState("");
+  const [boardPin, setBoardPin] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+
+  async function open(event: FormEvent) {
+    event.preventDefault();
+    if (busy || boardId === "" || boardPin === "") return;
+    setBusy(true);
+    setError("");
+    const answer = await loadBoardFigures(client, boardId, boardPin);
+    setBusy(false);
+    if (answer.kind !== "figures") {
+      setError(entryMessage(answer));
+      return;
+    }
+    // A projector shows the page without the window around it, where the engine allows it.
+    document.documentElement.requestFullscreen?.().catch(() => {});
+    onOpen({ boardId, boardPin }, answer.figures);
+  }
+
+  return (
+    <div className="kiosk-page kiosk-entry">
+      <form className="kiosk-entry__panel" onSubmit={(event) => void open(event)}>
+        <button type="button" className="kiosk-link" onClick={() => void navigate("/")}>
+          ← Zurück zur Startseite
+        </button>
+        <div className="kiosk-entry__brand">
+          <h1 className="kiosk-entry__title">Saalanzeige</h1>
+          <p className="kiosk-entry__subtitle">Anwesenheit und Beschlussfähigkeit für den Saal</p>
+        </div>
+        {error !== "" && (
+          <div className="kiosk-entry__error" role="alert">
+            {error}
+          </div>
+        )}
+        <label className="kiosk-field">
+          <span className="kiosk-field__label">Anzeige-ID</span>
+          <input
+            className="kiosk-field__input kiosk-field__input--code"
+            type="text"
+            required
+            maxLength={6}
+            placeholder="z.B. A1B2C3"
+            autoComplete="off"
+            spellCheck={false}
+            autoFocus
+            value={boardId}
+            onChange={(e) => setBoardId(e.target.value.toUpperCase())}
+          />
+        </label>
+        <label className="kiosk-field">
+          <span className="kiosk-field__label">PIN</span>
+          <input
+            className="kiosk-field__input kiosk-field__input--code"
+            type="password"
+            required
+            maxLength={4}
+            placeholder="••••"
+            autoComplete="off"
+            value={boardPin}
+            onChange={(e) => setBoardPin(e.target.value.toUpperCase())}
+          />
+        </label>
+        <button
+          type="submit"
+          className="kiosk-button kiosk-button--primary kiosk-button--wide"
+          disabled={busy}
+        >
+          {busy ? "Prüfen..." : "Anzeige starten"}
+        </button>
+      </form>
+    </div>
+  );
+}
+
+function BoardScreen({
+  codes,
+  initial,
+  onLeave,
+}: {
+  codes: BoardCodes;
+  initial: BoardFigures;
+  onLeave: () => void;
+}) {
+  const client = useKioskClientFactory()(null);
+  const [figures, setFigures] = useState(initial);
+  const [updatedAt, setUpdatedAt] = useState(() => new Date());
+  const [problem, setProblem] = useState<string | null>(null);
+  const [ended, setEnded] = useState(false);
+
+  useEffect(() => {
+    if (ended) return;
+    let ignore = false;
+    const timer = window.setInterval(() => {
+      void loadBoardFigures(client, codes.boardId, codes.boardPin).then((answer) => {
+        if (ignore) return;
+        if (answer.kind === "figures") {
+          setFigures(answer.figures);
+          setUpdatedAt(new Date());
+          setProblem(null);
+        } else if (answer.kind === "not_found") {
+          setEnded(true);
+        } else {
+          setProblem(answer.kind === "unreachable" ? NO_CONNECTION_MESSAGE : BOARD_FAILED);
+        }
+      });
+    }, BOARD_REFRESH_MS);
+    return () => {
+      ignore = true;
+      window.clearInterval(timer);
+    };
+  }, [client, codes, ended]);
+
+  function leave() {
+    if (document.fullscreenElement) void document.exitFullscreen().catch(() => {});
+    onLeave();
+  }
+
+  const view = boardView(figures);
+  return (
+    <div className={`kiosk-page hall-display${view.reached ? " hall-display--reached" : ""}`}>
+      <button
+        type="button"
+        className="kiosk-button kiosk-button--ghost hall-display__leave"
+        onClick={leave}
+      >
+        Beenden
+      </button>
+      <h1 className="hall-display__name">{view.name}</h1>
+      {ended ? (
+        <p className="hall-display__ended" role="status">
+          {BOARD_ENDED}
+        </p>
+      ) : (
+        <>
+          <div className="hall-display__figures">
+            <div className="hall-display__figure">
+              <span className="hall-display__value" data-testid="board-present">
+                {view.present}
+              </span>
+              <span className="hall-display__label">Anwesend</span>
+            </div>
+            <div className="hall-display__figure">
+              <span className="hall-display__value" data-testid="board-required">
+                {view.required}
+              </span>
+              <span className="hall-display__label">Erforderlich</span>
+            </div>
+          </div>
+          <div
+            className="hall-display__bar"
+            role="progressbar"
+            aria-valuemin={0}
+            aria-valuemax={100}
+            aria-valuenow={Math.round(view.progress)}
+          >
+            <div className="hall-display__fill" style={{ width: `${view.progress}%` }} />
+          </div>
+          <p className="hall-display__state" data-testid="board-state">
+            {view.state}
+          </p>
+          {view.finding && <p className="hall-display__finding">{view.finding}</p>}
+        </>
+      )}
+      <p className="hall-display__footer">
+        {problem ? `${problem} Stand: ${formatBerlinDateTime(updatedAt)}` : null}
+      </p>
+    </div>
+  );
+}

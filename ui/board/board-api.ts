@@ -1,0 +1,64 @@
+// The hall display reads one server function: figures of a running meeting, never names.
+import type { BackendClient } from "../backend/client";
+import { isConnectionFailure } from "../backend/errors";
+
+export interface BoardFinding {
+  found_at: string;
+  label: string | null;
+  present: number;
+  required: number;
+  reached: boolean;
+}
+
+export interface BoardFigures {
+  name: string;
+  present: number;
+  required: number;
+  reached: boolean;
+  latest_finding: BoardFinding | null;
+}
+
+export type BoardAnswer =
+  | { kind: "figures"; figures: BoardFigures }
+  | { kind: "not_found" }
+  | { kind: "throttled" }
+  | { kind: "unreachable" }
+  | { kind: "failed" };
+
+function isFigures(value: unknown): value is BoardFigures {
+  if (typeof value !== "object" || value === null) return false;
+  const v = value as Record<string, unknown>;
+  return (
+    typeof v.name === "string" &&
+    typeof v.present === "number" &&
+    typeof v.required === "number" &&
+    typeof v.reached === "boolean"
+  );
+}
+
+export async function loadBoardFigures(
+  client: BackendClient,
+  boardId: string,
+  boardPin: string,
+): Promise<BoardAnswer> {
+  try {
+    const response = await client.rpc("board_figures", {
+      p_board_id: boardId,
+      p_board_pin: boardPin,
+    });
+    const error = response.error;
+    const answer = (response.data ?? null) as { error?: unknown } | null;
+    if (answer?.error === "too_many_attempts" || (error as { code?: string })?.code === "429") {
+      return { kind: "throttled" };
+    }
+    if (error) return { kind: isConnectionFailure(error) ? "unreachable" : "failed" };
+    if (answer?.error === "not_found") return { kind: "not_found" };
+    if (!isFigures(answer)) return { kind: "failed" };
+    return {
+      kind: "figures",
+      figures: { ...answer, latest_finding: answer.latest_finding ?? null },
+    };
+  } catch (error) {
+    return { kind: isConnectionFailure(error) ? "unreachable" : "failed" };
+  }
+}

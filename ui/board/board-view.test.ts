@@ -1,0 +1,42 @@
+import { describe, expect, it } from "vitest";
+import { boardView, NOT_REACHED_TEXT, REACHED_TEXT } from "./board-view";
+
+const figures = {
+  name: "JHV 2026",
+  present: 12,
+  required: 16,
+  reached: false,
+  latest_finding: null,
+};
+
+describe("boardView", () => {
+  it.each([
+    ["short of the quorum", { present: 12, required: 16, reached: false }, 75, NOT_REACHED_TEXT],
+    ["above the quorum", { present: 20, required: 16, reached: true }, 100, REACHED_TEXT],
+    ["nobody required", { present: 0, required: 0, reached: true }, 0, REACHED_TEXT],
+  ])("%s", (_name, counts, progress, state) => {
+    const view = boardView({ ...figures, ...counts });
+    expect(view.progress).toBe(progress);
+    expect(view.state).toBe(state);
+  });
+
+  it.each([
+    [null, null],
+    [
+      {
+        found_at: "2026-03-22T18:42:10Z",
+        label: "TOP 5 Satzungsänderung",
+        present: 17,
+        required: 16,
+        reached: true,
+      },
+      "Letzte Feststellung 19:42 Uhr · TOP 5 Satzungsänderung · 17 anwesend, 16 erforderlich · beschlussfähig",
+    ],
+    [
+      { found_at: "2026-07-01T17:05:00Z", label: null, present: 3, required: 16, reached: false },
+      "Letzte Feststellung 19:05 Uhr · 3 anwesend, 16 erforderlich · nicht beschlussfähig",
+    ],
+  ])("finding line %#", (finding, line) => {
+    expect(boardView({ ...figures, latest_finding: finding }).finding).toBe(line);
+  });
+});
