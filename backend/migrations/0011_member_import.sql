@@ -17,10 +17,19 @@ as $$
   from jsonb_array_elements(p_rows) r
 $$;
 
--- p_new_categories names the unknown categories the office agreed to create. A row whose
+create or replace function private.import_names(p_names jsonb)
+returns setof text
+language sql immutable
+set search_path = ''
+as $$
+  select n from jsonb_array_elements_text(
+    case when jsonb_typeof(p_names) = 'array' then p_names else '[]'::jsonb end) n
+$$;
+
+-- p_new_categories (a list of names) names the unknown categories the office agreed to create. A row whose
 -- number a member with the same name already has is skipped (a re-imported export).
 create or replace function public.import_members(
-  p_organization_id uuid, p_rows jsonb, p_new_categories text[] default '{}')
+  p_organization_id uuid, p_rows jsonb, p_new_categories jsonb default '[]')
 returns json
 language plpgsql volatile security definer
 set search_path = ''
@@ -46,7 +55,7 @@ begin
   -- One import at a time per organization: numbers and duplicates are judged against a
   -- register nobody else is importing into.
   perform pg_advisory_xact_lock(7311301, hashtext(p_organization_id::text));
-  v_wanted := array(select lower(btrim(n)) from unnest(coalesce(p_new_categories, '{}')) n
+  v_wanted := array(select lower(btrim(n)) from private.import_names(p_new_categories) n
                     where btrim(n) <> '');
 
   with rows as (select * from private.import_rows(p_rows)),
@@ -99,7 +108,7 @@ begin
   end if;
 
   insert into public.member_categories (organization_id, name)
-  select p_organization_id, min(btrim(n)) from unnest(coalesce(p_new_categories, '{}')) n
+  select p_organization_id, min(btrim(n)) from private.import_names(p_new_categories) n
   where btrim(n) <> '' and not exists (
     select 1 from public.member_categories c
     where c.organization_id = p_organization_id and lower(btrim(c.name)) = lower(btrim(n)))
@@ -141,6 +150,7 @@ begin
 end
 $$;
 
-revoke all on function private.import_rows(jsonb) from public, anon, authenticated;
-revoke all on function public.import_members(uuid, jsonb, text[]) from public;
-grant execute on function public.import_members(uuid, jsonb, text[]) to authenticated, service_role;
+revoke all on function private.import_rows(jsonb), private.import_names(jsonb)
+  from public, anon, authenticated;
+revoke all on function public.import_members(uuid, jsonb, jsonb) from public;
+grant execute on function public.import_members(uuid, jsonb, jsonb) to authenticated, service_role;

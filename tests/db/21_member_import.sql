@@ -7,7 +7,7 @@ select no_plan();
 select tests.make_org('a');
 select tests.make_org('b');
 
-create function pg_temp.import(p_rows jsonb, p_new text[] default '{}') returns jsonb
+create function pg_temp.import(p_rows jsonb, p_new jsonb default '[]') returns jsonb
 language sql as $$ select public.import_members(tests.id('a_org'), p_rows, p_new)::jsonb $$;
 create temporary table answers (name text, answer jsonb);
 grant select, insert on answers to authenticated;
@@ -49,7 +49,7 @@ insert into answers select 'fixed', pg_temp.import($$[
   [4, "Eva", "Engel", "eva@example.org", null, " Ehrenmitglieder ", true],
   [5, "Erika", "EinsA", null, "A-1", null, true],
   [6, "Lara", "Lang", null, null, "ehrenmitglieder", false]
-]$$, array['Ehrenmitglieder']);
+]$$, '["Ehrenmitglieder"]');
 select is((select answer from answers where name = 'fixed'), '{"added": 4, "skipped": 1, "errors": []}'::jsonb,
   'four members are added and the known one is skipped');
 select results_eq(
