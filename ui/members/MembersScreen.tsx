@@ -22,6 +22,7 @@ import {
   updateMember,
 } from "./members-api";
 import { NewMemberForm } from "./NewMemberForm";
+import { RegisterTransferButtons } from "./transfer/RegisterTransferButtons";
 import "./members.css";
 
 const CARD_SUCCESS_CLOSE_MS = 3000;
@@ -142,6 +143,13 @@ export function MembersScreen() {
           <p className="page-subtitle">{confirmedCount} bestätigte Mitglieder</p>
         </div>
         <div className="page-header__actions">
+          <RegisterTransferButtons
+            organizationId={organizationId}
+            organizationName={organization?.name ?? ""}
+            categoryNames={categories.map((category) => category.name)}
+            shownMembers={shown}
+            onImported={() => void reloadMembers()}
+          />
           <button
             type="button"
             className="button button--primary"

@@ -1,0 +1,182 @@
+import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import { before, describe, it } from "node:test";
+import { createOfficeUser } from "../lib/backend.mjs";
+import { screenshot } from "../lib/browser.mjs";
+import { environment } from "../lib/environment.mjs";
+import { organizationIdOf, sqlJson } from "../lib/members.mjs";
+import { signIn, useBrowser } from "../lib/window.mjs";
+
+const skip = environment.backendMissing
+  ? `lokales Backend fehlt (${environment.backendMissing})`
+  : false;
+const windows = useBrowser();
+
+/** Windows-1252 bytes of a text that holds only Latin-1 letters, as old Excel saves it. */
+const windows1252 = (text) => Buffer.from(text, "latin1");
+
+/** 500 members with umlauts, semicolon-separated; `fault(i, cells)` may spoil a row. */
+function memberFile(fault = () => {}) {
+  const lines = ["Nr.;Vorname;Nachname;E-Mail;Kategorie;Status"];
+  for (let i = 1; i <= 500; i++) {
+    const cells = [
+      String(5000 + i),
+      i % 2 ? "Jürgen" : "Bärbel",
+      `Weiß-Öztürk ${i}`,
+      `mitglied${i}@verein.example`,
+      i % 10 === 0 ? "Ehrenmitglieder" : "",
+      i % 7 === 0 ? "inaktiv" : "aktiv",
+    ];
+    fault(i, cells);
+    lines.push(cells.map((c) => (c.includes(";") ? `"${c}"` : c)).join(";"));
+  }
+  return windows1252(lines.join("\r\n") + "\r\n");
+}
+
+const registerOf = (organizationId) =>
+  sqlJson(
+    `select coalesce(json_agg(json_build_array(m.member_number, m.first_name, m.last_name, m.email, c.name, m.is_active)
+         order by m.member_number), '[]')
+       from public.members m left join public.member_categories c on c.id = m.category_id
+      where m.organization_id = :'org'`,
+    { org: organizationId },
+  );
+
+async function openImport(page, bytes, name = "mitglieder.csv") {
+  await page.getByRole("button", { name: "Mitglieder importieren" }).click();
+  const dialog = page.getByRole("dialog", { name: "Mitglieder importieren" });
+  await dialog
+    .getByLabel("CSV-Datei wählen")
+    .setInputFiles({ name, mimeType: "text/csv", buffer: bytes });
+  return dialog;
+}
+
+async function openMembers(page, user) {
+  await signIn(page, user);
+  await page.waitForURL("**/dashboard");
+  await page
+    .getByRole("navigation")
+    .getByRole("button", { name: /Mitglieder/ })
+    .first()
+    .click();
+  await page.getByRole("heading", { name: "Mitglieder" }).waitFor();
+}
+
+describe("member import and export", { skip }, () => {
+  let user;
+  let organizationId;
+  before(async () => {
+    user = await createOfficeUser(environment.dataDir);
+    organizationId = await organizationIdOf(user.email);
+  });
+
+  it("refuses a faulty Windows-1252 list with its messages and then imports the fixed list", async () => {
+    const { page, problems } = await windows.open();
+    await openMembers(page, user);
+    const before = await registerOf(organizationId);
+
+    // found in the window: a blank first name and a broken e-mail address
+    let dialog = await openImport(
+      page,
+      memberFile((i, cells) => {
+        if (i === 17) cells[1] = "  ";
+        if (i === 250) cells[3] = "kein-at-zeichen.example";
+      }),
+    );
+    await dialog.getByText("Vorschau: 5 von 500 Zeilen aus mitglieder.csv").waitFor();
+    assert.equal(await dialog.getByLabel("Zeichensatz").inputValue(), "windows-1252");
+    assert.equal(await dialog.getByLabel("Trennzeichen").inputValue(), ";");
+    assert.equal(
+      await dialog
+        .locator(".import__preview tbody tr")
+        .first()
+        .innerText()
+        .then((t) => t.split("\t").slice(1, 3).join(" ")),
+      "Jürgen Weiß-Öztürk 1",
+    );
+    const alert = dialog.locator(".import__problems");
+    await alert.getByText("Zeile 18 · Vorname: Der Vorname fehlt.").waitFor();
+    await alert
+      .getByText("Zeile 251 · E-Mail: „kein-at-zeichen.example“ ist keine gültige E-Mail-Adresse.")
+      .waitFor();
+    await alert
+      .getByText("Zeile 11 · Kategorie: Die Kategorie „Ehrenmitglieder“ gibt es nicht.")
+      .waitFor();
+    await dialog.getByLabel("Kategorie „Ehrenmitglieder“ anlegen").check();
+    assert.equal(
+      await dialog.getByRole("button", { name: "500 Mitglieder importieren" }).isDisabled(),
+      true,
+    );
+    await screenshot(page, "member-import-problems");
+    await dialog.getByRole("button", { name: "Abbrechen" }).click();
+
+    // found by the server only: a number that a member of the register already has
+    dialog = await openImport(
+      page,
+      memberFile((i, cells) => i === 300 && (cells[0] = "1005")),
+    );
+    await dialog.getByLabel("Kategorie „Ehrenmitglieder“ anlegen").check();
+    await dialog.getByRole("button", { name: "500 Mitglieder importieren" }).click();
+    await dialog.getByText("Nichts wurde importiert. Bitte korrigiere die Datei:").waitFor();
+    await dialog
+      .getByText("Zeile 301 · Mitgliedsnummer: Die Mitgliedsnummer 1005 hat schon Eva Engel.")
+      .waitFor();
+    assert.deepEqual(await registerOf(organizationId), before, "nothing was written");
+    await dialog.getByRole("button", { name: "Abbrechen" }).click();
+
+    dialog = await openImport(page, memberFile());
+    await dialog.getByLabel("Kategorie „Ehrenmitglieder“ anlegen").check();
+    await dialog.getByRole("button", { name: "500 Mitglieder importieren" }).click();
+    await dialog.getByText("500 Mitglieder hinzugefügt, 0 übersprungen.").waitFor();
+    await dialog.getByRole("button", { name: "Fertig" }).click();
+
+    const after = await registerOf(organizationId);
+    assert.equal(after.length, before.length + 500);
+    assert.deepEqual(
+      after.find((m) => m[0] === "5010"),
+      ["5010", "Bärbel", "Weiß-Öztürk 10", "mitglied10@verein.example", "Ehrenmitglieder", true],
+    );
+    assert.deepEqual(after.find((m) => m[0] === "5007")?.[5], false);
+    // the screen shows the new members at once
+    await page.getByLabel("Mitglieder durchsuchen").fill("mitglied10@verein");
+    await page
+      .locator(".members-table .member-name")
+      .filter({ hasText: "Weiß-Öztürk 10" })
+      .waitFor();
+    assert.deepEqual(problems, []);
+  });
+
+  it("exports the register so that importing it elsewhere gives the same register", async () => {
+    const { page } = await windows.open();
+    await openMembers(page, user);
+    const [download] = await Promise.all([
+      page.waitForEvent("download"),
+      page.getByRole("button", { name: "Mitgliederliste exportieren" }).click(),
+    ]);
+    assert.match(download.suggestedFilename(), /^Tessaro_Mitglieder_.*_\d{4}-\d{2}-\d{2}\.csv$/);
+    const bytes = await readFile(await download.path());
+    assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+
+    // the same file again into the same register: every member is already there
+    let dialog = await openImport(page, bytes, download.suggestedFilename());
+    const rows = (await registerOf(organizationId)).length;
+    await dialog.getByRole("button", { name: `${rows} Mitglieder importieren` }).click();
+    await dialog.getByText(`0 Mitglieder hinzugefügt, ${rows} übersprungen.`).waitFor();
+    await dialog.getByRole("button", { name: "Fertig" }).click();
+
+    // and into the register of another organization
+    const other = await createOfficeUser(environment.dataDir);
+    const otherId = await organizationIdOf(other.email);
+    await sqlJson(`delete from public.members where organization_id = :'org' returning 1`, {
+      org: otherId,
+    });
+    const second = await windows.open();
+    await openMembers(second.page, other);
+    dialog = await openImport(second.page, bytes, download.suggestedFilename());
+    for (const box of await dialog.locator(".import__categories input[type=checkbox]").all())
+      await box.check();
+    await dialog.getByRole("button", { name: `${rows} Mitglieder importieren` }).click();
+    await dialog.getByText(`${rows} Mitglieder hinzugefügt, 0 übersprungen.`).waitFor();
+    assert.deepEqual(await registerOf(otherId), await registerOf(organizationId));
+  });
+});

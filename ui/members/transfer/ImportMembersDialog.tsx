@@ -1,0 +1,319 @@
+import { useMemo, useState, type ChangeEvent } from "react";
+import { useBackend } from "../../backend/backend-context";
+import { Modal } from "../Modal";
+import {
+  FIELD_LABELS,
+  IMPORT_FIELDS,
+  guessMapping,
+  type ColumnMapping,
+  type ImportField,
+} from "./column-mapping";
+import { decodeFile, type TextEncodingChoice } from "./decode-file";
+import { mapRows, type RowProblem } from "./import-rows";
+import { parseTable, type Separator } from "./parse-table";
+import { importMembers } from "./transfer-api";
+
+const PREVIEW_ROWS = 5;
+const SHOWN_PROBLEMS = 50;
+const SEPARATOR_LABELS: Record<Separator, string> = {
+  ";": "Semikolon (;)",
+  ",": "Komma (,)",
+  "\t": "Tabulator",
+};
+const ENCODING_LABELS: Record<TextEncodingChoice, string> = {
+  "utf-8": "UTF-8",
+  "windows-1252": "Windows-1252 (ältere Excel-Dateien)",
+};
+
+interface LoadedFile {
+  name: string;
+  bytes: Uint8Array;
+}
+
+type Outcome =
+  | { kind: "added"; added: number; skipped: number }
+  | { kind: "refused"; problems: RowProblem[] }
+  | { kind: "failed"; message: string };
+
+function problemLine(problem: RowProblem): string {
+  return `Zeile ${problem.line} · ${FIELD_LABELS[problem.column]}: ${problem.message}`;
+}
+
+/** Reads a member list from a CSV file, shows what it will add and adds all or nothing. */
+export function ImportMembersDialog({
+  organizationId,
+  knownCategories,
+  onImported,
+  onClose,
+}: {
+  organizationId: string;
+  knownCategories: readonly string[];
+  onImported: () => void;
+  onClose: () => void;
+}) {
+  const client = useBackend();
+  const [file, setFile] = useState<LoadedFile | null>(null);
+  const [readError, setReadError] = useState<string | null>(null);
+  const [encoding, setEncoding] = useState<TextEncodingChoice | undefined>(undefined);
+  const [separator, setSeparator] = useState<Separator | undefined>(undefined);
+  const [mapping, setMapping] = useState<ColumnMapping | null>(null);
+  const [newCategories, setNewCategories] = useState<ReadonlySet<string>>(new Set());
+  const [busy, setBusy] = useState(false);
+  const [outcome, setOutcome] = useState<Outcome | null>(null);
+
+  const decoded = useMemo(() => (file ? decodeFile(file.bytes, encoding) : null), [file, encoding]);
+  const table = useMemo(
+    () => (decoded ? parseTable(decoded.text, separator) : null),
+    [decoded, separator],
+  );
+  const columns = useMemo(
+    () => mapping ?? (table ? guessMapping(table.header) : null),
+    [mapping, table],
+  );
+  const checked = useMemo(
+    () =>
+      table && columns ? mapRows(table.rows, columns, knownCategories, [...newCategories]) : null,
+    [table, columns, knownCategories, newCategories],
+  );
+  const unknownCategories = useMemo(() => {
+    const names = new Map<string, string>();
+    for (const problem of checked?.problems ?? []) {
+      if (problem.category) names.set(problem.category.toLowerCase(), problem.category);
+    }
+    for (const name of newCategories) names.set(name.toLowerCase(), name);
+    return [...names.values()];
+  }, [checked, newCategories]);
+  const namesMissing =
+    columns !== null && (columns.first_name === null || columns.last_name === null);
+  const rowCount = checked?.rows.length ?? 0;
+  const ready =
+    checked !== null && !namesMissing && rowCount > 0 && checked.problems.length === 0 && !busy;
+
+  async function chooseFile(event: ChangeEvent<HTMLInputElement>) {
+    const chosen = event.target.files?.[0];
+    if (!chosen) return;
+    setOutcome(null);
+    setReadError(null);
+    try {
+      setFile({ name: chosen.name, bytes: new Uint8Array(await chosen.arrayBuffer()) });
+      setEncoding(undefined);
+      setSeparator(undefined);
+      setMapping(null);
+      setNewCategories(new Set());
+    } catch {
+      setReadError("Die Datei konnte nicht gelesen werden.");
+    }
+  }
+
+  function changeColumn(field: ImportField, value: string) {
+    if (!columns) return;
+    setMapping({ ...columns, [field]: value === "" ? null : Number(value) });
+  }
+
+  function toggleCategory(name: string, create: boolean) {
+    setNewCategories((current) => {
+      const next = new Set([...current].filter((c) => c.toLowerCase() !== name.toLowerCase()));
+      if (create) next.add(name);
+      return next;
+    });
+  }
+
+  async function runImport() {
+    if (!checked || !ready) return;
+    setBusy(true);
+    const answer = await importMembers(client, organizationId, checked.rows, [...newCategories]);
+    setBusy(false);
+    if (answer.ok) {
+      setOutcome({ kind: "added", added: answer.added, skipped: answer.skipped + checked.blank });
+      onImported();
+    } else if ("problems" in answer) {
+      setOutcome({ kind: "refused", problems: answer.problems });
+    } else {
+      setOutcome({ kind: "failed", message: answer.message });
+    }
+  }
+
+  if (outcome?.kind === "added") {
+    return (
+      <Modal title="Mitglieder importieren" onClose={onClose}>
+        <p className="import__done" role="status">
+          {outcome.added} Mitglieder hinzugefügt, {outcome.skipped} übersprungen.
+        </p>
+        <div className="form-actions">
+          <button type="button" className="button button--primary" onClick={onClose}>
+            Fertig
+          </button>
+        </div>
+      </Modal>
+    );
+  }
+
+  const shownProblems = outcome?.kind === "refused" ? outcome.problems : (checked?.problems ?? []);
+  return (
+    <Modal title="Mitglieder importieren" onClose={onClose}>
+      <div className="import">
+        <label className="field">
+          <span className="field__label">CSV-Datei (aus Excel oder einer anderen Tabelle)</span>
+          <input
+            className="input"
+            type="file"
+            accept=".csv,text/csv,text/plain"
+            aria-label="CSV-Datei wählen"
+            onChange={(event) => void chooseFile(event)}
+          />
+        </label>
+        {readError && (
+          <p className="form-error" role="alert">
+            {readError}
+          </p>
+        )}
+
+        {decoded && table && columns && checked && (
+          <>
+            <div className="import__settings">
+              <label className="field">
+                <span className="field__label">Zeichensatz</span>
+                <select
+                  className="input"
+                  value={decoded.encoding}
+                  onChange={(event) => setEncoding(event.target.value as TextEncodingChoice)}
+                >
+                  {Object.entries(ENCODING_LABELS).map(([value, label]) => (
+                    <option key={value} value={value}>
+                      {label}
+                    </option>
+                  ))}
+                </select>
+              </label>
+              <label className="field">
+                <span className="field__label">Trennzeichen</span>
+                <select
+                  className="input"
+                  value={table.separator}
+                  onChange={(event) => setSeparator(event.target.value as Separator)}
+                >
+                  {Object.entries(SEPARATOR_LABELS).map(([value, label]) => (
+                    <option key={value} value={value}>
+                      {label}
+                    </option>
+                  ))}
+                </select>
+              </label>
+            </div>
+
+            <fieldset className="import__mapping">
+              <legend>Spalten zuordnen</legend>
+              {IMPORT_FIELDS.map((field) => (
+                <label key={field} className="field">
+                  <span className="field__label">{FIELD_LABELS[field]}</span>
+                  <select
+                    className="input"
+                    value={columns[field] ?? ""}
+                    onChange={(event) => changeColumn(field, event.target.value)}
+                  >
+                    <option value="">– nicht importieren –</option>
+                    {table.header.map((name, index) => (
+                      <option key={index} value={index}>
+                        {name || `Spalte ${index + 1}`}
+                      </option>
+                    ))}
+                  </select>
+                </label>
+              ))}
+            </fieldset>
+            {namesMissing && (
+              <p className="form-error" role="alert">
+                Ordne die Spalten für Vorname und Nachname zu.
+              </p>
+            )}
+
+            <div className="import__preview-frame">
+              <table className="import__preview">
+                <caption>
+                  Vorschau: {Math.min(PREVIEW_ROWS, rowCount)} von {rowCount} Zeilen aus{" "}
+                  {file?.name}
+                </caption>
+                <thead>
+                  <tr>
+                    <th>Zeile</th>
+                    {IMPORT_FIELDS.map((field) => (
+                      <th key={field}>{FIELD_LABELS[field]}</th>
+                    ))}
+                  </tr>
+                </thead>
+                <tbody>
+                  {checked.rows.slice(0, PREVIEW_ROWS).map((row) => (
+                    <tr key={row.line}>
+                      <td>{row.line}</td>
+                      <td>{row.first_name}</td>
+                      <td>{row.last_name}</td>
+                      <td>{row.email}</td>
+                      <td>{row.member_number || "neu"}</td>
+                      <td>{row.category}</td>
+                      <td>{row.active ? "aktiv" : "inaktiv"}</td>
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            </div>
+
+            {unknownCategories.length > 0 && (
+              <fieldset className="import__categories">
+                <legend>Unbekannte Kategorien</legend>
+                {unknownCategories.map((name) => (
+                  <label key={name} className="checkbox">
+                    <input
+                      type="checkbox"
+                      checked={[...newCategories].some(
+                        (c) => c.toLowerCase() === name.toLowerCase(),
+                      )}
+                      onChange={(event) => toggleCategory(name, event.target.checked)}
+                    />
+                    Kategorie „{name}“ anlegen
+                  </label>
+                ))}
+              </fieldset>
+            )}
+          </>
+        )}
+
+        {shownProblems.length > 0 && (
+          <div className="import__problems" role="alert">
+            <p>
+              {outcome?.kind === "refused"
+                ? "Nichts wurde importiert. Bitte korrigiere die Datei:"
+                : "Diese Zeilen müssen korrigiert werden, bevor importiert werden kann:"}
+            </p>
+            <ul>
+              {shownProblems.slice(0, SHOWN_PROBLEMS).map((problem) => (
+                <li key={`${problem.line}-${problem.column}`}>{problemLine(problem)}</li>
+              ))}
+            </ul>
+            {shownProblems.length > SHOWN_PROBLEMS && (
+              <p>… und {shownProblems.length - SHOWN_PROBLEMS} weitere.</p>
+            )}
+          </div>
+        )}
+        {outcome?.kind === "failed" && (
+          <p className="form-error" role="alert">
+            {outcome.message}
+          </p>
+        )}
+
+        <div className="form-actions">
+          <button type="button" className="button button--secondary" onClick={onClose}>
+            Abbrechen
+          </button>
+          <button
+            type="button"
+            className="button button--primary"
+            disabled={!ready}
+            onClick={() => void runImport()}
+          >
+            {busy ? "Importieren…" : `${rowCount} Mitglieder importieren`}
+          </button>
+        </div>
+      </div>
+    </Modal>
+  );
+}
