@@ -24,7 +24,9 @@ function initialTarget(container: HTMLElement): HTMLElement {
  * focus before gets it back when the dialog goes away. Keys are handled on the dialog
  * itself, so a dialog opened from inside another one answers them alone.
  */
-export function useDialogFocus<T extends HTMLElement>(onEscape: (() => void) | null): RefObject<T | null> {
+export function useDialogFocus<T extends HTMLElement>(
+  onEscape: (() => void) | null,
+): RefObject<T | null> {
   const ref = useRef<T>(null);
   const escape = useRef(onEscape);
   useEffect(() => {
