@@ -118,3 +118,14 @@ export async function onCardRead(
     await unlisten();
   };
 }
+
+/** Subscribes to one of the host's events; resolves to the unsubscribe operation. */
+export async function listenHost(
+  event: string,
+  handler: (payload: unknown) => void,
+): Promise<() => Promise<void>> {
+  const unlisten = await bridge().listen(event, (message) => handler(message?.payload));
+  return async () => {
+    await unlisten();
+  };
+}

@@ -31,4 +31,18 @@ std::filesystem::path unique_download_path(
     }
 }
 
+nlohmann::json download_report(std::string_view file_name, const std::filesystem::path& target,
+                               bool saved) {
+    nlohmann::json report{{"file_name", std::string(file_name)}, {"success", saved}};
+    if (saved) {
+        report["path"] = target.string();
+    } else {
+        const auto folder = target.parent_path().filename().string();
+        report["message"] = "Die Datei konnte nicht im Ordner " +
+                            (folder.empty() ? std::string("Downloads") : folder) +
+                            " gespeichert werden. Bitte prüfe, ob der Ordner beschreibbar ist.";
+    }
+    return report;
+}
+
 }  // namespace tessaro::host

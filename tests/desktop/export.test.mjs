@@ -1,9 +1,10 @@
-// The attendance list of a finished meeting, exported in the real window,
-// lands in the user's download folder under the export's file name.
+// The attendance list of a finished meeting, exported in the real window, lands in the
+// user's download folder under the export's file name, and the screen says where; when the
+// folder cannot take it, the screen says that in German.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readdirSync, readFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { WebDriverSession } from "./webdriver.mjs";
 
@@ -33,6 +34,22 @@ after(async () => {
   await session?.close();
 });
 
+const card = `//*[contains(@class,'event-card')][.//*[contains(normalize-space(), ${JSON.stringify(EVENT_NAME)})]]`;
+const expected = "Tessaro_Herbstversammlung__bersee_2026-11-05.csv";
+
+async function exportCsv() {
+  await session.click(`${card}//button[contains(normalize-space(), 'Export')]`);
+  await session.click(
+    `//button[@role='menuitem'][contains(normalize-space(), 'CSV herunterladen')]`,
+  );
+}
+
+const noticeText = () =>
+  session.run(
+    `const notice = document.querySelector('.export-control__notice');
+     return notice ? notice.textContent : null;`,
+  );
+
 test("the CSV export of a finished meeting is saved into the download folder", async () => {
   await session.run(`location.href = '/login'; return true;`);
   await session.waitFor(`return !!document.querySelector('#login-email')`, "the sign-in screen");
@@ -48,22 +65,47 @@ test("the CSV export of a finished meeting is saved into the download folder", a
     `return document.body.innerText.includes(${JSON.stringify(EVENT_NAME)})`,
     "the finished meeting",
   );
-  const card = `//*[contains(@class,'event-card')][.//*[contains(normalize-space(), ${JSON.stringify(EVENT_NAME)})]]`;
-  await session.click(`${card}//button[contains(normalize-space(), 'Export')]`);
-  await session.click(
-    `//button[@role='menuitem'][contains(normalize-space(), 'CSV herunterladen')]`,
-  );
+  await exportCsv();
 
-  const expected = "Tessaro_Herbstversammlung__bersee_2026-11-05.csv";
-  let files = [];
-  for (let i = 0; i < 50 && !files.includes(expected); i++) {
-    await new Promise((r) => setTimeout(r, 200));
-    try {
-      files = readdirSync(downloads);
-    } catch {}
-  }
+  await session.waitFor(
+    `return document.querySelector('.export-control__notice--saved') !== null`,
+    "the saved notice",
+  );
+  assert.equal(await noticeText(), `✅ Gespeichert unter Downloads/${expected}`);
+  const files = readdirSync(downloads);
   assert.ok(files.includes(expected), `expected ${expected} among ${files.join(", ")}`);
   const csv = readFileSync(join(downloads, expected), "utf8");
   assert.ok(csv.startsWith(`\uFEFF"Tessaro Export – ${EVENT_NAME}"`), csv.slice(0, 80));
   assert.ok(!csv.endsWith("\n"));
+
+  // A second export keeps the first file and names the new one as saved.
+  await exportCsv();
+  const second = "Tessaro_Herbstversammlung__bersee_2026-11-05 (1).csv";
+  await session.waitFor(
+    `return document.querySelector('.export-control__notice')?.textContent?.includes(${JSON.stringify(second)})`,
+    "the second file's notice",
+  );
+  assert.ok(readdirSync(downloads).includes(second));
+});
+
+test("a download folder that cannot take the file is reported in German", async () => {
+  // Where the folder should be there is a plain file: nothing can be saved into it.
+  const kept = `${downloads}.kept`;
+  renameSync(downloads, kept);
+  writeFileSync(downloads, "kein Ordner");
+  try {
+    await exportCsv();
+    await session.waitFor(
+      `return document.querySelector('.export-control__notice--failed') !== null`,
+      "the failure notice",
+    );
+    assert.equal(
+      await noticeText(),
+      "⚠️ Die Datei konnte nicht im Ordner Downloads gespeichert werden. Bitte prüfe, ob der Ordner beschreibbar ist.",
+    );
+  } finally {
+    rmSync(downloads, { force: true });
+    renameSync(kept, downloads);
+  }
+  mkdirSync(downloads, { recursive: true });
 });

@@ -10,18 +10,19 @@ import {
 } from "react";
 import { useBackend } from "./backend-context";
 import {
-  applyOrganizationAnswer,
-  fetchOrganizationOfUser,
-  INITIAL_ORGANIZATION_STATE,
-  withThemeColor,
-  type OrganizationState,
-} from "./organization";
+  applyAnswerToHeldState,
+  INITIAL_HELD_STATE,
+  type HeldOrganizationState,
+} from "./held-organization";
+import { fetchOrganizationOfUser, withThemeColor } from "./organization";
 import { useSession } from "./session-state";
 
-export interface OrganizationContextValue extends OrganizationState {
+export interface OrganizationContextValue extends HeldOrganizationState {
   /** Reads the user's organization again; screens stay visible while it runs. */
   loadOrganization: (userId: string) => Promise<void>;
   setThemeColor: (color: string) => void;
+  /** Reads the signed-in user's organization again after a failed read. */
+  retryOrganization: () => Promise<void>;
 }
 
 const OrganizationContext = createContext<OrganizationContextValue | null>(null);
@@ -29,7 +30,7 @@ const OrganizationContext = createContext<OrganizationContextValue | null>(null)
 export function OrganizationProvider({ children }: { children: ReactNode }) {
   const client = useBackend();
   const { session } = useSession();
-  const [state, setState] = useState<OrganizationState>(INITIAL_ORGANIZATION_STATE);
+  const [state, setState] = useState<HeldOrganizationState>(INITIAL_HELD_STATE);
   // The user the held organization belongs to. Another user signing in on this window
   // must never see, or keep after a failed read, the previous user's organization.
   const owner = useRef<string | null>(null);
@@ -38,7 +39,7 @@ export function OrganizationProvider({ children }: { children: ReactNode }) {
     async (userId: string) => {
       const answer = await fetchOrganizationOfUser(client, userId);
       if (owner.current !== userId) return;
-      setState((current) => applyOrganizationAnswer(current, answer));
+      setState((current) => applyAnswerToHeldState(current, answer));
     },
     [client],
   );
@@ -46,19 +47,23 @@ export function OrganizationProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     const userId = session?.user?.id;
     if (!userId) return;
-    if (owner.current !== null && owner.current !== userId) setState(INITIAL_ORGANIZATION_STATE);
+    if (owner.current !== null && owner.current !== userId) setState(INITIAL_HELD_STATE);
     owner.current = userId;
     void loadOrganization(userId);
   }, [session, loadOrganization]);
 
   const setThemeColor = useCallback(
-    (color: string) => setState((current) => withThemeColor(current, color)),
+    (color: string) => setState((current) => ({ ...current, ...withThemeColor(current, color) })),
     [],
   );
 
+  const retryOrganization = useCallback(async () => {
+    if (owner.current !== null) await loadOrganization(owner.current);
+  }, [loadOrganization]);
+
   const value = useMemo(
-    () => ({ ...state, loadOrganization, setThemeColor }),
-    [state, loadOrganization, setThemeColor],
+    () => ({ ...state, loadOrganization, setThemeColor, retryOrganization }),
+    [state, loadOrganization, setThemeColor, retryOrganization],
   );
   return <OrganizationContext.Provider value={value}>{children}</OrganizationContext.Provider>;
 }

@@ -9,6 +9,7 @@ import { EMPTY_EDITOR, editorProblem, valuesFromEditor, type EditorFields } from
 import { groupEvents, retentionNotice, STATUS_COLORS } from "./event-list";
 import type { EventRow, EventStatus } from "./event-row";
 import { createEvent } from "./events-api";
+import type { DownloadNotice } from "./export/download-report";
 import { runExport, type ExportKind } from "./export/run-export";
 import type { SetField } from "./EditorInputs";
 import { useEventList } from "./useEventList";
@@ -34,6 +35,7 @@ export function EventsPage() {
   const [pending, setPending] = useState<ConfirmRequest | null>(null);
   const [exporting, setExporting] = useState<Set<string>>(new Set());
   const [menuFor, setMenuFor] = useState<string | null>(null);
+  const [notices, setNotices] = useState<Record<string, DownloadNotice>>({});
 
   const setField: SetField = useCallback(
     (key, value) => setFields((f) => ({ ...f, [key]: value })),
@@ -58,12 +60,22 @@ export function EventsPage() {
   function startExport(event: EventRow, kind: ExportKind) {
     setMenuFor(null);
     setExporting((s) => new Set(s).add(event.id));
-    void runExport(client, event, kind, () =>
-      setExporting((s) => {
-        const next = new Set(s);
-        next.delete(event.id);
-        return next;
-      }),
+    setNotices((all) => {
+      const others = { ...all };
+      delete others[event.id];
+      return others;
+    });
+    void runExport(
+      client,
+      event,
+      kind,
+      () =>
+        setExporting((s) => {
+          const next = new Set(s);
+          next.delete(event.id);
+          return next;
+        }),
+      (notice) => setNotices((all) => ({ ...all, [event.id]: notice })),
     );
   }
 
@@ -91,6 +103,7 @@ export function EventsPage() {
               ? {
                   menuOpen: menuFor === event.id,
                   exporting: exporting.has(event.id),
+                  notice: notices[event.id] ?? null,
                   onToggleMenu: () => setMenuFor((open) => (open === event.id ? null : event.id)),
                   onCloseMenu: closeMenu,
                   onExport: (kind) => startExport(event, kind),

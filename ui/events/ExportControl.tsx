@@ -1,10 +1,13 @@
 import { useEffect, useRef } from "react";
+import type { DownloadNotice } from "./export/download-report";
 import type { ExportKind } from "./export/run-export";
 
 export interface ExportControlProps {
   eventName: string;
   menuOpen: boolean;
   exporting: boolean;
+  /** What the last export of this event came to: where its file was saved, or why not. */
+  notice?: DownloadNotice | null;
   onToggleMenu: () => void;
   onCloseMenu: () => void;
   onExport: (kind: ExportKind) => void;
@@ -13,6 +16,7 @@ export interface ExportControlProps {
 export function ExportControl({
   menuOpen,
   exporting,
+  notice = null,
   onToggleMenu,
   onCloseMenu,
   onExport,
@@ -50,6 +54,15 @@ export function ExportControl({
             🖨 PDF drucken / speichern
           </button>
         </div>
+      )}
+      {notice && (
+        <p
+          className={`export-control__notice export-control__notice--${notice.tone}`}
+          role={notice.tone === "failed" ? "alert" : "status"}
+        >
+          {notice.tone === "saved" ? "✅ " : notice.tone === "failed" ? "⚠️ " : ""}
+          {notice.text}
+        </p>
       )}
     </div>
   );

@@ -1,3 +1,5 @@
+import { useDialogFocus } from "../shell/useDialogFocus";
+
 export type CardWritePhase = "waiting" | "success" | "error";
 
 export interface CardWriteState {
@@ -21,10 +23,13 @@ export function CardWriteOverlay({
   onClose: () => void;
 }) {
   const { phase } = state;
+  const dialog = useDialogFocus<HTMLDivElement>(phase === "waiting" ? null : onClose);
   return (
     <div className="card-overlay__backdrop">
       <div
+        ref={dialog}
         className="card-overlay"
+        tabIndex={-1}
         role="dialog"
         aria-modal="true"
         aria-label="NFC Karte beschreiben"

@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
+import { useDialogFocus } from "../shell/useDialogFocus";
 
-/** A dialog over a darkened screen; "✕" and a click beside it close it. */
+/** A dialog over a darkened screen; "✕", Escape and a click beside it close it. */
 export function Modal({
   title,
   onClose,
@@ -10,18 +11,27 @@ export function Modal({
   onClose: () => void;
   children: ReactNode;
 }) {
+  const dialog = useDialogFocus<HTMLDivElement>(onClose);
   return (
     <div className="backdrop modal__backdrop" data-testid="modal-backdrop" onClick={onClose}>
       <div
         className="dialog modal"
+        ref={dialog}
         role="dialog"
         aria-modal="true"
         aria-label={title}
+        tabIndex={-1}
         onClick={(event) => event.stopPropagation()}
       >
         <div className="modal__header">
           <h2 className="modal__title">{title}</h2>
-          <button type="button" className="dialog__close" aria-label="Schließen" onClick={onClose}>
+          <button
+            type="button"
+            className="dialog__close"
+            aria-label="Schließen"
+            data-close
+            onClick={onClose}
+          >
             ✕
           </button>
         </div>

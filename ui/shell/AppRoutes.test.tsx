@@ -80,6 +80,35 @@ describe("routes and guard", () => {
     expect(await screen.findByRole("navigation")).toBeInTheDocument();
   });
 
+  it.each([
+    ["/dashboard", "/dashboard"],
+    ["/onboarding", "/onboarding"],
+  ])(
+    "on %s a failed organization read shows the error with retry, never onboarding",
+    async (start, after) => {
+      let reachable = false;
+      renderApp(start, fakeSession(), (q) => {
+        if (q.table !== "organization_members") return { count: 0 };
+        return reachable
+          ? { data: { organizations: organization } }
+          : { error: { message: "Failed to fetch" } };
+      });
+      expect(await screen.findByText("Organisation konnte nicht geladen werden")).toBeVisible();
+      expect(
+        screen.getByText("Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen."),
+      ).toBeVisible();
+      expect(screen.queryByText("Willkommen bei Tessaro!")).toBeNull();
+      expect(path()).toBe(start);
+
+      reachable = true;
+      await userEvent.click(screen.getByRole("button", { name: "🔄 Erneut versuchen" }));
+      await waitFor(() =>
+        expect(screen.queryByText("Organisation konnte nicht geladen werden")).toBeNull(),
+      );
+      expect(path()).toBe(after);
+    },
+  );
+
   it("reads the organization of the signed-in user with the record's columns", async () => {
     const fake = renderApp("/dashboard", fakeSession("u7"), withOrganization(0));
     await screen.findByRole("navigation");
@@ -161,6 +190,8 @@ describe("organization state", () => {
     await act(() =>
       Promise.resolve(fake.notify("SIGNED_IN", fakeSession("u2", "andere@verein.de"))),
     );
-    await waitFor(() => expect(path()).toBe("/onboarding"));
+    // The second user's organization is unknown: neither the first one's nor onboarding.
+    expect(await screen.findByText("Organisation konnte nicht geladen werden")).toBeVisible();
+    expect(screen.queryByRole("navigation")).toBeNull();
   });
 });

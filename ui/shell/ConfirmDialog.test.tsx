@@ -34,3 +34,39 @@ describe("confirm dialog", () => {
     expect(screen.getByRole("button", { name: "Abbrechen" })).toBeInTheDocument();
   });
 });
+
+describe("confirm dialog from the keyboard", () => {
+  function openDialog() {
+    const onConfirm = vi.fn();
+    const onCancel = vi.fn();
+    render(
+      <ConfirmDialog
+        title="Organisation löschen"
+        message="Wirklich löschen?"
+        confirmLabel="Ja, Organisation löschen"
+        danger
+        onConfirm={onConfirm}
+        onCancel={onCancel}
+      />,
+    );
+    return { onConfirm, onCancel };
+  }
+
+  it("starts on the cancel button", () => {
+    openDialog();
+    expect(screen.getByRole("button", { name: "Abbrechen" })).toHaveFocus();
+  });
+
+  it.each([
+    ["Escape", "{Escape}", "cancel"],
+    ["Enter on the initial focus", "{Enter}", "cancel"],
+    ["Tab then Enter on the confirm button", "{Tab}{Enter}", "confirm"],
+    ["Tab twice (back to cancel) then Enter", "{Tab}{Tab}{Enter}", "cancel"],
+    ["Shift+Tab (wraps to confirm) then Enter", "{Shift>}{Tab}{/Shift}{Enter}", "confirm"],
+  ])("%s runs %s", async (_, keys, expected) => {
+    const { onConfirm, onCancel } = openDialog();
+    await userEvent.keyboard(keys);
+    expect(onConfirm).toHaveBeenCalledTimes(expected === "confirm" ? 1 : 0);
+    expect(onCancel).toHaveBeenCalledTimes(expected === "cancel" ? 1 : 0);
+  });
+});

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useDialogFocus } from "./useDialogFocus";
 
 export interface ConfirmDialogProps {
   title: string;
@@ -10,7 +10,10 @@ export interface ConfirmDialogProps {
   onCancel: () => void;
 }
 
-/** Asks before an action; the caller removes it in both actions. */
+/**
+ * Asks before an action; the caller removes it in both actions. The focus starts on the
+ * cancel button, so a stray Enter never confirms; Escape cancels.
+ */
 export function ConfirmDialog({
   title,
   message,
@@ -20,8 +23,7 @@ export function ConfirmDialog({
   onConfirm,
   onCancel,
 }: ConfirmDialogProps) {
-  const confirmRef = useRef<HTMLButtonElement>(null);
-  useEffect(() => confirmRef.current?.focus(), []);
+  const dialog = useDialogFocus<HTMLDivElement>(onCancel);
   return (
     <div
       className="backdrop confirm-dialog__backdrop"
@@ -30,21 +32,30 @@ export function ConfirmDialog({
     >
       <div
         className="dialog confirm-dialog"
+        ref={dialog}
         role="dialog"
         aria-modal="true"
         aria-labelledby="confirm-dialog-title"
+        aria-describedby="confirm-dialog-message"
+        tabIndex={-1}
         onClick={(event) => event.stopPropagation()}
       >
         <h2 id="confirm-dialog-title" className="confirm-dialog__title">
           {title}
         </h2>
-        <p className="confirm-dialog__message">{message}</p>
+        <p id="confirm-dialog-message" className="confirm-dialog__message">
+          {message}
+        </p>
         <div className="confirm-dialog__actions">
-          <button type="button" className="button button--secondary" onClick={onCancel}>
+          <button
+            type="button"
+            className="button button--secondary"
+            data-initial-focus
+            onClick={onCancel}
+          >
             {cancelLabel}
           </button>
           <button
-            ref={confirmRef}
             type="button"
             className={danger ? "button button--danger" : "button button--primary"}
             onClick={onConfirm}

@@ -4,6 +4,7 @@ import { useOrganization } from "../backend/organization-state";
 import { useSession } from "../backend/session-state";
 import { decideGuard } from "./guard";
 import { LoadingScreen } from "./LoadingScreen";
+import { OrganizationUnknownScreen } from "./OrganizationUnknownScreen";
 
 export function RouteGuard({ children }: { children: ReactNode }) {
   const session = useSession();
@@ -14,11 +15,14 @@ export function RouteGuard({ children }: { children: ReactNode }) {
     signedIn: session.user !== null,
     organizationLoading: organization.loading,
     hasOrganization: organization.organization !== null,
+    organizationUnknown: organization.loadError !== null,
     path: pathname,
   });
   switch (outcome.kind) {
     case "loading":
       return <LoadingScreen />;
+    case "unknown-organization":
+      return <OrganizationUnknownScreen message={organization.loadError ?? ""} />;
     case "redirect":
       return <Navigate to={outcome.to} replace />;
     case "show":

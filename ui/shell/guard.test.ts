@@ -29,4 +29,24 @@ describe("route guard", () => {
       ).toEqual(expected);
     },
   );
+
+  it.each<[boolean, string, GuardOutcome]>([
+    [false, "/dashboard", { kind: "unknown-organization" }],
+    [false, "/onboarding", { kind: "unknown-organization" }],
+    [true, "/dashboard", show],
+  ])(
+    "a failed organization read with organization held %s on %s",
+    (hasOrganization, path, expected) => {
+      expect(
+        decideGuard({
+          sessionLoading: false,
+          signedIn: true,
+          organizationLoading: false,
+          hasOrganization,
+          organizationUnknown: !hasOrganization,
+          path,
+        }),
+      ).toEqual(expected);
+    },
+  );
 });

@@ -29,3 +29,16 @@ TEST(DownloadName, NeverOverwritesAnExistingFile) {
     EXPECT_EQ(unique_download_path("/dl", "liste.csv", exists), "/dl/liste (2).csv");
     EXPECT_EQ(unique_download_path("/dl", "README", exists), "/dl/README (1)");
 }
+
+TEST(DownloadName, ReportsTheSavedPathOrAGermanFailure) {
+    const auto saved = download_report("liste.csv", "/home/a/Downloads/liste (1).csv", true);
+    EXPECT_EQ(saved, (nlohmann::json{{"file_name", "liste.csv"},
+                                     {"success", true},
+                                     {"path", "/home/a/Downloads/liste (1).csv"}}));
+    const auto failed = download_report("liste.csv", "/home/a/Downloads/liste.csv", false);
+    EXPECT_EQ(failed["success"], false);
+    EXPECT_FALSE(failed.contains("path"));
+    EXPECT_EQ(failed["message"],
+              "Die Datei konnte nicht im Ordner Downloads gespeichert werden. Bitte prüfe, ob der "
+              "Ordner beschreibbar ist.");
+}

@@ -50,6 +50,10 @@ void open_externally(const std::string& url) {
     }
 }
 
+constexpr const char* kDownloadNameKey = "tessaro-download-name";
+constexpr const char* kDownloadTargetKey = "tessaro-download-target";
+constexpr const char* kDownloadFailedKey = "tessaro-download-failed";
+
 class GtkShell final : public Shell {
 public:
     explicit GtkShell(ShellOptions options) : options_(std::move(options)) {}
@@ -316,15 +320,13 @@ private:
         return TRUE;
     }
 
-    static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    // Every download tells the page where its file went, or that it could not be saved.
+    static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
         webkit_download_set_allow_overwrite(download, FALSE);
         g_signal_connect(download, "decide-destination",
                          G_CALLBACK(&GtkShell::on_decide_destination), nullptr);
-        g_signal_connect(download, "failed",
-                         G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer) {
-                             std::cerr << "Download fehlgeschlagen: " << error->message << '\n';
-                         }),
-                         nullptr);
+        g_signal_connect(download, "failed", G_CALLBACK(&GtkShell::on_download_failed), data);
+        g_signal_connect(download, "finished", G_CALLBACK(&GtkShell::on_download_finished), data);
     }
 
     static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
@@ -334,15 +336,47 @@ private:
             special ? special : std::filesystem::path(g_get_home_dir()) / "Downloads";
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        const auto target = host::unique_download_path(
-            folder, host::safe_download_name(suggested ? suggested : ""), [](const auto& p) {
-                std::error_code e;
-                return std::filesystem::exists(p, e);
-            });
+        const auto name = host::safe_download_name(suggested ? suggested : "");
+        const auto target = host::unique_download_path(folder, name, [](const auto& p) {
+            std::error_code e;
+            return std::filesystem::exists(p, e);
+        });
+        g_object_set_data_full(G_OBJECT(download), kDownloadNameKey,
+                               g_strdup(suggested ? suggested : ""), g_free);
+        g_object_set_data_full(G_OBJECT(download), kDownloadTargetKey, g_strdup(target.c_str()),
+                               g_free);
         gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
         webkit_download_set_destination(download, uri);
         g_free(uri);
         return TRUE;
+    }
+
+    static void on_download_failed(WebKitDownload* download, GError* error, gpointer data) {
+        std::cerr << "Download fehlgeschlagen: " << error->message << '\n';
+        g_object_set_data(G_OBJECT(download), kDownloadFailedKey, GINT_TO_POINTER(1));
+        static_cast<GtkShell*>(data)->report_download(download, false);
+    }
+
+    // WebKit also sends "finished" after "failed"; that download has been reported.
+    static void on_download_finished(WebKitDownload* download, gpointer data) {
+        if (g_object_get_data(G_OBJECT(download), kDownloadFailedKey)) return;
+        static_cast<GtkShell*>(data)->report_download(download, true);
+    }
+
+    void report_download(WebKitDownload* download, bool saved) {
+        const auto* name =
+            static_cast<const char*>(g_object_get_data(G_OBJECT(download), kDownloadNameKey));
+        const auto* target =
+            static_cast<const char*>(g_object_get_data(G_OBJECT(download), kDownloadTargetKey));
+        std::filesystem::path path = target ? target : "";
+        // The destination WebKit used in the end, should it differ from the one chosen.
+        if (const char* uri = webkit_download_get_destination(download)) {
+            if (gchar* file = g_filename_from_uri(uri, nullptr, nullptr)) {
+                path = file;
+                g_free(file);
+            }
+        }
+        emit(host::kDownloadFinishedEvent, host::download_report(name ? name : "", path, saved));
     }
 
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

@@ -1,7 +1,8 @@
 import { mkdir } from "node:fs/promises";
+import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { injectFakeHost } from "./fake-host.mjs";
+import { injectFakeHost, reportDownloads } from "./fake-host.mjs";
 import { artifactsDir } from "./paths.mjs";
 
 // The machine has no internet: nothing in the browser may try to reach out on its own.
@@ -24,6 +25,9 @@ export function launchBrowser() {
   });
 }
 
+/** Where the windows' downloads are saved, as the host saves into the user's Downloads. */
+export const downloadsDir = path.join(os.tmpdir(), `tessaro-e2e-${process.pid}`, "Downloads");
+
 /** A window as the host opens it: 1280×800, German, with the host bridge in place. */
 export async function openWindow(browser, baseURL) {
   const context = await browser.newContext({
@@ -34,6 +38,7 @@ export async function openWindow(browser, baseURL) {
   });
   await injectFakeHost(context);
   const page = await context.newPage();
+  reportDownloads(page, downloadsDir);
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
   return { context, page, problems };

@@ -1,3 +1,6 @@
+import { access, mkdir } from "node:fs/promises";
+import path from "node:path";
+
 // The host bridge as a page sees it, scripted by the test: it checks command arguments
 // like the real host, lets the test lay a card and decide what writing a card answers.
 
@@ -53,12 +56,54 @@ function installFakeHost() {
       writeAnswer = answer;
     },
     calls: () => calls.slice(),
+    emit(event, payload) {
+      for (const handler of [...(handlers.get(event) ?? [])]) handler({ payload });
+    },
     listenerCount: (event) => handlers.get(event)?.size ?? 0,
   };
 }
 
 export async function injectFakeHost(context) {
   await context.addInitScript(installFakeHost);
+}
+
+/**
+ * Saves every download of the page into `folder` and reports it to the page as the real
+ * host does: the saved path, or a German failure naming the folder.
+ */
+export function reportDownloads(page, folder) {
+  page.on("download", async (download) => {
+    const fileName = download.suggestedFilename();
+    let report;
+    try {
+      await mkdir(folder, { recursive: true });
+      const target = await freePath(folder, fileName);
+      await download.saveAs(target);
+      report = { file_name: fileName, success: true, path: target };
+    } catch {
+      report = {
+        file_name: fileName,
+        success: false,
+        message: `Die Datei konnte nicht im Ordner ${path.basename(folder)} gespeichert werden. Bitte prüfe, ob der Ordner beschreibbar ist.`,
+      };
+    }
+    await page
+      .evaluate((r) => window.__TESSARO_TEST__.emit("download-finished", r), report)
+      .catch(() => {});
+  });
+}
+
+/** "liste.csv", then "liste (1).csv", ...: an existing file is never replaced. */
+async function freePath(folder, fileName) {
+  const { name, ext } = path.parse(fileName);
+  for (let n = 0; ; n++) {
+    const candidate = path.join(folder, n === 0 ? fileName : `${name} (${n})${ext}`);
+    try {
+      await access(candidate);
+    } catch {
+      return candidate;
+    }
+  }
 }
 
 export const layCard = (page, memberNumber) =>

@@ -78,6 +78,13 @@ export function OnboardingPage() {
     }
     const linked = await linkOrganizationAdmin(client, inserted.value, user.id);
     if (!linked.ok) {
+      if ("alreadyLinked" in linked) {
+        // Another window or device linked this account meanwhile: show that organization.
+        setError(linked.message);
+        setBusy(false);
+        await loadOrganization(user.id);
+        return;
+      }
       setError(`Fehler beim Zuweisen der Rolle: ${linked.message}`);
       setBusy(false);
       return;

@@ -53,16 +53,27 @@ export async function insertOrganization(
   }
 }
 
+export const ALREADY_LINKED_MESSAGE =
+  "Dein Konto gehört bereits zu einer Organisation. Eine zweite Organisation kann nicht angelegt werden.";
+
+/** The backend's answer when the user already belongs to an organization. */
+const UNIQUE_VIOLATION = "23505";
+
+export type LinkOutcome = Outcome<null> | { ok: false; alreadyLinked: true; message: string };
+
 /** Links the signed-in user to the new organization as its administrator. */
 export async function linkOrganizationAdmin(
   client: BackendClient,
   organizationId: string,
   userId: string,
-): Promise<Outcome<null>> {
+): Promise<LinkOutcome> {
   try {
     const { error } = await client
       .from("organization_members")
       .insert({ organization_id: organizationId, user_id: userId, role: "org_admin" });
+    if (error?.code === UNIQUE_VIOLATION) {
+      return { ok: false, alreadyLinked: true, message: ALREADY_LINKED_MESSAGE };
+    }
     return error ? { ok: false, message: error.message } : { ok: true, value: null };
   } catch (thrown) {
     return failure(thrown);

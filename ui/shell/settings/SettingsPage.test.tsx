@@ -48,6 +48,10 @@ function fakeBackend(organization: Organization, failWrites: string | null = nul
         write.values = values;
         return builder;
       },
+      delete() {
+        write.values = "delete";
+        return builder;
+      },
       eq(column: string, value: unknown) {
         write.filters[column] = value;
         return builder;
@@ -62,7 +66,7 @@ function fakeBackend(organization: Organization, failWrites: string | null = nul
         }
         writes.push(write);
         return Promise.resolve({
-          data: null,
+          data: write.values === "delete" && !failWrites ? [{ id: "org-1" }] : null,
           error: failWrites ? { message: failWrites } : null,
         }).then(resolve);
       },
@@ -70,12 +74,23 @@ function fakeBackend(organization: Organization, failWrites: string | null = nul
     return builder;
   };
   const session = fakeSession("u1", "vorstand@verein.example");
+  const listeners: Array<(event: string, session: unknown) => void> = [];
+  let signOuts = 0;
   const auth = {
     getSession: () => Promise.resolve({ data: { session }, error: null }),
-    onAuthStateChange: () => ({ data: { subscription: { unsubscribe() {} } } }),
+    onAuthStateChange: (listener: (event: string, session: unknown) => void) => {
+      listeners.push(listener);
+      return { data: { subscription: { unsubscribe() {} } } };
+    },
+    // As the real client does, a changed user is announced to every subscriber.
     updateUser: (attributes: unknown) => {
       userUpdates.push(attributes);
+      for (const listener of listeners) listener("USER_UPDATED", { ...session });
       return Promise.resolve({ data: {}, error: null });
+    },
+    signOut: () => {
+      signOuts++;
+      return Promise.resolve({ error: null });
     },
   };
   return {
@@ -83,6 +98,7 @@ function fakeBackend(organization: Organization, failWrites: string | null = nul
     writes,
     userUpdates,
     reads: () => reads,
+    signOuts: () => signOuts,
   };
 }
 
@@ -183,5 +199,47 @@ describe("settings screen", { timeout: 20_000 }, () => {
     await screen.findByText("Passwort erfolgreich geändert!", { exact: false });
     expect(fake.userUpdates).toEqual([{ password: "geheim-123" }]);
     expect(screen.getByLabelText<HTMLInputElement>("Neues Passwort").value).toBe("");
+  });
+
+  it.each([
+    ["password", "Neues Passwort", "Passwort bestätigen", "geheim-123", "Passwort ändern"],
+    ["e-mail", "Neue E-Mail-Adresse", null, "neu@verein.example", "E-Mail ändern"],
+  ])(
+    "keeps unsaved edits of the other sections when a %s change is announced",
+    async (_, field, second, value, button) => {
+      const fake = renderSettings(stored);
+      const lastName = await screen.findByLabelText<HTMLInputElement>("Nachname");
+      await userEvent.clear(lastName);
+      await userEvent.type(lastName, "Neuname");
+      await userEvent.click(screen.getByRole("button", { name: "Lila" }));
+
+      await userEvent.type(screen.getByLabelText(field), value);
+      if (second) await userEvent.type(screen.getByLabelText(second), value);
+      await userEvent.click(screen.getByRole("button", { name: button }));
+      await waitFor(() => expect(fake.reads()).toBeGreaterThanOrEqual(2));
+
+      expect(screen.getByLabelText<HTMLInputElement>("Nachname").value).toBe("Neuname");
+      expect(pressed("Lila")).toBe("true");
+    },
+  );
+
+  it("stays signed in with the German error when deleting the organization fails", async () => {
+    const fake = renderSettings(stored, "Failed to fetch");
+    await userEvent.click(await screen.findByRole("button", { name: "Organisation löschen" }));
+    await userEvent.click(screen.getByRole("button", { name: "Ja, Organisation löschen" }));
+    await screen.findByText(
+      "Fehler: Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen.",
+      { exact: false },
+    );
+    expect(fake.signOuts()).toBe(0);
+    expect(screen.getByRole("heading", { name: "Einstellungen" })).toBeInTheDocument();
+  });
+
+  it("signs out only after the organization is really gone", async () => {
+    const fake = renderSettings(stored);
+    await userEvent.click(await screen.findByRole("button", { name: "Organisation löschen" }));
+    await userEvent.click(screen.getByRole("button", { name: "Ja, Organisation löschen" }));
+    await waitFor(() => expect(fake.signOuts()).toBe(1));
+    expect(fake.writes.at(-1)).toMatchObject({ values: "delete", filters: { id: "org-1" } });
   });
 });

@@ -21,6 +21,10 @@ function onlyColorChanged(
   return JSON.stringify({ ...previous, theme_color: color }) === JSON.stringify(next);
 }
 
+function sameOrganizationData(previous: Organization | null, next: Organization): boolean {
+  return previous !== null && JSON.stringify(previous) === JSON.stringify(next);
+}
+
 export function SettingsPage() {
   const { organization, loadOrganization, setThemeColor } = useOrganization();
   const { user } = useSession();
@@ -29,11 +33,15 @@ export function SettingsPage() {
   const filledFrom = useRef<Organization | null>(null);
   const savedColor = useRef<string | null>(null);
 
-  // Fill every field whenever the organization is loaded anew, but not when only the
-  // colour this screen just saved was put into the organization state.
+  // Fill every field whenever the organization is loaded anew with other data, but not
+  // when only the colour this screen just saved was put into the organization state, and
+  // not when a session notification (a password or e-mail change, a token renewal) merely
+  // read the same organization again: that would wipe what the user is still editing.
   useEffect(() => {
     if (!organization || organization === filledFrom.current) return;
-    const skip = onlyColorChanged(filledFrom.current, organization, savedColor.current);
+    const skip =
+      sameOrganizationData(filledFrom.current, organization) ||
+      onlyColorChanged(filledFrom.current, organization, savedColor.current);
     filledFrom.current = organization;
     savedColor.current = null;
     if (skip) return;
