@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "react";
 import type { DownloadNotice } from "./export/download-report";
+import { DownloadNoticeLine } from "./export/DownloadNoticeLine";
 import type { ExportKind } from "./export/run-export";
 
 export interface ExportControlProps {
@@ -55,15 +56,7 @@ export function ExportControl({
           </button>
         </div>
       )}
-      {notice && (
-        <p
-          className={`export-control__notice export-control__notice--${notice.tone}`}
-          role={notice.tone === "failed" ? "alert" : "status"}
-        >
-          {notice.tone === "saved" ? "✅ " : notice.tone === "failed" ? "⚠️ " : ""}
-          {notice.text}
-        </p>
-      )}
+      {notice && <DownloadNoticeLine notice={notice} className="export-control__notice" />}
     </div>
   );
 }

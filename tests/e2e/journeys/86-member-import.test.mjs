@@ -154,6 +154,10 @@ describe("member import and export", { skip }, () => {
       page.getByRole("button", { name: "Mitgliederliste exportieren" }).click(),
     ]);
     assert.match(download.suggestedFilename(), /^Tessaro_Mitglieder_.*_\d{4}-\d{2}-\d{2}\.csv$/);
+    await page
+      .getByRole("status")
+      .filter({ hasText: `✅ Gespeichert unter Downloads/${download.suggestedFilename()}` })
+      .waitFor();
     const bytes = await readFile(await download.path());
     assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
 

@@ -1,7 +1,8 @@
 import { useState } from "react";
 import "./transfer.css";
 import { CSV_MEDIA_TYPE } from "../../events/export/csv";
-import { downloadFile } from "../../events/export/download";
+import { saveFile, type DownloadNotice } from "../../events/export/download-report";
+import { DownloadNoticeLine } from "../../events/export/DownloadNoticeLine";
 import { ImportMembersDialog } from "./ImportMembersDialog";
 import { buildMembersCsv, membersCsvFileName, type ExportedMember } from "./member-export";
 
@@ -21,13 +22,20 @@ export function RegisterTransferButtons({
   onImported: () => void;
 }) {
   const [importing, setImporting] = useState(false);
+  const [exporting, setExporting] = useState(false);
+  const [notice, setNotice] = useState<DownloadNotice | null>(null);
 
-  function exportShown() {
-    downloadFile(
-      membersCsvFileName(organizationName),
-      buildMembersCsv(shownMembers),
-      CSV_MEDIA_TYPE,
+  async function exportShown() {
+    setExporting(true);
+    setNotice(null);
+    setNotice(
+      await saveFile(
+        membersCsvFileName(organizationName),
+        buildMembersCsv(shownMembers),
+        CSV_MEDIA_TYPE,
+      ),
     );
+    setExporting(false);
   }
 
   return (
@@ -43,11 +51,12 @@ export function RegisterTransferButtons({
       <button
         type="button"
         className="button button--secondary"
-        disabled={shownMembers.length === 0}
-        onClick={exportShown}
+        disabled={shownMembers.length === 0 || exporting}
+        onClick={() => void exportShown()}
       >
         Mitgliederliste exportieren
       </button>
+      {notice && <DownloadNoticeLine notice={notice} className="register-transfer__notice" />}
       {importing && organizationId !== null && (
         <ImportMembersDialog
           organizationId={organizationId}
