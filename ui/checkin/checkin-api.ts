@@ -2,6 +2,7 @@
 // opens the door with the check-in ID and PIN, all later ones carry the door key it got.
 import type { PostgrestSingleResponse } from "@supabase/supabase-js";
 import type { BackendClient } from "../backend/client";
+import { isConnectionFailure, translateBackendError } from "../backend/errors";
 import {
   checkinEventFrom,
   type CategoryRow,
@@ -33,16 +34,25 @@ function outcome<T>(answer: {
 
 export type DoorOpening =
   | { ok: true; event: CheckinEvent; doorKey: string }
-  | { ok: false; reason: "too_many_attempts" | "not_found" };
+  | { ok: false; reason: "too_many_attempts" | "not_found" }
+  | { ok: false; reason: "too_early"; name: string; eventDate: string; leadMinutes: number }
+  | { ok: false; reason: "other_running"; runningName: string }
+  | { ok: false; reason: "unreachable"; message: string };
 
 interface OpenAnswer extends Partial<CheckinEvent> {
   key?: unknown;
   error?: unknown;
+  event_date?: unknown;
+  lead_minutes?: unknown;
+  running_name?: unknown;
+  message?: unknown;
 }
 
 /**
- * Opens the running event with this check-in ID and PIN. The backend refuses every try for
- * a while after too many wrong ones, with HTTP 429 and the same answer in the body.
+ * Opens the running event with this check-in ID and PIN, or starts the planned one whose
+ * lead time has come. The backend refuses every try for a while after too many wrong ones,
+ * with HTTP 429 and the same answer in the body. A request that got no answer at all is
+ * told apart from a refusal, so the door does not blame the codes for a dead connection.
  */
 export async function openCheckin(
   client: BackendClient,
@@ -56,6 +66,21 @@ export async function openCheckin(
   const body = (answer.data ?? answer.error) as OpenAnswer | null;
   if (answer.status === 429 || body?.error === "too_many_attempts") {
     return { ok: false, reason: "too_many_attempts" };
+  }
+  if (answer.error && isConnectionFailure(answer.error)) {
+    return { ok: false, reason: "unreachable", message: translateBackendError(answer.error) };
+  }
+  if (body?.error === "too_early" && typeof body.event_date === "string") {
+    return {
+      ok: false,
+      reason: "too_early",
+      name: String(body.name ?? ""),
+      eventDate: body.event_date,
+      leadMinutes: Number(body.lead_minutes ?? 0),
+    };
+  }
+  if (body?.error === "other_running") {
+    return { ok: false, reason: "other_running", runningName: String(body.running_name ?? "") };
   }
   const data = answer.error ? null : answer.data;
   if (!data || typeof data.id !== "string" || typeof data.key !== "string" || data.key === "") {
