@@ -118,3 +118,11 @@ export async function onCardRead(
     await unlisten();
   };
 }
+
+/** Subscribes to cards that lay on the reader but gave no member number. */
+export async function onCardUnreadable(handler: () => void): Promise<() => Promise<void>> {
+  const unlisten = await bridge().listen("nfc-card-unreadable", () => handler());
+  return async () => {
+    await unlisten();
+  };
+}

@@ -93,18 +93,6 @@ export async function openCheckin(
   };
 }
 
-export async function findOrganizationId(
-  client: BackendClient,
-  eventId: string,
-): Promise<string | null> {
-  const { data, error }: PostgrestSingleResponse<{ organization_id: string }> = await client
-    .from("events")
-    .select("organization_id")
-    .eq("id", eventId)
-    .single();
-  return error || !data ? null : data.organization_id;
-}
-
 interface MemberRow {
   id: string;
   member_number: string | null;
@@ -127,43 +115,58 @@ function toEntry(row: MemberRow, provisional = false): MemberEntry {
   };
 }
 
-/** The active members of the event's organization by last name; empty when anything fails. */
-export async function loadMembers(client: BackendClient, eventId: string): Promise<MemberEntry[]> {
-  const organizationId = await findOrganizationId(client, eventId);
-  if (!organizationId) return [];
+/** The event's organization, or why it could not be found. */
+async function organizationOf(client: BackendClient, eventId: string): Promise<Outcome<string>> {
+  const { data, error }: PostgrestSingleResponse<{ organization_id: string }> = await client
+    .from("events")
+    .select("organization_id")
+    .eq("id", eventId)
+    .single();
+  if (error || !data) return { data: null, error: failure(error) };
+  return { data: data.organization_id, error: null };
+}
+
+/** The active members of the event's organization by last name. */
+export async function loadMembers(
+  client: BackendClient,
+  eventId: string,
+): Promise<Outcome<MemberEntry[]>> {
+  const organization = await organizationOf(client, eventId);
+  if (organization.error) return organization;
   const { data, error } = await client
     .from("members")
     .select(
       "id,member_number,first_name,last_name,category_id,is_active,member_categories(name,voting_right_type)",
     )
-    .eq("organization_id", organizationId)
+    .eq("organization_id", organization.data)
     .eq("is_active", true)
     .order("last_name", { ascending: true });
-  return error || !Array.isArray(data)
-    ? []
-    : (data as unknown as MemberRow[]).map((row) => toEntry(row));
+  if (error || !Array.isArray(data)) return { data: null, error: failure(error) };
+  return { data: (data as unknown as MemberRow[]).map((row) => toEntry(row)), error: null };
 }
 
 export async function loadCategories(
   client: BackendClient,
   eventId: string,
-): Promise<CategoryRow[]> {
-  const organizationId = await findOrganizationId(client, eventId);
-  if (!organizationId) return [];
+): Promise<Outcome<CategoryRow[]>> {
+  const organization = await organizationOf(client, eventId);
+  if (organization.error) return organization;
   const { data, error } = await client
     .from("member_categories")
     .select("id,name,voting_right_type")
-    .eq("organization_id", organizationId);
-  return error || !Array.isArray(data) ? [] : data;
+    .eq("organization_id", organization.data);
+  if (error || !Array.isArray(data)) return { data: null, error: failure(error) };
+  return { data, error: null };
 }
 
-/** The event's check-in records, or null when the request failed. */
+/** The event's check-in records. */
 export async function loadCheckins(
   client: BackendClient,
   eventId: string,
-): Promise<CheckinRow[] | null> {
+): Promise<Outcome<CheckinRow[]>> {
   const { data, error } = await client.from("checkins").select("*").eq("event_id", eventId);
-  return error || !Array.isArray(data) ? null : (data as CheckinRow[]);
+  if (error || !Array.isArray(data)) return { data: null, error: failure(error) };
+  return { data: data as CheckinRow[], error: null };
 }
 
 export async function toggleCheckin(
@@ -178,18 +181,21 @@ export async function toggleCheckin(
   return outcome<ToggleResult | null>(answer);
 }
 
-/** A fresh member number of the event's organization, or null. */
+/** A fresh member number of the event's organization. */
 export async function reserveMemberNumber(
   client: BackendClient,
   eventId: string,
-): Promise<string | null> {
-  const organizationId = await findOrganizationId(client, eventId);
-  if (!organizationId) return null;
+): Promise<Outcome<string>> {
+  const organization = await organizationOf(client, eventId);
+  if (organization.error) return organization;
   const answer: PostgrestSingleResponse<unknown> = await client.rpc("generate_member_number", {
-    org_id: organizationId,
+    org_id: organization.data,
   });
   const number = answer.data;
-  return answer.error || typeof number !== "string" || number === "" ? null : number;
+  if (answer.error || typeof number !== "string" || number === "") {
+    return { data: null, error: failure(answer.error) };
+  }
+  return { data: number, error: null };
 }
 
 export interface ProvisionalMember {
@@ -200,14 +206,15 @@ export interface ProvisionalMember {
   cardUid: string | null;
 }
 
-/** Inserts a member who waits for the office's confirmation; the new entry, or null. */
+/** Inserts a member who waits for the office's confirmation; the new entry. */
 export async function createProvisionalMember(
   client: BackendClient,
   eventId: string,
   member: ProvisionalMember,
-): Promise<MemberEntry | null> {
-  const organizationId = await findOrganizationId(client, eventId);
-  if (!organizationId) return null;
+): Promise<Outcome<MemberEntry>> {
+  const organization = await organizationOf(client, eventId);
+  if (organization.error) return organization;
+  const organizationId = organization.data;
   const answer: PostgrestSingleResponse<Omit<MemberRow, "member_categories">> = await client
     .from("members")
     .insert({
@@ -223,8 +230,8 @@ export async function createProvisionalMember(
     .select("id,member_number,first_name,last_name,category_id")
     .single();
   const row = answer.data;
-  if (answer.error || !row) return null;
-  return toEntry(
+  if (answer.error || !row) return { data: null, error: failure(answer.error) };
+  const entry = toEntry(
     {
       ...row,
       member_categories: {
@@ -234,6 +241,7 @@ export async function createProvisionalMember(
     },
     true,
   );
+  return { data: entry, error: null };
 }
 
 export async function updateCardUid(
