@@ -63,11 +63,11 @@ void PcscNfcListener::start(MemberNumberSink sink, UnreadableCardSink unreadable
     reap_finished_workers();
     auto done = std::make_shared<std::atomic<bool>>(false);
     try {
-        std::thread thread([this, generation, done,
-                            sinks = Sinks{std::move(sink), std::move(unreadable)}] {
-            run(generation, sinks);
-            done->store(true);
-        });
+        std::thread thread(
+            [this, generation, done, sinks = Sinks{std::move(sink), std::move(unreadable)}] {
+                run(generation, sinks);
+                done->store(true);
+            });
         workers_.push_back({std::move(thread), std::move(done)});
     } catch (const std::system_error& e) {
         // Without this reset every later start would find the flag set and do nothing.

@@ -116,7 +116,12 @@ describe("check-in entry", () => {
     [
       "a planned meeting whose lead time has not come",
       () => ({
-        data: { error: "too_early", name: "JHV", event_date: "2026-07-15T19:00:00", lead_minutes: 60 },
+        data: {
+          error: "too_early",
+          name: "JHV",
+          event_date: "2026-07-15T19:00:00",
+          lead_minutes: 60,
+        },
       }),
       "Der Einlass für „JHV“ öffnet erst am 15.07.2026, 18:00.",
     ],

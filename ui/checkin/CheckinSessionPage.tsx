@@ -108,7 +108,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
 
   useEffect(() => {
     let left = false;
-    void loadLists(() => left);
+    void Promise.resolve().then(() => loadLists(() => left));
     return () => {
       left = true;
     };

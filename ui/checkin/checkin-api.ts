@@ -80,7 +80,11 @@ export async function openCheckin(
     };
   }
   if (body?.error === "other_running") {
-    return { ok: false, reason: "other_running", runningName: String(body.running_name ?? "") };
+    return {
+      ok: false,
+      reason: "other_running",
+      runningName: typeof body.running_name === "string" ? body.running_name : "",
+    };
   }
   const data = answer.error ? null : answer.data;
   if (!data || typeof data.id !== "string" || typeof data.key !== "string" || data.key === "") {

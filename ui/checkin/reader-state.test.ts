@@ -1,16 +1,16 @@
 import { describe, expect, it } from "vitest";
 import { NO_HOST_MESSAGE } from "../host";
-import {
-  READER_UNKNOWN,
-  readerStateFrom,
-  readerStateLine,
-  type ReaderState,
-} from "./reader-state";
+import { READER_UNKNOWN, readerStateFrom, readerStateLine, type ReaderState } from "./reader-state";
 
 describe("the reader state line of the door", () => {
   const absent: ReaderState = { kind: "absent", message: "Kein Kartenleser angeschlossen." };
   it.each<[string, ReaderState, boolean, ReturnType<typeof readerStateLine>]>([
-    ["reader answers, listener runs", { kind: "present" }, true, { tone: "active", text: "📡 NFC aktiv" }],
+    [
+      "reader answers, listener runs",
+      { kind: "present" },
+      true,
+      { tone: "active", text: "📡 NFC aktiv" },
+    ],
     ["reader answers, listener paused for a card write", { kind: "present" }, false, null],
     ["no answer yet", READER_UNKNOWN, true, null],
     [
@@ -47,7 +47,11 @@ describe("the reader state from the reader check", () => {
       [{ success: false, message: "PC/SC Dienst nicht verfügbar: Dienst läuft nicht", uid: null }],
       { kind: "absent", message: "PC/SC Dienst nicht verfügbar: Dienst läuft nicht" },
     ],
-    ["a refused command", [null, new Error("Befehl abgelehnt")], { kind: "absent", message: "Befehl abgelehnt" }],
+    [
+      "a refused command",
+      [null, new Error("Befehl abgelehnt")],
+      { kind: "absent", message: "Befehl abgelehnt" },
+    ],
     ["no host at all", [null, undefined], { kind: "absent", message: NO_HOST_MESSAGE }],
   ])("%s", (_case, args, state) => {
     expect(readerStateFrom(...args)).toEqual(state);

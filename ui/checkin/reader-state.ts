@@ -2,9 +2,7 @@
 import { NO_HOST_MESSAGE, type CardResult } from "../host";
 
 export type ReaderState =
-  | { kind: "unknown" }
-  | { kind: "present" }
-  | { kind: "absent"; message: string };
+  { kind: "unknown" } | { kind: "present" } | { kind: "absent"; message: string };
 
 export const READER_UNKNOWN: ReaderState = { kind: "unknown" };
 

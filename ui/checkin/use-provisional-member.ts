@@ -73,7 +73,10 @@ export function useProvisionalMember({
       error: { message: errorText(thrown) },
     }));
     if (reserved.error) {
-      setProblem({ message: reservationFailed(translateBackendError(reserved.error)), retry: false });
+      setProblem({
+        message: reservationFailed(translateBackendError(reserved.error)),
+        retry: false,
+      });
       await listener.resume();
       return;
     }
@@ -83,9 +86,10 @@ export function useProvisionalMember({
     setWriteState("waiting");
     setWriteMessage("Bitte NFC Karte auf den Leser legen...");
     setCardUid(null);
-    const outcome = await writeMemberCard(memberNumber, host.writeCard, async (uid) =>
-      setCardUid(uid),
-    );
+    const outcome = await writeMemberCard(memberNumber, host.writeCard, (uid) => {
+      setCardUid(uid);
+      return Promise.resolve();
+    });
     if (outcome.phase === "success") {
       setWriteState("success");
       setWriteMessage("Karte erfolgreich beschrieben!");

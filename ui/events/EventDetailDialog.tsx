@@ -153,7 +153,8 @@ export function EventDetailDialog({
       if (current.ok && current.data) setShownEvent(current.data);
       return;
     }
-    if (started.error === "other_running") return setError(otherRunningMessage(started.running_name));
+    if (started.error === "other_running")
+      return setError(otherRunningMessage(started.running_name));
     await showCurrent(CHANGED_MEANWHILE);
   }
 

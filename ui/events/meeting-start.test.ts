@@ -33,7 +33,13 @@ describe("the door opens from the lead time before the start", () => {
     ["winter, after the start", other, 60, "2026-01-16T08:00:00Z", true],
     ["summer, before the lead time", "2026-07-15T19:00:00", 60, "2026-07-15T15:59:00Z", false],
     ["summer, inside the lead time", "2026-07-15T19:00:00", 60, "2026-07-15T16:59:00Z", true],
-    ["no lead time, just before the start", "2026-07-15T19:00:00", 0, "2026-07-15T16:59:00Z", false],
+    [
+      "no lead time, just before the start",
+      "2026-07-15T19:00:00",
+      0,
+      "2026-07-15T16:59:00Z",
+      false,
+    ],
     ["lead time across the clock change", "2026-03-29T03:30:00", 60, "2026-03-29T00:30:00Z", true],
   ])("%s", (_case, eventDate, lead, now, open) => {
     expect(isDoorOpen(eventDate, lead, new Date(now))).toBe(open);
