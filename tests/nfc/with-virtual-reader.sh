@@ -2,7 +2,9 @@
 # Runs a command against a private pcscd with the vpcd driver and a virtual
 # member card lying on "Virtual PCD 00 00"; stops both afterwards, also on failure.
 # Usage: with-virtual-reader.sh LOG_DIR COMMAND [ARG...]
-# The command finds the card's control socket in TESSARO_VIRTUAL_CARD_CONTROL.
+# The command finds the card's control socket in TESSARO_VIRTUAL_CARD_CONTROL, and can
+# take the reader away and bring it back through TESSARO_READER_CONF (the reader's
+# file in pcscd's configuration folder) and SIGUSR1 to TESSARO_PCSCD_PID.
 set -euo pipefail
 
 # pcscd's socket lives at the fixed path /run/pcscd/pcscd.comm. A private mount
@@ -63,6 +65,7 @@ for _ in $(seq 100); do
 done
 [ -S /run/pcscd/pcscd.comm ] || { echo "pcscd socket missing" >&2; exit 1; }
 
+export TESSARO_PCSCD_PID="$pcscd_pid" TESSARO_READER_CONF="$work/reader.conf.d/vpcd"
 export TESSARO_VIRTUAL_CARD_CONTROL="$work/card.sock"
 "$card_bin" serve --control "$TESSARO_VIRTUAL_CARD_CONTROL" --vpcd-port "$port" --number 1007 \
   2>"$log_dir/virtual-card.log" &
