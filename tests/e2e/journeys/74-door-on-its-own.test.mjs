@@ -126,7 +126,7 @@ describe("the door on its own", { skip }, () => {
       await dialog.getByText("🟢 Läuft").waitFor();
       await dialog.getByText("Quorum-Fortschritt").waitFor();
       assert.equal(await statusOf(startNow), "running");
-      await dialog.getByRole("button", { name: "✕" }).click();
+      await dialog.getByRole("button", { name: "Schließen" }).click();
 
       // Another meeting runs: the dialog names it and starts nothing.
       await card("Nachzügler").click();
@@ -235,6 +235,7 @@ describe("the door on its own", { skip }, () => {
       assert.equal(await page.getByText(/Mitglied nicht gefunden/).count(), 0);
 
       // Written, then given up: the card still lying there gives no warning.
+      await page.getByTestId("card-banner").waitFor({ state: "detached", timeout: 6000 });
       await page.getByRole("button", { name: "+ Neues Mitglied" }).click();
       await form.getByPlaceholder("Vorname").fill("Otto");
       await form.getByPlaceholder("Nachname").fill("Ohnemitglied");
