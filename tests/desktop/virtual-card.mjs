@@ -19,18 +19,11 @@ export function cardControl(command) {
   });
 }
 
-// pcscd re-reads its reader configuration on SIGUSR1, adding and removing serial readers
-// such as the virtual one; a file whose name starts with a dot is not read.
-const hiddenConf = () => {
-  const file = process.env.TESSARO_READER_CONF;
-  return file.replace(/[^/]+$/, (name) => `.${name}.off`);
-};
+const switchScript = new URL("../nfc/reader-switch.sh", import.meta.url).pathname;
 
 /** Takes the virtual reader away from pcscd ("unplugged") or brings it back. */
 export async function plugReader(present) {
-  const { rename } = await import("node:fs/promises");
-  const file = process.env.TESSARO_READER_CONF;
-  if (present) await rename(hiddenConf(), file);
-  else await rename(file, hiddenConf());
-  process.kill(Number(process.env.TESSARO_PCSCD_PID), "SIGUSR1");
+  const { execFile } = await import("node:child_process");
+  const { promisify } = await import("node:util");
+  await promisify(execFile)("bash", [switchScript, present ? "on" : "off"]);
 }
