@@ -129,3 +129,8 @@ export async function listenHost(
     await unlisten();
   };
 }
+
+/** Subscribes to cards that lay on the reader but gave no member number. */
+export function onCardUnreadable(handler: () => void): Promise<() => Promise<void>> {
+  return listenHost("nfc-card-unreadable", () => handler());
+}

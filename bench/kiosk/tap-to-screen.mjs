@@ -1,5 +1,6 @@
 // Tap-to-screen latency of the door kiosk in the real window: from laying the virtual
-// member card on the virtual reader to the check-in banner on the screen.
+// member card on the virtual reader to the card event reaching the page (the reader's and
+// the host's share) and to the check-in banner painted (adding the UI's and the backend's).
 // Runs inside bench/kiosk/run.sh, which provides the window, the reader and the backend.
 import { cardControl } from "../../tests/desktop/virtual-card.mjs";
 import { WebDriverSession } from "../../tests/desktop/webdriver.mjs";
@@ -30,8 +31,12 @@ try {
     "the check-in session",
   );
 
-  // The page stamps each new banner text in the frame that paints it.
+  // The page stamps each card event as it arrives, and each new banner text in the frame
+  // that paints it.
   await session.run(`
+    window.__reads = [];
+    await window.__TESSARO_HOST__.listen('nfc-card-read', () =>
+      window.__reads.push(performance.timeOrigin + performance.now()));
     window.__banners = [];
     let last = '';
     new MutationObserver(() => {
@@ -42,6 +47,7 @@ try {
     return true;`);
 
   const latencies = [];
+  const readLatencies = [];
   for (let i = 0; i < placements; i++) {
     await cardControl("remove");
     // the listener notices the removal, and the kiosk's repeat filter lets the number through again
@@ -53,18 +59,29 @@ try {
       `the banner of placement ${i + 1}`,
       10_000,
     );
+    const readAt = await session.run(
+      `return window.__reads.find((at) => at > ${placedAt}) ?? null`,
+    );
     latencies.push(at - placedAt);
+    if (readAt !== null) readLatencies.push(readAt - placedAt);
   }
   await cardControl("remove");
 
-  const sorted = [...latencies].sort((a, b) => a - b);
-  const pick = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+  const figures = (values) => {
+    const sorted = [...values].sort((a, b) => a - b);
+    const pick = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+    return { median: pick(0.5), p95: pick(0.95), min: sorted[0], max: sorted.at(-1) };
+  };
   const ms = (v) => `${v.toFixed(0)} ms`;
+  const line = (f) =>
+    `median ${ms(f.median)}, p95 ${ms(f.p95)}, min ${ms(f.min)}, max ${ms(f.max)}`;
+  const read = figures(readLatencies);
+  const painted = figures(latencies);
+  console.log(`Kiosk tap-to-screen latency over ${placements} placements:`);
+  console.log(`  card laid → nfc-card-read in the page (${readLatencies.length}): ${line(read)}`);
+  console.log(`  card laid → banner painted (${latencies.length}):            ${line(painted)}`);
   console.log(
-    `Kiosk tap-to-screen latency over ${placements} placements (card laid → banner painted):`,
-  );
-  console.log(
-    `  median ${ms(pick(0.5))}, p95 ${ms(pick(0.95))}, min ${ms(sorted[0])}, max ${ms(sorted.at(-1))}`,
+    `  difference, the UI's and the backend's share: median ${ms(painted.median - read.median)}, p95 ${ms(painted.p95 - read.p95)}`,
   );
 } finally {
   await session.close();

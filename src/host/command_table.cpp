@@ -41,9 +41,13 @@ CommandOutcome CommandTable::call(const std::string& name, const nlohmann::json&
     }
     if (name == "start_nfc_listener") {
         auto emit = emit_;
-        listener_.start([emit](const std::string& member_number) {
-            emit(kCardReadEvent, nlohmann::json{{"member_number", member_number}});
-        });
+        listener_.start(
+            [emit](const std::string& member_number) {
+                emit(kCardReadEvent, nlohmann::json{{"member_number", member_number}});
+            },
+            [emit](const std::string& reason) {
+                emit(kCardUnreadableEvent, nlohmann::json{{"reason", reason}});
+            });
         return answered(nullptr);
     }
     if (name == "stop_nfc_listener") {

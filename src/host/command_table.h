@@ -21,6 +21,7 @@ struct CommandOutcome {
 };
 
 inline constexpr const char* kCardReadEvent = "nfc-card-read";
+inline constexpr const char* kCardUnreadableEvent = "nfc-card-unreadable";
 
 // The named commands the UI may call. Platform-neutral: the window shell
 // decides on which thread `call` runs and how the outcome travels back.

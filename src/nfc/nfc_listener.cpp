@@ -20,6 +20,23 @@ bool card_present(const SCARD_READERSTATE& state) {
     return (state.dwEventState & SCARD_STATE_PRESENT) != 0;
 }
 
+// The reason shown for a card that lay on the reader but gave no member number.
+std::string unreadable_reason(const CardResult& read) {
+    if (read.success || read.message == "empty_card")
+        return "Karte ist leer oder nicht beschrieben.";
+    return read.message;
+}
+
+template <class Sink, class Value>
+void deliver(const Sink& sink, const Value& value) {
+    if (!sink) return;
+    try {
+        sink(value);
+    } catch (...) {
+        // An undeliverable event must not end the listener.
+    }
+}
+
 }  // namespace
 
 void log_to_stdout(const std::string& line) {
@@ -39,17 +56,18 @@ PcscNfcListener::~PcscNfcListener() {
         if (worker.thread.joinable()) worker.thread.join();
 }
 
-void PcscNfcListener::start(MemberNumberSink sink) {
+void PcscNfcListener::start(MemberNumberSink sink, UnreadableCardSink unreadable) {
     if (running_.exchange(true)) return;
     const std::uint64_t generation = generation_.fetch_add(1) + 1;
     std::lock_guard lock(workers_mutex_);
     reap_finished_workers();
     auto done = std::make_shared<std::atomic<bool>>(false);
     try {
-        std::thread thread([this, generation, done, sink = std::move(sink)] {
-            run(generation, sink);
-            done->store(true);
-        });
+        std::thread thread(
+            [this, generation, done, sinks = Sinks{std::move(sink), std::move(unreadable)}] {
+                run(generation, sinks);
+                done->store(true);
+            });
         workers_.push_back({std::move(thread), std::move(done)});
     } catch (const std::system_error& e) {
         // Without this reset every later start would find the flag set and do nothing.
@@ -74,16 +92,15 @@ void PcscNfcListener::reap_finished_workers() {
     }
 }
 
-void PcscNfcListener::run(std::uint64_t generation, const MemberNumberSink& sink) {
+void PcscNfcListener::run(std::uint64_t generation, const Sinks& sinks) {
     std::lock_guard listening(listening_);
     log_("[NFC] listener started");
-    while (keeps_running(generation)) listen_on_first_reader(generation, sink);
+    while (keeps_running(generation)) listen_on_first_reader(generation, sinks);
     log_("[NFC] listener stopped");
 }
 
 // One cycle: its own context, a fresh reader lookup, status waits until one fails.
-void PcscNfcListener::listen_on_first_reader(std::uint64_t generation,
-                                             const MemberNumberSink& sink) {
+void PcscNfcListener::listen_on_first_reader(std::uint64_t generation, const Sinks& sinks) {
     LONG rv = SCARD_S_SUCCESS;
     auto context = PcscContext::open(api_, rv);
     if (!context) {
@@ -113,18 +130,20 @@ void PcscNfcListener::listen_on_first_reader(std::uint64_t generation,
         }
         log_("[NFC] card present detected");
         const CardResult read = single_read(api_, context->handle(), reader);
+        // A newer start has taken over and will read this card itself.
+        const bool current = generation_.load() == generation;
         if (read.success && read.uid && !read.uid->empty()) {
-            // A newer start has taken over and will read this card itself.
-            if (generation_.load() == generation) {
+            if (current) {
                 log_("[NFC] emit card read " + *read.uid);
-                try {
-                    sink(*read.uid);
-                } catch (...) {
-                    // An undeliverable event must not end the listener.
-                }
+                deliver(sinks.card_read, *read.uid);
             }
         } else {
             log_("[NFC] card present but no readable member number");
+            // A card taken away before it could be read is no bad card.
+            if (current && read.message != "no_card") {
+                log_("[NFC] emit card unreadable");
+                deliver(sinks.card_unreadable, unreadable_reason(read));
+            }
         }
         wait_for_removal(context->handle(), reader, generation);
         log_("[NFC] card removed");

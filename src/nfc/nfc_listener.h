@@ -27,7 +27,8 @@ inline constexpr Millis kStatusRetryPause{250};
 inline constexpr Millis kRemovalRetryPause{250};
 
 // Watches the first reader on a background thread and hands the member number
-// of every laid card to the sink, once per placement.
+// of every laid card to the sink, once per placement; a card without a readable
+// number goes to the unreadable sink instead.
 //
 // Beside the running flag each start draws a generation number, and a thread
 // keeps listening only while the flag is set AND the generation is still its
@@ -41,7 +42,7 @@ public:
     // Stops and waits for every listener thread, so none outlives the PC/SC seam.
     ~PcscNfcListener() override;
 
-    void start(MemberNumberSink sink) override;
+    void start(MemberNumberSink sink, UnreadableCardSink unreadable = nullptr) override;
     void stop() override;
 
 private:
@@ -50,8 +51,13 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
 
-    void run(std::uint64_t generation, const MemberNumberSink& sink);
-    void listen_on_first_reader(std::uint64_t generation, const MemberNumberSink& sink);
+    struct Sinks {
+        MemberNumberSink card_read;
+        UnreadableCardSink card_unreadable;
+    };
+
+    void run(std::uint64_t generation, const Sinks& sinks);
+    void listen_on_first_reader(std::uint64_t generation, const Sinks& sinks);
     void wait_for_removal(SCARDCONTEXT context, const std::string& reader,
                           std::uint64_t generation);
     bool keeps_running(std::uint64_t generation) const {

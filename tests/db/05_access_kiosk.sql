@@ -23,7 +23,6 @@ insert into refused_openings values
   ('the ID alone', tests.fx('a_running_checkin_id'), null),
   ('the PIN of another event', tests.fx('a_running_checkin_id'), tests.fx('b_running_checkin_pin')),
   ('the codes in lower case', lower(tests.fx('a_running_checkin_id')), lower(tests.fx('a_running_checkin_pin'))),
-  ('the codes of a planned event', tests.fx('a_planned_checkin_id'), tests.fx('a_planned_checkin_pin')),
   ('the codes of a finished event', tests.fx('a_finished_checkin_id'), tests.fx('a_finished_checkin_pin'));
 grant select on refused_openings to anon;
 
@@ -31,6 +30,8 @@ select tests.as_anon();
 select is(open_checkin(checkin_id, checkin_pin)::jsonb, '{"error": "not_found"}'::jsonb,
   'the door does not open with ' || description)
 from refused_openings order by description;
+select ok(not open_checkin(tests.fx('a_planned_checkin_id'), tests.fx('a_planned_checkin_pin'))::jsonb ? 'key',
+  'the door gets no key for a planned event while another event of its organization runs');
 
 -- without a door key, or with headers that open nothing
 

@@ -1,11 +1,12 @@
 // The door kiosk in the real window: entry with the demo event's codes, then the
-// virtual member card laid on the virtual reader checks a member in and out.
+// virtual member card laid on the virtual reader checks a member in and out; the door
+// tells a missing reader and a blank card apart.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { WebDriverSession } from "./webdriver.mjs";
-import { cardControl } from "./virtual-card.mjs";
+import { cardControl, plugReader } from "./virtual-card.mjs";
 
 const artifacts = join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "desktop");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -90,5 +91,38 @@ test(
     );
     assert.match(await bannerText(), /Ausgecheckt/);
     await cardControl("remove");
+  },
+);
+
+const pageText = (text) => `return document.body.innerText.includes(${JSON.stringify(text)})`;
+
+test(
+  "the door says when no reader answers, comes back with the reader, and warns about a blank card",
+  { skip: !process.env.TESSARO_DEMO_CHECKIN_ID && "no demo event" },
+  async () => {
+    const session_url = await session.cmd("GET", "url");
+    assert.match(session_url, /\/checkin\/session\//, "the session of the first test is open");
+    await cardControl("remove");
+    await plugReader(false);
+    try {
+      // The session opens again from the window's hand-over, now without a reader.
+      await session.cmd("POST", "url", { url: session_url });
+      await session.waitFor(pageText("⚠️ Kein Kartenleser"), "the missing reader at the door");
+      assert.equal(await session.run(pageText("📡 NFC aktiv")), false);
+      const png = await session.cmd("GET", "screenshot");
+      writeFileSync(join(artifacts, "kiosk-no-reader.png"), Buffer.from(png, "base64"));
+    } finally {
+      await plugReader(true);
+    }
+    await session.waitFor(pageText("📡 NFC aktiv"), "the door active again with the reader");
+    assert.equal(await session.run(pageText("⚠️ Kein Kartenleser")), false);
+
+    await cardControl("blank");
+    await cardControl("place");
+    assert.equal(await waitForBanner("⚠️ Karte nicht lesbar"), "");
+    const png = await session.cmd("GET", "screenshot");
+    writeFileSync(join(artifacts, "kiosk-unreadable-card.png"), Buffer.from(png, "base64"));
+    await cardControl("remove");
+    await cardControl("number 1007");
   },
 );

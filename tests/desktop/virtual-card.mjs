@@ -18,3 +18,12 @@ export function cardControl(command) {
     conn.write(`${command}\n`);
   });
 }
+
+const switchScript = new URL("../nfc/reader-switch.sh", import.meta.url).pathname;
+
+/** Takes the virtual reader away from pcscd ("unplugged") or brings it back. */
+export async function plugReader(present) {
+  const { execFile } = await import("node:child_process");
+  const { promisify } = await import("node:util");
+  await promisify(execFile)("bash", [switchScript, present ? "on" : "off"]);
+}

@@ -2,7 +2,8 @@
 # Runs a command against a private pcscd with the vpcd driver and a virtual
 # member card lying on "Virtual PCD 00 00"; stops both afterwards, also on failure.
 # Usage: with-virtual-reader.sh LOG_DIR COMMAND [ARG...]
-# The command finds the card's control socket in TESSARO_VIRTUAL_CARD_CONTROL.
+# The command finds the card's control socket in TESSARO_VIRTUAL_CARD_CONTROL, and can
+# unplug and plug in the reader with tests/nfc/reader-switch.sh off|on.
 set -euo pipefail
 
 # pcscd's socket lives at the fixed path /run/pcscd/pcscd.comm. A private mount
@@ -31,6 +32,10 @@ cleanup() {
   local status=$?
   [ -n "$card_pid" ] && kill "$card_pid" 2>/dev/null && wait "$card_pid" 2>/dev/null
   [ -n "$pcscd_pid" ] && kill "$pcscd_pid" 2>/dev/null && wait "$pcscd_pid" 2>/dev/null
+  # a pcscd the reader switch started in its place
+  if [ -f "$work/pcscd.pid" ] && [ "$(cat "$work/pcscd.pid")" != "$pcscd_pid" ]; then
+    kill "$(cat "$work/pcscd.pid")" 2>/dev/null || true
+  fi
   rm -rf "$work"
   exit "$status"
 }
@@ -56,6 +61,7 @@ CONF
 
 pcscd --foreground --config "$work/reader.conf.d" >"$log_dir/pcscd.log" 2>&1 &
 pcscd_pid=$!
+echo "$pcscd_pid" >"$work/pcscd.pid"
 for _ in $(seq 100); do
   [ -S /run/pcscd/pcscd.comm ] && break
   kill -0 "$pcscd_pid" 2>/dev/null || { echo "pcscd did not start, see $log_dir/pcscd.log" >&2; exit 1; }
@@ -63,6 +69,7 @@ for _ in $(seq 100); do
 done
 [ -S /run/pcscd/pcscd.comm ] || { echo "pcscd socket missing" >&2; exit 1; }
 
+export TESSARO_CARDS_WORK="$work" TESSARO_CARDS_LOGS="$log_dir"
 export TESSARO_VIRTUAL_CARD_CONTROL="$work/card.sock"
 "$card_bin" serve --control "$TESSARO_VIRTUAL_CARD_CONTROL" --vpcd-port "$port" --number 1007 \
   2>"$log_dir/virtual-card.log" &

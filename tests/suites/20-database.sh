@@ -56,6 +56,10 @@ wait "$one" || { status=1; echo "not ok - pgbench: toggles of one member (see pg
 bench -c 20 -t 15 -f "$tests/concurrency/member-number.pgbench" \
   || { status=1; echo "not ok - pgbench: member numbers (see pgbench.log)"; }
 pg_prove "$tests/concurrency/check.sql" || status=1
+"$cluster" psql "$work" -q -X -v ON_ERROR_STOP=1 -f "$tests/concurrency/meeting-start-setup.sql" >/dev/null
+bench -c 20 -t 1 -f "$tests/concurrency/meeting-start.pgbench" \
+  || { status=1; echo "not ok - pgbench: meeting starts from parallel doors (see pgbench.log)"; }
+pg_prove "$tests/concurrency/meeting-start-check.sql" || status=1
 
 step "demo data"
 seed="$("$cluster" seed-demo "$work")" || fail "seed-demo"

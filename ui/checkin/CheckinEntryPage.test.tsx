@@ -89,7 +89,6 @@ describe("check-in entry", () => {
   it.each<[string, () => RpcAnswer | Promise<RpcAnswer>]>([
     ["a wrong pair", () => ({ data: { error: "not_found" } })],
     ["an answer without a door key", () => ({ data: runningEvent })],
-    ["no connection", () => ({ error: { message: "TypeError: Failed to fetch" }, status: 0 })],
     ["a request that throws", () => Promise.reject(new Error("boom"))],
   ])("shows the one message for %s and keeps the fields", async (_, answer) => {
     expect(await failWith(answer)).toHaveTextContent(
@@ -109,6 +108,40 @@ describe("check-in entry", () => {
     expect(await failWith(answer)).toHaveTextContent(
       "Zu viele Fehlversuche. Bitte warte eine Minute und versuche es dann erneut.",
     );
+    expect(screen.getByRole("button", { name: "Einlass öffnen" })).toBeEnabled();
+    expect(sessionStorage.getItem("checkin_access")).toBeNull();
+  });
+
+  it.each<[string, () => RpcAnswer | Promise<RpcAnswer>, string]>([
+    [
+      "a planned meeting whose lead time has not come",
+      () => ({
+        data: {
+          error: "too_early",
+          name: "JHV",
+          event_date: "2026-07-15T19:00:00",
+          lead_minutes: 60,
+        },
+      }),
+      "Der Einlass für „JHV“ öffnet erst am 15.07.2026, 18:00.",
+    ],
+    [
+      "another meeting that runs",
+      () => ({ data: { error: "other_running", running_name: "Vorstandssitzung" } }),
+      "Es läuft bereits die Veranstaltung „Vorstandssitzung“. Sie muss erst beendet werden.",
+    ],
+    [
+      "no connection",
+      () => ({ error: { message: "TypeError: Failed to fetch" }, status: 0 }),
+      "Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen.",
+    ],
+    [
+      "a request that throws for want of a connection",
+      () => Promise.reject(new TypeError("Failed to fetch")),
+      "Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen.",
+    ],
+  ])("says why the door stays shut: %s", async (_, answer, text) => {
+    expect(await failWith(answer)).toHaveTextContent(text);
     expect(screen.getByRole("button", { name: "Einlass öffnen" })).toBeEnabled();
     expect(sessionStorage.getItem("checkin_access")).toBeNull();
   });

@@ -1,5 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { useNavigate } from "react-router-dom";
+import { isConnectionFailure, translateBackendError } from "../backend/errors";
+import { otherRunningMessage, tooEarlyMessage } from "../events/meeting-start";
 import { openCheckin, type DoorOpening } from "./checkin-api";
 import { writeHandover } from "./handover";
 import { useKioskClientFactory } from "./kiosk-client";
@@ -9,9 +11,28 @@ export const ENTRY_FAILURE = "Ungültige ID oder PIN, oder kein aktives Event ge
 export const ENTRY_THROTTLED =
   "Zu viele Fehlversuche. Bitte warte eine Minute und versuche es dann erneut.";
 
-const unreachable: DoorOpening = { ok: false, reason: "not_found" };
+const unreachable = (error: unknown): DoorOpening =>
+  isConnectionFailure(error)
+    ? { ok: false, reason: "unreachable", message: translateBackendError(error) }
+    : { ok: false, reason: "not_found" };
 
-/** The door of the kiosk: opens a running event by its check-in ID and PIN. */
+/** Why the door stayed shut, in the words the operator reads. */
+export function entryFailureText(opening: Exclude<DoorOpening, { ok: true }>): string {
+  switch (opening.reason) {
+    case "too_many_attempts":
+      return ENTRY_THROTTLED;
+    case "too_early":
+      return tooEarlyMessage(opening.name, opening.eventDate, opening.leadMinutes);
+    case "other_running":
+      return otherRunningMessage(opening.runningName);
+    case "unreachable":
+      return opening.message;
+    case "not_found":
+      return ENTRY_FAILURE;
+  }
+}
+
+/** The door of the kiosk: opens a running or due event by its check-in ID and PIN. */
 export function CheckinEntryPage() {
   const navigate = useNavigate();
   const kioskClient = useKioskClientFactory();
@@ -25,9 +46,9 @@ export function CheckinEntryPage() {
     if (busy || checkinId === "" || pin === "") return;
     setBusy(true);
     setError("");
-    const opening = await openCheckin(kioskClient(null), checkinId, pin).catch(() => unreachable);
+    const opening = await openCheckin(kioskClient(null), checkinId, pin).catch(unreachable);
     if (!opening.ok) {
-      setError(opening.reason === "too_many_attempts" ? ENTRY_THROTTLED : ENTRY_FAILURE);
+      setError(entryFailureText(opening));
       setBusy(false);
       return;
     }

@@ -4,7 +4,15 @@ import { quorumFigures } from "../shared/quorum-progress";
 import { AttendanceList } from "./AttendanceList";
 import { FiguresBar } from "./FiguresBar";
 import { presentCount } from "./attendance";
-import { bannerForToggle, bannerText, personName, type CardBanner } from "./card-banner";
+import { translateBackendError } from "../backend/errors";
+import {
+  bannerForToggle,
+  bannerText,
+  failureReason,
+  personName,
+  UNREADABLE_CARD,
+  type CardBanner,
+} from "./card-banner";
 import { CardWriteOverlay } from "./CardWriteOverlay";
 import { loadCategories, loadMembers, toggleCheckin } from "./checkin-api";
 import { forgetHandover, readHandover } from "./handover";
@@ -15,6 +23,8 @@ import { acceptRead, type AcceptedRead } from "./repeat-filter";
 import type { CategoryRow, CheckinEvent, KioskAccess, MemberEntry } from "./types";
 import { useCheckins } from "./use-checkins";
 import { useCardListener } from "./use-card-listener";
+import { readerStateLine } from "./reader-state";
+import { useReaderCheck } from "./use-reader-check";
 import { useProvisionalMember } from "./use-provisional-member";
 import { useReplacementCard } from "./use-replacement-card";
 import { useTimers } from "./use-timers";
@@ -32,9 +42,20 @@ export function CheckinSessionPage() {
   return <KioskSession key={handover.event.id} event={handover.event} access={handover.access} />;
 }
 
-interface ManualStrip {
-  action: "in" | "out";
-  name: string;
+type ManualStrip = { action: "in" | "out"; name: string } | { action: "failure"; text: string };
+
+export const LOAD_FAILED = "Die Daten des Einlasses konnten nicht geladen werden.";
+export const NO_MEMBER_NUMBER = "Mitglied hat keine Mitgliedsnummer.";
+
+function manualStripText(strip: ManualStrip): string {
+  switch (strip.action) {
+    case "in":
+      return `✅ Eingecheckt: ${strip.name}`;
+    case "out":
+      return `↩️ Ausgecheckt: ${strip.name}`;
+    case "failure":
+      return `⚠️ ${strip.text}`;
+  }
 }
 
 // Each feedback line stays for its full time: a timer removes only the line it was set
@@ -50,9 +71,15 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
   const later = useTimers();
 
   const [loading, setLoading] = useState(true);
-  const [members, setMembers] = useState<MemberEntry[]>([]);
+  const [members, setMembers] = useState<MemberEntry[] | null>(null);
   const [categories, setCategories] = useState<CategoryRow[]>([]);
-  const { checkins, load: reloadCheckins } = useCheckins(client, event.id);
+  const [listsError, setListsError] = useState<string | null>(null);
+  const {
+    checkins,
+    loaded: checkinsLoaded,
+    error: checkinsError,
+    load: reloadCheckins,
+  } = useCheckins(client, event.id);
   const [cardBanner, setCardBanner] = useState<CardBanner | null>(null);
   const [manualStrip, setManualStrip] = useState<ManualStrip | null>(null);
   const [search, setSearch] = useState("");
@@ -61,23 +88,34 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
   const busyMember = useRef<string | null>(null);
   const lastRead = useRef<AcceptedRead | null>(null);
 
-  useEffect(() => {
-    let left = false;
-    void (async () => {
+  // A failed load shows its reason with a retry, never an empty list or zero figures.
+  const loadLists = useCallback(
+    async (isLeft: () => boolean = () => false) => {
       const [memberRows, , categoryRows] = await Promise.all([
         loadMembers(client, event.id),
         reloadCheckins(),
         loadCategories(client, event.id),
       ]);
-      if (left) return;
-      setMembers(memberRows);
-      setCategories(categoryRows);
+      if (isLeft()) return;
+      if (memberRows.data) setMembers(memberRows.data);
+      if (categoryRows.data) setCategories(categoryRows.data);
+      const failure = memberRows.error ?? categoryRows.error;
+      setListsError(failure ? translateBackendError(failure, LOAD_FAILED) : null);
       setLoading(false);
-    })();
+    },
+    [client, event.id, reloadCheckins],
+  );
+
+  useEffect(() => {
+    let left = false;
+    void Promise.resolve().then(() => loadLists(() => left));
     return () => {
       left = true;
     };
-  }, [client, event.id, reloadCheckins]);
+  }, [loadLists]);
+
+  const loadProblem =
+    listsError ?? (checkinsError ? translateBackendError(checkinsError, LOAD_FAILED) : null);
 
   const toggleByCard = useCallback(
     async (memberNumber: string) => {
@@ -102,12 +140,21 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     [toggleByCard],
   );
 
+  const showUnreadable = useCallback(() => {
+    setCardBanner(UNREADABLE_CARD);
+    later(() => clearIfShown(setCardBanner, UNREADABLE_CARD), BANNER_MS);
+  }, [later]);
+
   const listener = useCardListener({
     enabled: !loading,
     onCard,
+    onUnreadable: showUnreadable,
     onTick: () => void reloadCheckins(),
     tickMs: CHECKIN_RELOAD_MS,
   });
+
+  const reader = useReaderCheck(!loading);
+  const readerLine = readerStateLine(reader, listener.active);
 
   const searchField = useRef<HTMLInputElement>(null);
   useEffect(() => {
@@ -126,7 +173,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     categories,
     listener,
     onCreated(member) {
-      setMembers((list) => [...list, member]);
+      setMembers((list) => [...(list ?? []), member]);
       setManualStrip(null);
       const created: CardBanner = {
         action: "info",
@@ -153,10 +200,19 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     if (busyMember.current !== null) return;
     busyMember.current = member.id;
     setBusyMemberId(member.id);
+    const fail = (reason: string) => {
+      const strip: ManualStrip = {
+        action: "failure",
+        text: `${member.firstName} ${member.lastName}: ${reason}`,
+      };
+      setManualStrip(strip);
+      later(() => clearIfShown(setManualStrip, strip), BANNER_MS);
+    };
     try {
-      if (member.memberNumber === null || member.memberNumber === "") return;
+      if (member.memberNumber === null || member.memberNumber === "") return fail(NO_MEMBER_NUMBER);
       const { data, error } = await toggleCheckin(client, event.id, member.memberNumber);
-      if (error || data?.success !== true) return;
+      if (error) return fail(translateBackendError(error));
+      if (data?.success !== true) return fail(failureReason(data?.error));
       const strip: ManualStrip = {
         action: data.action === "out" ? "out" : "in",
         name: personName(data),
@@ -164,6 +220,8 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
       setManualStrip(strip);
       await reloadCheckins();
       later(() => clearIfShown(setManualStrip, strip), BANNER_MS);
+    } catch (thrown) {
+      fail(translateBackendError(thrown));
     } finally {
       busyMember.current = null;
       setBusyMemberId(null);
@@ -195,17 +253,27 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
           Abmelden
         </button>
       </header>
-      <FiguresBar figures={figures} total={event.member_count} />
+      {checkinsLoaded && <FiguresBar figures={figures} total={event.member_count} />}
       <main className="kiosk-main">
+        {loadProblem && (
+          <div className="kiosk-alert" role="alert" data-testid="load-problem">
+            <span>⚠️ {loadProblem}</span>
+            <button
+              type="button"
+              className="kiosk-button kiosk-button--ghost"
+              onClick={() => void loadLists()}
+            >
+              Erneut versuchen
+            </button>
+          </div>
+        )}
         {manualStrip && (
           <div
             className={`kiosk-strip kiosk-strip--${manualStrip.action}`}
             role="status"
             data-testid="manual-strip"
           >
-            {manualStrip.action === "in"
-              ? `✅ Eingecheckt: ${manualStrip.name}`
-              : `↩️ Ausgecheckt: ${manualStrip.name}`}
+            {manualStripText(manualStrip)}
           </div>
         )}
         {cardBanner && (
@@ -220,7 +288,13 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
             )}
           </div>
         )}
-        {listener.active && <div className="kiosk-nfc-active">📡 NFC aktiv</div>}
+        {readerLine?.tone === "active" && <div className="kiosk-nfc-active">{readerLine.text}</div>}
+        {readerLine?.tone === "warning" && (
+          <div className="kiosk-reader-missing" role="status" data-testid="reader-state">
+            <span>{readerLine.text}</span>
+            <span className="kiosk-reader-missing__detail">{readerLine.detail}</span>
+          </div>
+        )}
         <div className="kiosk-toolbar">
           <input
             ref={searchField}
@@ -247,6 +321,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
             categories={categories}
             written={provisional.written}
             creating={provisional.creating}
+            problem={provisional.problem}
             onFirstName={provisional.setFirstName}
             onLastName={provisional.setLastName}
             onCategory={provisional.setCategoryId}
@@ -255,13 +330,15 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
             onCancel={provisional.cancel}
           />
         )}
-        <AttendanceList
-          members={members}
-          checkins={checkins}
-          search={search}
-          busyMemberId={busyMemberId}
-          onSelect={openMember}
-        />
+        {members && (
+          <AttendanceList
+            members={members}
+            checkins={checkins}
+            search={search}
+            busyMemberId={busyMemberId}
+            onSelect={openMember}
+          />
+        )}
       </main>
       {selected && (
         <MemberDialog

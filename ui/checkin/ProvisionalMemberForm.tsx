@@ -1,4 +1,5 @@
 import type { CategoryRow } from "./types";
+import type { FormProblem } from "./use-provisional-member";
 
 interface Props {
   firstName: string;
@@ -7,6 +8,7 @@ interface Props {
   categories: readonly CategoryRow[];
   written: boolean;
   creating: boolean;
+  problem: FormProblem | null;
   onFirstName: (value: string) => void;
   onLastName: (value: string) => void;
   onCategory: (id: string) => void;
@@ -24,6 +26,21 @@ export function ProvisionalMemberForm(props: Props) {
       <p className="kiosk-form__note">
         Wird erst nach Bestätigung durch das Büro dauerhaft gespeichert.
       </p>
+      {props.problem && (
+        <div className="kiosk-alert" role="alert">
+          <span>⚠️ {props.problem.message}</span>
+          {props.problem.retry && (
+            <button
+              type="button"
+              className="kiosk-button kiosk-button--ghost"
+              disabled={creating}
+              onClick={props.onCreate}
+            >
+              Erneut versuchen
+            </button>
+          )}
+        </div>
+      )}
       <div className="kiosk-form__fields">
         <input
           className="kiosk-input"

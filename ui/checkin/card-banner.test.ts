@@ -33,8 +33,17 @@ describe("banner for a card toggle", () => {
     ],
     [
       "request failed",
-      { data: null, error: { message: "Failed to fetch" } },
-      { action: "failure", name: "Karte 4711", reason: "Failed to fetch" },
+      { data: null, error: { message: "TypeError: Failed to fetch" } },
+      {
+        action: "failure",
+        name: "Karte 4711",
+        reason: "Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen.",
+      },
+    ],
+    [
+      "request failed without a message",
+      { data: null, error: {} },
+      { action: "failure", name: "Karte 4711", reason: "Ein unbekannter Fehler ist aufgetreten." },
     ],
     ["checked out", { data: ok("out"), error: null }, { action: "out", name: "Anna Albers" }],
     ["checked in", { data: ok("in"), error: null }, { action: "in", name: "Anna Albers" }],
@@ -60,6 +69,7 @@ describe("banner for a card toggle", () => {
       { action: "info", name: "Neu Gast angelegt – noch NICHT eingecheckt!" },
       "ℹ️ Neu Gast angelegt – noch NICHT eingecheckt!",
     ],
+    [{ action: "unreadable" }, "⚠️ Karte nicht lesbar"],
   ])("shows %j as %s", (banner, text) => {
     expect(bannerText(banner)).toBe(text);
   });

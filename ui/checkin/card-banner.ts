@@ -1,9 +1,14 @@
+import { translateBackendError } from "../backend/errors";
 import type { ToggleResult } from "./types";
 
 /** The feedback line of the card reader; failures carry the reason beside the card. */
 export type CardBanner =
   | { action: "in" | "out" | "info"; name: string }
-  | { action: "failure"; name: string; reason: string };
+  | { action: "failure"; name: string; reason: string }
+  | { action: "unreadable" };
+
+/** A card lay on the reader but gave no member number. */
+export const UNREADABLE_CARD: CardBanner = { action: "unreadable" };
 
 export const UNKNOWN_REASON = "Unbekannter Fehler";
 
@@ -24,7 +29,7 @@ export function bannerForToggle(
 ): CardBanner {
   const card = `Karte ${memberNumber}`;
   if (outcome.error)
-    return { action: "failure", name: card, reason: outcome.error.message || UNKNOWN_REASON };
+    return { action: "failure", name: card, reason: translateBackendError(outcome.error) };
   const result = outcome.data;
   if (result?.success !== true)
     return { action: "failure", name: card, reason: failureReason(result?.error) };
@@ -46,5 +51,7 @@ export function bannerText(banner: CardBanner): string {
       return `ℹ️ ${banner.name}`;
     case "out":
       return `📡 ↩️ Ausgecheckt: ${banner.name}`;
+    case "unreadable":
+      return "⚠️ Karte nicht lesbar";
   }
 }

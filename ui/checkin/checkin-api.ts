@@ -2,6 +2,7 @@
 // opens the door with the check-in ID and PIN, all later ones carry the door key it got.
 import type { PostgrestSingleResponse } from "@supabase/supabase-js";
 import type { BackendClient } from "../backend/client";
+import { isConnectionFailure, translateBackendError } from "../backend/errors";
 import {
   checkinEventFrom,
   type CategoryRow,
@@ -33,16 +34,25 @@ function outcome<T>(answer: {
 
 export type DoorOpening =
   | { ok: true; event: CheckinEvent; doorKey: string }
-  | { ok: false; reason: "too_many_attempts" | "not_found" };
+  | { ok: false; reason: "too_many_attempts" | "not_found" }
+  | { ok: false; reason: "too_early"; name: string; eventDate: string; leadMinutes: number }
+  | { ok: false; reason: "other_running"; runningName: string }
+  | { ok: false; reason: "unreachable"; message: string };
 
 interface OpenAnswer extends Partial<CheckinEvent> {
   key?: unknown;
   error?: unknown;
+  event_date?: unknown;
+  lead_minutes?: unknown;
+  running_name?: unknown;
+  message?: unknown;
 }
 
 /**
- * Opens the running event with this check-in ID and PIN. The backend refuses every try for
- * a while after too many wrong ones, with HTTP 429 and the same answer in the body.
+ * Opens the running event with this check-in ID and PIN, or starts the planned one whose
+ * lead time has come. The backend refuses every try for a while after too many wrong ones,
+ * with HTTP 429 and the same answer in the body. A request that got no answer at all is
+ * told apart from a refusal, so the door does not blame the codes for a dead connection.
  */
 export async function openCheckin(
   client: BackendClient,
@@ -57,6 +67,25 @@ export async function openCheckin(
   if (answer.status === 429 || body?.error === "too_many_attempts") {
     return { ok: false, reason: "too_many_attempts" };
   }
+  if (answer.error && isConnectionFailure(answer.error)) {
+    return { ok: false, reason: "unreachable", message: translateBackendError(answer.error) };
+  }
+  if (body?.error === "too_early" && typeof body.event_date === "string") {
+    return {
+      ok: false,
+      reason: "too_early",
+      name: String(body.name ?? ""),
+      eventDate: body.event_date,
+      leadMinutes: Number(body.lead_minutes ?? 0),
+    };
+  }
+  if (body?.error === "other_running") {
+    return {
+      ok: false,
+      reason: "other_running",
+      runningName: typeof body.running_name === "string" ? body.running_name : "",
+    };
+  }
   const data = answer.error ? null : answer.data;
   if (!data || typeof data.id !== "string" || typeof data.key !== "string" || data.key === "") {
     return { ok: false, reason: "not_found" };
@@ -66,18 +95,6 @@ export async function openCheckin(
     event: checkinEventFrom({ ...data, id: data.id }),
     doorKey: data.key,
   };
-}
-
-export async function findOrganizationId(
-  client: BackendClient,
-  eventId: string,
-): Promise<string | null> {
-  const { data, error }: PostgrestSingleResponse<{ organization_id: string }> = await client
-    .from("events")
-    .select("organization_id")
-    .eq("id", eventId)
-    .single();
-  return error || !data ? null : data.organization_id;
 }
 
 interface MemberRow {
@@ -102,43 +119,58 @@ function toEntry(row: MemberRow, provisional = false): MemberEntry {
   };
 }
 
-/** The active members of the event's organization by last name; empty when anything fails. */
-export async function loadMembers(client: BackendClient, eventId: string): Promise<MemberEntry[]> {
-  const organizationId = await findOrganizationId(client, eventId);
-  if (!organizationId) return [];
+/** The event's organization, or why it could not be found. */
+async function organizationOf(client: BackendClient, eventId: string): Promise<Outcome<string>> {
+  const { data, error }: PostgrestSingleResponse<{ organization_id: string }> = await client
+    .from("events")
+    .select("organization_id")
+    .eq("id", eventId)
+    .single();
+  if (error || !data) return { data: null, error: failure(error) };
+  return { data: data.organization_id, error: null };
+}
+
+/** The active members of the event's organization by last name. */
+export async function loadMembers(
+  client: BackendClient,
+  eventId: string,
+): Promise<Outcome<MemberEntry[]>> {
+  const organization = await organizationOf(client, eventId);
+  if (organization.error) return organization;
   const { data, error } = await client
     .from("members")
     .select(
       "id,member_number,first_name,last_name,category_id,is_active,member_categories(name,voting_right_type)",
     )
-    .eq("organization_id", organizationId)
+    .eq("organization_id", organization.data)
     .eq("is_active", true)
     .order("last_name", { ascending: true });
-  return error || !Array.isArray(data)
-    ? []
-    : (data as unknown as MemberRow[]).map((row) => toEntry(row));
+  if (error || !Array.isArray(data)) return { data: null, error: failure(error) };
+  return { data: (data as unknown as MemberRow[]).map((row) => toEntry(row)), error: null };
 }
 
 export async function loadCategories(
   client: BackendClient,
   eventId: string,
-): Promise<CategoryRow[]> {
-  const organizationId = await findOrganizationId(client, eventId);
-  if (!organizationId) return [];
+): Promise<Outcome<CategoryRow[]>> {
+  const organization = await organizationOf(client, eventId);
+  if (organization.error) return organization;
   const { data, error } = await client
     .from("member_categories")
     .select("id,name,voting_right_type")
-    .eq("organization_id", organizationId);
-  return error || !Array.isArray(data) ? [] : data;
+    .eq("organization_id", organization.data);
+  if (error || !Array.isArray(data)) return { data: null, error: failure(error) };
+  return { data, error: null };
 }
 
-/** The event's check-in records, or null when the request failed. */
+/** The event's check-in records. */
 export async function loadCheckins(
   client: BackendClient,
   eventId: string,
-): Promise<CheckinRow[] | null> {
+): Promise<Outcome<CheckinRow[]>> {
   const { data, error } = await client.from("checkins").select("*").eq("event_id", eventId);
-  return error || !Array.isArray(data) ? null : (data as CheckinRow[]);
+  if (error || !Array.isArray(data)) return { data: null, error: failure(error) };
+  return { data: data as CheckinRow[], error: null };
 }
 
 export async function toggleCheckin(
@@ -153,18 +185,21 @@ export async function toggleCheckin(
   return outcome<ToggleResult | null>(answer);
 }
 
-/** A fresh member number of the event's organization, or null. */
+/** A fresh member number of the event's organization. */
 export async function reserveMemberNumber(
   client: BackendClient,
   eventId: string,
-): Promise<string | null> {
-  const organizationId = await findOrganizationId(client, eventId);
-  if (!organizationId) return null;
+): Promise<Outcome<string>> {
+  const organization = await organizationOf(client, eventId);
+  if (organization.error) return organization;
   const answer: PostgrestSingleResponse<unknown> = await client.rpc("generate_member_number", {
-    org_id: organizationId,
+    org_id: organization.data,
   });
   const number = answer.data;
-  return answer.error || typeof number !== "string" || number === "" ? null : number;
+  if (answer.error || typeof number !== "string" || number === "") {
+    return { data: null, error: failure(answer.error) };
+  }
+  return { data: number, error: null };
 }
 
 export interface ProvisionalMember {
@@ -175,14 +210,15 @@ export interface ProvisionalMember {
   cardUid: string | null;
 }
 
-/** Inserts a member who waits for the office's confirmation; the new entry, or null. */
+/** Inserts a member who waits for the office's confirmation; the new entry. */
 export async function createProvisionalMember(
   client: BackendClient,
   eventId: string,
   member: ProvisionalMember,
-): Promise<MemberEntry | null> {
-  const organizationId = await findOrganizationId(client, eventId);
-  if (!organizationId) return null;
+): Promise<Outcome<MemberEntry>> {
+  const organization = await organizationOf(client, eventId);
+  if (organization.error) return organization;
+  const organizationId = organization.data;
   const answer: PostgrestSingleResponse<Omit<MemberRow, "member_categories">> = await client
     .from("members")
     .insert({
@@ -198,8 +234,8 @@ export async function createProvisionalMember(
     .select("id,member_number,first_name,last_name,category_id")
     .single();
   const row = answer.data;
-  if (answer.error || !row) return null;
-  return toEntry(
+  if (answer.error || !row) return { data: null, error: failure(answer.error) };
+  const entry = toEntry(
     {
       ...row,
       member_categories: {
@@ -209,6 +245,7 @@ export async function createProvisionalMember(
     },
     true,
   );
+  return { data: entry, error: null };
 }
 
 export async function updateCardUid(

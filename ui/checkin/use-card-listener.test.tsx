@@ -1,21 +1,24 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, render } from "@testing-library/react";
 import { FakeHostBridge, setFallbackHostBridge } from "../host";
-import { useCardListener } from "./use-card-listener";
+import { LEFT_CARD_MS, useCardListener } from "./use-card-listener";
 
 function Screen({
   onCard,
+  onUnreadable = () => {},
   onTick = () => {},
 }: {
   onCard: (n: string) => void;
+  onUnreadable?: () => void;
   onTick?: () => void;
 }) {
-  const listener = useCardListener({ enabled: true, onCard, onTick, tickMs: 10_000 });
+  const listener = useCardListener({ enabled: true, onCard, onUnreadable, onTick, tickMs: 10_000 });
   return (
     <div>
       <span data-testid="active">{String(listener.active)}</span>
       <button onClick={() => void listener.pause()}>pause</button>
       <button onClick={() => void listener.resume()}>resume</button>
+      <button onClick={() => void listener.resume("4711")}>resume, card 4711 left</button>
     </div>
   );
 }
@@ -63,6 +66,42 @@ describe("card listener of the session screen", () => {
       "start_nfc_listener",
       "stop_nfc_listener",
     ]);
+  });
+
+  it("reports unreadable cards unless paused", async () => {
+    const bridge = new FakeHostBridge();
+    setFallbackHostBridge(bridge);
+    const onUnreadable = vi.fn();
+    const screen = render(<Screen onCard={() => {}} onUnreadable={onUnreadable} />);
+    await act(async () => {});
+    act(() => bridge.emit("nfc-card-unreadable", { reason: "leer" }));
+    expect(onUnreadable).toHaveBeenCalledTimes(1);
+    await act(() => Promise.resolve(screen.getByText("pause").click()));
+    act(() => bridge.emit("nfc-card-unreadable", { reason: "leer" }));
+    expect(onUnreadable).toHaveBeenCalledTimes(1);
+    screen.unmount();
+    expect(bridge.listenerCount("nfc-card-unreadable")).toBe(0);
+  });
+
+  it("drops the read of a written card left on the reader right after resuming, and no other", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const bridge = new FakeHostBridge();
+      setFallbackHostBridge(bridge);
+      const onCard = vi.fn();
+      const screen = render(<Screen onCard={onCard} />);
+      await act(async () => {});
+      await act(() => Promise.resolve(screen.getByText("pause").click()));
+      await act(() => Promise.resolve(screen.getByText("resume, card 4711 left").click()));
+      act(() => bridge.emit("nfc-card-read", { member_number: "4711" }));
+      act(() => bridge.emit("nfc-card-read", { member_number: "1001" }));
+      expect(onCard.mock.calls).toEqual([["1001"]]);
+      await act(() => vi.advanceTimersByTimeAsync(LEFT_CARD_MS));
+      act(() => bridge.emit("nfc-card-read", { member_number: "4711" }));
+      expect(onCard).toHaveBeenLastCalledWith("4711");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("hands cards and ticks to the callbacks of the latest render without restarting", async () => {

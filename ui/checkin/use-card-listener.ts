@@ -1,7 +1,11 @@
 // The host's card listener for the life of the session screen: started once the screen
 // has loaded, paused while a new member's card is written, stopped when the screen is left.
 import { useCallback, useEffect, useEffectEvent, useRef, useState } from "react";
-import { host, onCardRead } from "../host";
+import { host, onCardRead, onCardUnreadable } from "../host";
+
+// A card that was written but belongs to no member yet stays on the reader when the staff
+// gives up on the new member; its read right after the listener comes back is dropped.
+export const LEFT_CARD_MS = 3_000;
 
 // The newest screen that claimed the listener. A screen that was left while its start
 // was still under way must not stop the listener of the screen that opened after it.
@@ -16,17 +20,27 @@ const quietly = (command: Promise<unknown>) =>
 export interface CardListenerOptions {
   enabled: boolean;
   onCard: (memberNumber: string) => void;
+  /** A card lay on the reader but gave no member number. */
+  onUnreadable: () => void;
   /** Runs every `tickMs` while the screen listens (the check-in reload). */
   onTick: () => void;
   tickMs: number;
 }
 
-export function useCardListener({ enabled, onCard, onTick, tickMs }: CardListenerOptions) {
+export function useCardListener({
+  enabled,
+  onCard,
+  onUnreadable,
+  onTick,
+  tickMs,
+}: CardListenerOptions) {
   const [active, setActive] = useState(false);
   const paused = useRef(false);
+  const leftCard = useRef<{ memberNumber: string; until: number } | null>(null);
   const open = useRef(false);
   const claim = useRef(0);
   const cardRead = useEffectEvent(onCard);
+  const cardUnreadable = useEffectEvent(onUnreadable);
   const tick = useEffectEvent(onTick);
 
   useEffect(() => {
@@ -35,7 +49,7 @@ export function useCardListener({ enabled, onCard, onTick, tickMs }: CardListene
     claim.current = mine;
     open.current = true;
     let left = false;
-    let unsubscribe: (() => Promise<void>) | null = null;
+    let unsubscribe: Array<() => Promise<void>> = [];
     let ticker: number | undefined;
 
     void (async () => {
@@ -45,14 +59,22 @@ export function useCardListener({ enabled, onCard, onTick, tickMs }: CardListene
         return;
       }
       setActive(true);
-      const stop = await onCardRead(({ member_number }) => {
-        if (!paused.current) cardRead(member_number);
-      });
+      const stops = await Promise.all([
+        onCardRead(({ member_number }) => {
+          if (paused.current) return;
+          const lying = leftCard.current;
+          if (lying?.memberNumber === member_number.trim() && Date.now() < lying.until) return;
+          cardRead(member_number);
+        }),
+        onCardUnreadable(() => {
+          if (!paused.current) cardUnreadable();
+        }),
+      ]);
       if (left) {
-        await stop();
+        await Promise.all(stops.map((stop) => stop()));
         return;
       }
-      unsubscribe = stop;
+      unsubscribe = stops;
       ticker = window.setInterval(() => tick(), tickMs);
     })();
 
@@ -60,7 +82,7 @@ export function useCardListener({ enabled, onCard, onTick, tickMs }: CardListene
       left = true;
       open.current = false;
       window.clearInterval(ticker);
-      void unsubscribe?.();
+      for (const stop of unsubscribe) void stop();
       if (newestClaim === mine) void quietly(host.stopCardListener());
       setActive(false);
     };
@@ -73,8 +95,12 @@ export function useCardListener({ enabled, onCard, onTick, tickMs }: CardListene
     setActive(false);
   }, []);
 
-  const resume = useCallback(async () => {
+  /** Starts listening again; `leftCardNumber` names a written card that may still lie there. */
+  const resume = useCallback(async (leftCardNumber?: string) => {
     if (!paused.current || !open.current) return;
+    leftCard.current = leftCardNumber
+      ? { memberNumber: leftCardNumber, until: Date.now() + LEFT_CARD_MS }
+      : null;
     await quietly(host.startCardListener());
     if (!open.current) {
       if (newestClaim === claim.current) await quietly(host.stopCardListener());

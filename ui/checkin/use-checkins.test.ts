@@ -54,5 +54,18 @@ describe("check-in records of the session", () => {
     void result.current.load();
     await backend.answer(1, { error: { message: "TypeError: Failed to fetch" } });
     expect(result.current.checkins).toHaveLength(2);
+    expect(result.current.loaded).toBe(true);
+    expect(result.current.error?.message).toBe("TypeError: Failed to fetch");
+    void result.current.load();
+    await backend.answer(2, { data: [row("a", true)] });
+    expect(result.current.error).toBeNull();
+  });
+
+  it("reports a first load that fails instead of an empty list", async () => {
+    const backend = controlledBackend();
+    const { result } = renderHook(() => useCheckins(backend.client, "ev"));
+    void result.current.load();
+    await backend.answer(0, { error: { message: "kaputt" } });
+    expect(result.current).toMatchObject({ loaded: false, error: { message: "kaputt" } });
   });
 });

@@ -1,8 +1,12 @@
 // A person at the door who is not in the list: a number is reserved, written onto a blank
-// card while the card listener is paused, and the member is created for the office to confirm.
+// card while the card listener is paused, and the member is created for the office to
+// confirm. The listener stays paused until the member exists, so the card still lying on
+// the reader checks the new member in rather than warning about an unknown number.
 import { useState } from "react";
 import type { BackendClient } from "../backend/client";
+import { translateBackendError } from "../backend/errors";
 import { host } from "../host";
+import { writeMemberCard } from "../members/card-writing";
 import type { WriteState } from "./CardWriteOverlay";
 import { createProvisionalMember, reserveMemberNumber } from "./checkin-api";
 import type { CategoryRow, MemberEntry } from "./types";
@@ -11,9 +15,20 @@ interface Options {
   client: BackendClient;
   eventId: string;
   categories: readonly CategoryRow[];
-  listener: { pause: () => Promise<void>; resume: () => Promise<void> };
+  listener: { pause: () => Promise<void>; resume: (leftCardNumber?: string) => Promise<void> };
   onCreated: (member: MemberEntry) => void;
 }
+
+/** What went wrong in the form; `retry` offers to create the member with the same number. */
+export interface FormProblem {
+  message: string;
+  retry: boolean;
+}
+
+export const reservationFailed = (reason: string) =>
+  `Es konnte keine Mitgliedsnummer vergeben werden: ${reason}`;
+export const creationFailed = (reason: string) =>
+  `Das Mitglied konnte nicht angelegt werden: ${reason} Die Karte bleibt gültig.`;
 
 export const errorText = (error: unknown) =>
   (error instanceof Error && error.message) || "Unbekannter Fehler";
@@ -37,6 +52,8 @@ export function useProvisionalMember({
   const [writeMessage, setWriteMessage] = useState("");
   const [cardUid, setCardUid] = useState<string | null>(null);
   const [creating, setCreating] = useState(false);
+  const [problem, setProblem] = useState<FormProblem | null>(null);
+  const written = writeState === "success";
 
   function resetCard() {
     setReservedNumber(null);
@@ -44,36 +61,41 @@ export function useProvisionalMember({
     setWriteState("waiting");
     setWriteMessage("");
     setCardUid(null);
+    setProblem(null);
   }
 
   /** Reserves a new number each time, so a number once handed out is never written twice. */
   async function writeCard() {
+    setProblem(null);
     await listener.pause();
-    try {
-      const memberNumber = await reserveMemberNumber(client, eventId);
-      if (memberNumber === null) {
-        await listener.resume();
-        return;
-      }
-      setReservedNumber(memberNumber);
-      setOverlayOpen(true);
-      setWriteState("waiting");
-      setWriteMessage("Bitte NFC Karte auf den Leser legen...");
-      setCardUid(null);
-      const result = await host.writeCard(memberNumber);
-      if (result.success) {
-        setWriteState("success");
-        setWriteMessage("Karte erfolgreich beschrieben!");
-        setCardUid(result.uid);
-      } else {
-        setWriteState("error");
-        setWriteMessage(result.message);
-      }
-    } catch (error) {
-      // Shown in the overlay, whose "Schließen" also brings the paused listener back.
-      setOverlayOpen(true);
+    const reserved = await reserveMemberNumber(client, eventId).catch((thrown: unknown) => ({
+      data: null,
+      error: { message: errorText(thrown) },
+    }));
+    if (reserved.error) {
+      setProblem({
+        message: reservationFailed(translateBackendError(reserved.error)),
+        retry: false,
+      });
+      await listener.resume();
+      return;
+    }
+    const memberNumber = reserved.data;
+    setReservedNumber(memberNumber);
+    setOverlayOpen(true);
+    setWriteState("waiting");
+    setWriteMessage("Bitte NFC Karte auf den Leser legen...");
+    setCardUid(null);
+    const outcome = await writeMemberCard(memberNumber, host.writeCard, (uid) => {
+      setCardUid(uid);
+      return Promise.resolve();
+    });
+    if (outcome.phase === "success") {
+      setWriteState("success");
+      setWriteMessage("Karte erfolgreich beschrieben!");
+    } else {
       setWriteState("error");
-      setWriteMessage(errorText(error));
+      setWriteMessage(outcome.status);
     }
   }
 
@@ -83,18 +105,20 @@ export function useProvisionalMember({
     const last = lastName.trim();
     if (first === "" || last === "" || !category || reservedNumber === null) return;
     setCreating(true);
-    const entry = await createProvisionalMember(client, eventId, {
+    setProblem(null);
+    const created = await createProvisionalMember(client, eventId, {
       firstName: first,
       lastName: last,
       category,
       memberNumber: reservedNumber,
       cardUid,
     });
-    if (!entry) {
+    if (created.error) {
       setCreating(false);
+      setProblem({ message: creationFailed(translateBackendError(created.error)), retry: true });
       return;
     }
-    onCreated(entry);
+    onCreated(created.data);
     setFirstName("");
     setLastName("");
     setCategoryId(null);
@@ -104,22 +128,32 @@ export function useProvisionalMember({
     await listener.resume();
   }
 
+  /** A written card that no member took may still lie on the reader. */
+  const leftCard = () => (written ? (reservedNumber ?? undefined) : undefined);
+
   function cancel() {
+    const left = leftCard();
     setFormShown(false);
     setFirstName("");
     setLastName("");
     resetCard();
-    void listener.resume();
+    void listener.resume(left);
   }
 
+  function toggleForm() {
+    if (formShown) void listener.resume(leftCard());
+    setFormShown((shown) => !shown);
+  }
+
+  /** After a successful write the listener waits for the member to be created. */
   function closeOverlay() {
     setOverlayOpen(false);
-    void listener.resume();
+    if (!written) void listener.resume();
   }
 
   return {
     formShown,
-    toggleForm: () => setFormShown((shown) => !shown),
+    toggleForm,
     firstName,
     setFirstName,
     lastName,
@@ -130,8 +164,9 @@ export function useProvisionalMember({
     overlayOpen,
     writeState,
     writeMessage,
-    written: writeState === "success",
+    written,
     creating,
+    problem,
     writeCard,
     create,
     cancel,

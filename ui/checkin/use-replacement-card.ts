@@ -3,10 +3,10 @@
 import { useRef, useState } from "react";
 import type { BackendClient } from "../backend/client";
 import { host } from "../host";
+import { writeMemberCard } from "../members/card-writing";
 import { updateCardUid } from "./checkin-api";
 import { REPLACEMENT_IDLE, type ReplacementState } from "./ReplacementCard";
 import type { MemberEntry } from "./types";
-import { errorText } from "./use-provisional-member";
 
 export const REPLACEMENT_SUCCESS_MS = 3_000;
 
@@ -30,19 +30,16 @@ export function useReplacementCard(
       if (run.current === mine) setReplacement(next);
     };
     show({ state: "waiting", message: "Bitte neue NFC Karte auf den Leser legen..." });
-    try {
-      const result = await host.writeCard(member.memberNumber);
-      if (!result.success) {
-        show({ state: "error", message: result.message });
-        return;
-      }
-      // The card carries the number now, whether or not the dialog is still open.
-      await updateCardUid(client, member.id, result.uid);
-      show({ state: "success", message: "Neue Karte erfolgreich beschrieben!" });
-      later(() => show(REPLACEMENT_IDLE), REPLACEMENT_SUCCESS_MS);
-    } catch (error) {
-      show({ state: "error", message: errorText(error) });
+    // The card carries the number once written, whether or not the dialog is still open.
+    const outcome = await writeMemberCard(member.memberNumber, host.writeCard, (uid) =>
+      updateCardUid(client, member.id, uid),
+    );
+    if (outcome.phase === "error") {
+      show({ state: "error", message: outcome.status });
+      return;
     }
+    show({ state: "success", message: "Neue Karte erfolgreich beschrieben!" });
+    later(() => show(REPLACEMENT_IDLE), REPLACEMENT_SUCCESS_MS);
   }
 
   return { replacement, replace, reset };

@@ -16,6 +16,7 @@ import { barPercent, buildRanking, type RankingEntry } from "./ranking";
 import "./dashboard.css";
 
 const FIGURES_FALLBACK = "Fehler beim Laden der Statistiken.";
+export const LIVE_REFRESH_MS = 10_000;
 
 const PLACE_BADGES = [
   { text: "🥇", background: "#FEF3C7" },
@@ -157,6 +158,18 @@ export function DashboardScreen() {
   }, [client, organizationId, clearError, handleError]);
 
   useEffect(loadAll, [loadAll]);
+
+  // The figures follow the door: every 10 s while a meeting runs, and whenever the window
+  // comes back into focus (a meeting may have started meanwhile).
+  const meetingRuns = Boolean(figures?.runningEvent);
+  useEffect(() => {
+    window.addEventListener("focus", loadAll);
+    const timer = meetingRuns ? window.setInterval(loadAll, LIVE_REFRESH_MS) : undefined;
+    return () => {
+      window.removeEventListener("focus", loadAll);
+      window.clearInterval(timer);
+    };
+  }, [meetingRuns, loadAll]);
 
   const banner = figures ? pendingBannerText(figures.pendingCount) : null;
 

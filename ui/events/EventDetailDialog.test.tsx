@@ -56,7 +56,7 @@ const actionLabels = () =>
 describe("event detail dialog", () => {
   it.each<[string, Partial<EventRow>, string[]]>([
     ["running", { status: "running" }, ["✏️ Bearbeiten", "⏹ Event beenden"]],
-    ["planned", { status: "planned" }, ["✏️ Bearbeiten", "🗑 Löschen"]],
+    ["planned", { status: "planned" }, ["✏️ Bearbeiten", "▶ Jetzt starten", "🗑 Löschen"]],
     ["finished", { status: "finished" }, ["🗑 Löschen (90 Tage Countdown)"]],
     [
       "finished with a deletion scheduled",

@@ -17,20 +17,27 @@ import { deletionLine, deletionMoment } from "./event-list";
 import type { EventRow, EventStatus } from "./event-row";
 import {
   countPresent,
-  deleteEvent,
-  finishEvent,
-  saveRunningEvent,
-  savePlannedEvent,
-  setDeletion,
+  deleteEventIf,
+  finishEventIf,
+  loadEvent,
+  saveRunningEventIf,
+  savePlannedEventIf,
+  setDeletionIf,
+  startEventNow,
   type ApiResult,
 } from "./events-api";
+import { otherRunningMessage } from "./meeting-start";
 
 export interface ConfirmRequest {
   title: string;
   message: string;
   confirmLabel: string;
   onConfirm: () => void;
+  /** Destructive unless said otherwise. */
+  danger?: boolean;
 }
+
+export const CHANGED_MEANWHILE = "Die Veranstaltung wurde inzwischen geändert.";
 
 export interface EventDetailDialogProps {
   event: EventRow;
@@ -53,6 +60,13 @@ const FINISH_CONFIRM = {
   title: "Event beenden",
   message: "Möchtest du dieses Event wirklich beenden? Dies kann nicht rückgängig gemacht werden.",
   confirmLabel: "Event beenden",
+};
+const START_CONFIRM = {
+  title: "Event starten",
+  message:
+    "Möchtest du diese Veranstaltung jetzt starten? Der Einlass kann sie danach sofort öffnen.",
+  confirmLabel: "Jetzt starten",
+  danger: false,
 };
 const DELETE_CONFIRM = {
   title: "Event löschen",
@@ -99,16 +113,49 @@ export function EventDetailDialog({
   const figures = quorumFigures(ev, present);
   const runningEdit = ev.status === "running" && editing;
 
-  // A failed change keeps the dialog open with the backend's message instead of
-  // closing as if it had worked; the list is loaded again either way.
-  async function act(request: Promise<ApiResult<unknown>>, onSuccess: () => void) {
+  /** Shows what the backend holds now, after a change found the event changed meanwhile. */
+  async function showCurrent(message: string) {
+    setEditing(false);
+    setError(message);
+    const current = await loadEvent(client, ev.id);
+    if (!current.ok) return;
+    if (current.data === null) return onClose();
+    setShownEvent(current.data);
+    const count = await countPresent(client, ev.id);
+    if (count.ok) setPresent(count.data);
+  }
+
+  // Every change carries the status the dialog shows as its condition. A failed change
+  // keeps the dialog open with the backend's message instead of closing as if it had
+  // worked; the list is loaded again either way.
+  async function act(request: Promise<ApiResult<boolean>>, onSuccess: () => void) {
     setBusy(true);
     setError(null);
     const answer = await request;
     setBusy(false);
     onChanged();
-    if (answer.ok) onSuccess();
-    else setError(`Fehler: ${answer.message}`);
+    if (!answer.ok) setError(`Fehler: ${answer.message}`);
+    else if (!answer.data) await showCurrent(CHANGED_MEANWHILE);
+    else onSuccess();
+  }
+
+  async function startNow() {
+    setBusy(true);
+    setError(null);
+    const answer = await startEventNow(client, ev.id);
+    setBusy(false);
+    onChanged();
+    if (!answer.ok) return setError(`Fehler: ${answer.message}`);
+    const started = answer.data;
+    if ("status" in started) {
+      setEditing(false);
+      const current = await loadEvent(client, ev.id);
+      if (current.ok && current.data) setShownEvent(current.data);
+      return;
+    }
+    if (started.error === "other_running")
+      return setError(otherRunningMessage(started.running_name));
+    await showCurrent(CHANGED_MEANWHILE);
   }
 
   function startEditing() {
@@ -124,7 +171,7 @@ export function EventDetailDialog({
       runningName.trim() === "" ? "Bitte gib einen Namen ein." : memberCountProblem(runningCount);
     if (problem) return setError(problem);
     const memberCount = numberOf(runningCount);
-    void act(saveRunningEvent(client, ev.id, runningName, memberCount), () => {
+    void act(saveRunningEventIf(client, ev.id, runningName, memberCount), () => {
       setEditing(false);
       setShownEvent((shown) => ({ ...shown, name: runningName, member_count: memberCount }));
     });
@@ -134,20 +181,24 @@ export function EventDetailDialog({
     e.preventDefault();
     const problem = editorProblem(fields);
     if (problem) return setError(problem);
-    void act(savePlannedEvent(client, ev.id, valuesFromEditor(fields)), onClose);
+    void act(savePlannedEventIf(client, ev.id, valuesFromEditor(fields)), onClose);
   }
 
   const finish = () =>
     confirm({
       ...FINISH_CONFIRM,
-      onConfirm: () => void act(finishEvent(client, ev.id, new Date()), onClose),
+      onConfirm: () => void act(finishEventIf(client, ev.id, new Date()), onClose),
     });
   const remove = () =>
-    confirm({ ...DELETE_CONFIRM, onConfirm: () => void act(deleteEvent(client, ev.id), onClose) });
+    confirm({
+      ...DELETE_CONFIRM,
+      onConfirm: () => void act(deleteEventIf(client, ev.id, "planned"), onClose),
+    });
+  const start = () => confirm({ ...START_CONFIRM, onConfirm: () => void startNow() });
   const scheduleDeletion = () =>
-    void act(setDeletion(client, ev.id, deletionMoment(new Date())), onClose);
+    void act(setDeletionIf(client, ev.id, deletionMoment(new Date())), onClose);
   const cancelDeletion = () =>
-    void act(setDeletion(client, ev.id, null), () =>
+    void act(setDeletionIf(client, ev.id, null), () =>
       setShownEvent((shown) => ({ ...shown, delete_at: null })),
     );
 
@@ -338,6 +389,14 @@ export function EventDetailDialog({
               <>
                 <button type="button" className="button button--secondary" onClick={startEditing}>
                   ✏️ Bearbeiten
+                </button>
+                <button
+                  type="button"
+                  className="button button--primary"
+                  disabled={busy}
+                  onClick={start}
+                >
+                  ▶ Jetzt starten
                 </button>
                 <button
                   type="button"

@@ -175,7 +175,7 @@ export function EventsPage() {
           message={pending.message}
           confirmLabel={pending.confirmLabel}
           cancelLabel="Abbrechen"
-          danger
+          danger={pending.danger !== false}
           onCancel={() => setPending(null)}
           onConfirm={() => {
             setPending(null);

@@ -1,7 +1,7 @@
 // Requests of the events screen and its detail dialog. Each returns its data or the
 // backend's message; none throws.
 import type { BackendClient } from "../backend/client";
-import type { EventRow, EventValues, MaintenanceRow } from "./event-row";
+import type { EventRow, EventStatus, EventValues, MaintenanceRow } from "./event-row";
 
 export type ApiResult<T> = { ok: true; data: T } | { ok: false; message: string };
 
@@ -104,4 +104,85 @@ export function saveRunningEvent(
 
 export function savePlannedEvent(client: BackendClient, id: string, values: EventValues) {
   return settle(client.from("events").update(values).eq("id", id), nothing);
+}
+
+/** The answer of the start routine: running afterwards, or why not. */
+export type StartAnswer =
+  | { status: "running" }
+  | { error: "other_running"; running_name: string }
+  | { error: "not_planned" | "not_found" };
+
+/** Starts a planned event now, through the same server routine the door uses. */
+export function startEventNow(client: BackendClient, id: string) {
+  return settle(
+    client.rpc("start_event", { p_event_id: id }),
+    (answer) => answer.data as StartAnswer,
+  );
+}
+
+/** One event as the backend holds it now; null when it is gone. */
+export function loadEvent(client: BackendClient, id: string) {
+  return settle(
+    client.from("events").select("*").eq("id", id),
+    (answer) => rows<EventRow>(answer)[0] ?? null,
+  );
+}
+
+// The dialog's changes carry the status it shows as a condition: when the event has
+// changed meanwhile nothing is written and `data` is false.
+const changedAny = (answer: Answer) => rows(answer).length > 0;
+
+export function deleteEventIf(client: BackendClient, id: string, status: EventStatus) {
+  return settle(
+    client.from("events").delete().eq("id", id).eq("status", status).select("id"),
+    changedAny,
+  );
+}
+
+export function finishEventIf(client: BackendClient, id: string, now: Date) {
+  return settle(
+    client
+      .from("events")
+      .update({ status: "finished", is_active: false, finished_at: now.toISOString() })
+      .eq("id", id)
+      .eq("status", "running")
+      .select("id"),
+    changedAny,
+  );
+}
+
+export function setDeletionIf(client: BackendClient, id: string, deleteAt: string | null) {
+  return settle(
+    client
+      .from("events")
+      .update({ delete_at: deleteAt })
+      .eq("id", id)
+      .eq("status", "finished")
+      .select("id"),
+    changedAny,
+  );
+}
+
+export function saveRunningEventIf(
+  client: BackendClient,
+  id: string,
+  name: string,
+  memberCount: number,
+) {
+  return settle(
+    client
+      .from("events")
+      .update({ name, member_count: memberCount })
+      .eq("id", id)
+      .eq("status", "running")
+      .select("id"),
+    changedAny,
+  );
+}
+
+export function savePlannedEventIf(client: BackendClient, id: string, values: EventValues) {
+  return settle(
+    client.from("events").update(values).eq("id", id).eq("status", "planned").select("id"),
+    changedAny,
+  );
 }

@@ -35,8 +35,7 @@ describe("event list of the organization", () => {
       { initialProps: { organizationId: "A" } },
     );
     expect(result.current).toMatchObject({ events: [], loading: true });
-    // the first read and the one after the maintenance pass
-    await waitFor(() => expect(backend.waiting("A")).toBe(2));
+    await waitFor(() => expect(backend.waiting("A")).toBe(1));
     await backend.answer("A", ["a1"]);
     expect(result.current.events.map((e) => e.id)).toEqual(["a1"]);
     expect(result.current.loading).toBe(false);
@@ -45,7 +44,7 @@ describe("event list of the organization", () => {
     await waitFor(() => expect(backend.waiting("A")).toBe(1));
     rerender({ organizationId: "B" });
     expect(result.current).toMatchObject({ events: [], loading: true });
-    await waitFor(() => expect(backend.waiting("B")).toBe(2));
+    await waitFor(() => expect(backend.waiting("B")).toBe(1));
     await backend.answer("B", ["b1"]);
     await backend.answer("A", ["a2"]);
 

@@ -2,9 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { BackendClient } from "../backend/client";
 import type { EventRow } from "./event-row";
 import { loadEvents } from "./events-api";
-import { runMaintenancePass } from "./maintenance-pass";
-
-export const MAINTENANCE_INTERVAL_MS = 60_000;
+import { onMaintenancePass } from "./maintenance-pass";
 
 const NO_EVENTS: EventRow[] = [];
 
@@ -14,9 +12,8 @@ interface LoadedList {
 }
 
 /**
- * The organization's event list, with the maintenance pass at open and every 60 s while
- * the screen is shown. A new organization replaces the timer, and answers that belong to
- * the previous one are dropped.
+ * The organization's event list, loaded at open and again after every maintenance pass of
+ * the office shell. Answers that belong to a previous organization are dropped.
  */
 export function useEventList(client: BackendClient, organizationId: string | null) {
   const [loaded, setLoaded] = useState<LoadedList | null>(null);
@@ -33,11 +30,10 @@ export function useEventList(client: BackendClient, organizationId: string | nul
   useEffect(() => {
     current.current = organizationId;
     if (!organizationId) return;
-    const pass = () => void runMaintenancePass(client, organizationId).then(reload);
     void reload();
-    pass();
-    const timer = setInterval(pass, MAINTENANCE_INTERVAL_MS);
-    return () => clearInterval(timer);
+    return onMaintenancePass((passed) => {
+      if (passed === organizationId) void reload();
+    });
   }, [client, organizationId, reload]);
 
   // The list of another organization is never shown, not even for the first frame after

@@ -28,10 +28,12 @@ struct RecordingCards final : nfc::CardService {
 struct CountingListener final : nfc::NfcListenerState {
     int threads_started = 0;
     nfc::MemberNumberSink sink;
-    void start(nfc::MemberNumberSink s) override {
+    nfc::UnreadableCardSink unreadable;
+    void start(nfc::MemberNumberSink s, nfc::UnreadableCardSink u) override {
         if (running_.exchange(true)) return;
         ++threads_started;
         sink = std::move(s);
+        unreadable = std::move(u);
     }
     void stop() override { running_.store(false); }
 };
@@ -135,6 +137,16 @@ TEST(CommandTable, ListenerCardsBecomeCardReadEvents) {
     ASSERT_EQ(f.events.size(), 1u);
     EXPECT_EQ(f.events[0].first, "nfc-card-read");
     EXPECT_EQ(f.events[0].second, json({{"member_number", "1007"}}));
+}
+
+TEST(CommandTable, UnreadableCardsBecomeTheirOwnEvent) {
+    Fixture f;
+    f.table.call("start_nfc_listener", json::object());
+    ASSERT_TRUE(f.listener.unreadable);
+    f.listener.unreadable("Karte ist leer oder nicht beschrieben.");
+    ASSERT_EQ(f.events.size(), 1u);
+    EXPECT_EQ(f.events[0].first, "nfc-card-unreadable");
+    EXPECT_EQ(f.events[0].second, json({{"reason", "Karte ist leer oder nicht beschrieben."}}));
 }
 
 TEST(CommandTable, OnlyCardCommandsBlock) {

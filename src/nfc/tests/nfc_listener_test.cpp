@@ -33,6 +33,16 @@ public:
             events_.push_back(number);
         };
     }
+    UnreadableCardSink unreadable_sink() {
+        return [this](const std::string& reason) {
+            std::lock_guard lock(mutex_);
+            unreadable_.push_back(reason);
+        };
+    }
+    std::vector<std::string> unreadable() const {
+        std::lock_guard lock(mutex_);
+        return unreadable_;
+    }
     std::vector<std::string> lines() const {
         std::lock_guard lock(mutex_);
         return lines_;
@@ -66,6 +76,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     std::vector<std::string> events_;
+    std::vector<std::string> unreadable_;
 };
 
 // Every listener pause and status wait runs 50 times faster than real.
@@ -120,6 +131,21 @@ TEST_F(ListenerTest, BlankCardGivesNoEventAndIsWaitedOut) {
         ASSERT_TRUE(recorder.wait_for_line("[NFC] listener stopped", before + 1));
     }
     EXPECT_TRUE(recorder.events().empty());
+}
+
+TEST_F(ListenerTest, BlankCardIsReportedUnreadableOncePerPlacement) {
+    listener.start(recorder.sink(), recorder.unreadable_sink());
+    ASSERT_TRUE(recorder.wait_for_line("[NFC] listener started"));
+    pcsc.place(FakeTag::with_area(""));
+    ASSERT_TRUE(recorder.wait_until([&] { return recorder.unreadable().size() == 1; }));
+    let_run(3000);  // lying on, it is not reported again
+    pcsc.lift();
+    ASSERT_TRUE(recorder.wait_for_line("[NFC] card removed"));
+    pcsc.place(FakeTag::with_area("1007"));
+    ASSERT_TRUE(recorder.wait_for_events(1));
+    EXPECT_THAT(recorder.unreadable(),
+                ::testing::ElementsAre("Karte ist leer oder nicht beschrieben."));
+    EXPECT_THAT(recorder.events(), ::testing::ElementsAre("1007"));
 }
 
 TEST_F(ListenerTest, KeepsCyclingWithoutACardAndLogsEachTimeout) {

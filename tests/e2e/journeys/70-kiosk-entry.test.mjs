@@ -23,7 +23,7 @@ describe("check-in entry", { skip }, () => {
     await page.getByRole("button", { name: "Einlass öffnen" }).click();
   }
 
-  it("refuses a wrong PIN and events that are planned or finished, with one message and the fields kept", async () => {
+  it("refuses a wrong PIN and finished events with one message and the fields kept, and names the running event to a planned one", async () => {
     const { page, context, problems } = await windows.open();
     await page.goto("/checkin");
     await page.getByText("Einlass-Terminal").waitFor();
@@ -32,7 +32,6 @@ describe("check-in entry", { skip }, () => {
     const wrongPin = running.pin === "0000" ? "1111" : "0000";
     for (const [checkinId, pin] of [
       [running.checkinId, wrongPin],
-      [planned.checkinId, planned.pin],
       [finished.checkinId, finished.pin],
       [` ${running.checkinId.slice(0, 5)}`, running.pin],
     ]) {
@@ -44,6 +43,13 @@ describe("check-in entry", { skip }, () => {
       assert.equal(await page.getByRole("button", { name: "Einlass öffnen" }).isEnabled(), true);
     }
     await screenshot(page, "kiosk-entry-refused");
+    // A due planned event of the same organization waits until the running one is finished.
+    await submit(page, planned.checkinId, planned.pin);
+    await page
+      .getByRole("alert")
+      .filter({ hasText: "Es läuft bereits die Veranstaltung „Jahreshauptversammlung“." })
+      .waitFor();
+    assert.equal(pathOf(page), "/checkin");
     assert.equal(await page.evaluate(() => sessionStorage.getItem("checkin_event")), null);
     assert.deepEqual(problems, []);
     await context.close();

@@ -82,15 +82,18 @@ describe("door card writing", { skip }, () => {
     assert.equal(await page.getByTestId("figure-present").innerText(), "0");
     const commands = (await hostCalls(page))
       .map((call) => call.name)
-      .filter((name) => name !== "nfc_write");
+      .filter((name) => name !== "nfc_write" && name !== "nfc_check_reader");
     assert.deepEqual(commands, ["start_nfc_listener", "stop_nfc_listener"]);
 
+    // The written card belongs to nobody yet: the listener waits for the member.
     await overlay.getByRole("button", { name: "Schließen" }).click();
-    await page.getByText("📡 NFC aktiv").waitFor();
-    assert.equal((await hostCalls(page)).at(-1).name, "start_nfc_listener");
     await form.getByRole("button", { name: "✅ Karte beschrieben" }).waitFor();
+    assert.equal(await page.getByText("📡 NFC aktiv").count(), 0);
     await form.getByRole("button", { name: "Mitglied erstellen" }).click();
     await page.getByText("ℹ️ Greta Gast angelegt – noch NICHT eingecheckt!").waitFor();
+    await page.getByText("📡 NFC aktiv").waitFor();
+    const listenerCalls = (await hostCalls(page)).filter((call) => call.name.endsWith("_listener"));
+    assert.equal(listenerCalls.at(-1).name, "start_nfc_listener");
     assert.equal(await form.count(), 0);
     assert.deepEqual((await groupNames(page, "absent")).at(-1), "Gast, Greta");
     const row = page.getByTestId("member-row").filter({ hasText: "Gast, Greta" });

@@ -3,6 +3,8 @@ import path from "node:path";
 
 // The host bridge as a page sees it, scripted by the test: it checks command arguments
 // like the real host, lets the test lay a card and decide what writing a card answers.
+// A reader answers unless the test pulls it; a card placed with placeCard lies on the
+// reader and is read again each time the listener starts, as the real listener does.
 
 function installFakeHost() {
   const handlers = new Map();
@@ -13,8 +15,18 @@ function installFakeHost() {
     uid: "04A1B2C3D4E5F6",
   };
   const noCard = { success: false, message: "Kein Kartenleser gefunden.", uid: null };
+  let readerAnswer = { success: true, message: "Kartenleser gefunden: Testleser", uid: null };
+  let listening = false;
+  let lyingCard = null;
+  const emit = (event, payload) => {
+    for (const handler of [...(handlers.get(event) ?? [])]) handler({ payload });
+  };
+  const readLyingCard = () => {
+    if (listening && lyingCard !== null)
+      setTimeout(() => emit("nfc-card-read", { member_number: lyingCard }), 50);
+  };
   const commands = {
-    nfc_check_reader: () => noCard,
+    nfc_check_reader: () => readerAnswer,
     nfc_scan: () => noCard,
     nfc_scan_once: () => noCard,
     nfc_write: (args) => {
@@ -24,8 +36,17 @@ function installFakeHost() {
         ? { success: false, message: "Mitgliedsnummer ist leer.", uid: null }
         : writeAnswer;
     },
-    start_nfc_listener: () => null,
-    stop_nfc_listener: () => null,
+    start_nfc_listener: () => {
+      if (!listening) {
+        listening = true;
+        readLyingCard();
+      }
+      return null;
+    },
+    stop_nfc_listener: () => {
+      listening = false;
+      return null;
+    },
   };
   window.__TESSARO_HOST__ = {
     invoke(name, args) {
@@ -49,8 +70,21 @@ function installFakeHost() {
   };
   window.__TESSARO_TEST__ = {
     layCard(memberNumber) {
-      for (const handler of [...(handlers.get("nfc-card-read") ?? [])])
-        handler({ payload: { member_number: memberNumber } });
+      emit("nfc-card-read", { member_number: memberNumber });
+    },
+    placeCard(memberNumber) {
+      lyingCard = memberNumber;
+      readLyingCard();
+    },
+    liftCard() {
+      lyingCard = null;
+    },
+    layUnreadableCard() {
+      if (listening)
+        emit("nfc-card-unreadable", { reason: "Karte ist leer oder nicht beschrieben." });
+    },
+    setReader(answer) {
+      readerAnswer = answer;
     },
     setWriteAnswer(answer) {
       writeAnswer = answer;
@@ -113,3 +147,19 @@ export const setWriteAnswer = (page, answer) =>
 export const hostCalls = (page) => page.evaluate(() => window.__TESSARO_TEST__.calls());
 export const cardListenerCount = (page) =>
   page.evaluate(() => window.__TESSARO_TEST__.listenerCount("nfc-card-read"));
+export const placeCard = (page, memberNumber) =>
+  page.evaluate((n) => window.__TESSARO_TEST__.placeCard(n), memberNumber);
+export const liftCard = (page) => page.evaluate(() => window.__TESSARO_TEST__.liftCard());
+export const layUnreadableCard = (page) =>
+  page.evaluate(() => window.__TESSARO_TEST__.layUnreadableCard());
+/** No reader answers (with the host's message), or a reader answers again (null). */
+export const setReaderMissing = (page, message) =>
+  page.evaluate(
+    (m) =>
+      window.__TESSARO_TEST__.setReader(
+        m === null
+          ? { success: true, message: "Kartenleser gefunden: Testleser", uid: null }
+          : { success: false, message: m, uid: null },
+      ),
+    message,
+  );
