@@ -1,3 +1,5 @@
+import { useDialogFocus } from "../shell/useDialogFocus";
+
 export type WriteState = "waiting" | "success" | "error";
 
 interface Props {
@@ -12,9 +14,13 @@ const SYMBOLS: Record<WriteState, string> = { waiting: "📡", success: "✅", e
 
 /** Covers the window while a new member's card is written; only its buttons close it. */
 export function CardWriteOverlay({ memberNumber, state, message, onClose, onRetry }: Props) {
+  // while the card is being written, only the host's answer ends the overlay
+  const dialog = useDialogFocus<HTMLDivElement>(state === "waiting" ? null : onClose);
   return (
     <div
       className="kiosk-overlay"
+      ref={dialog}
+      tabIndex={-1}
       role="dialog"
       aria-modal="true"
       aria-labelledby="kiosk-write-title"

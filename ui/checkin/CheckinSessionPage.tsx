@@ -119,7 +119,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
 
   const toggleByCard = useCallback(
     async (memberNumber: string) => {
-      const outcome = await toggleCheckin(client, event.id, memberNumber);
+      const outcome = await toggleCheckin(client, event.id, memberNumber, "card");
       const banner = bannerForToggle(memberNumber, outcome);
       setCardBanner(banner);
       if (banner.action !== "failure") await reloadCheckins();
@@ -210,7 +210,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     };
     try {
       if (member.memberNumber === null || member.memberNumber === "") return fail(NO_MEMBER_NUMBER);
-      const { data, error } = await toggleCheckin(client, event.id, member.memberNumber);
+      const { data, error } = await toggleCheckin(client, event.id, member.memberNumber, "hand");
       if (error) return fail(translateBackendError(error));
       if (data?.success !== true) return fail(failureReason(data?.error));
       const strip: ManualStrip = {

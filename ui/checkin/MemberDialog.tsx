@@ -1,3 +1,4 @@
+import { useDialogFocus } from "../shell/useDialogFocus";
 import { attendanceOf, votingRightLabel } from "./attendance";
 import type { CheckinRow, MemberEntry } from "./types";
 import { ReplacementCard, type ReplacementState } from "./ReplacementCard";
@@ -35,10 +36,13 @@ export function MemberDialog({
   const voting = votingRightLabel(member.votingRightType);
   const status = STATUS[state];
   const action = ACTIONS[state];
+  const dialog = useDialogFocus<HTMLDivElement>(onClose);
   return (
     <div className="backdrop kiosk-backdrop" data-testid="member-dialog-backdrop" onClick={onClose}>
       <div
         className="kiosk-dialog"
+        ref={dialog}
+        tabIndex={-1}
         role="dialog"
         aria-modal="true"
         aria-labelledby="kiosk-member-title"
@@ -48,6 +52,7 @@ export function MemberDialog({
           type="button"
           className="kiosk-dialog__close"
           aria-label="Schließen"
+          data-close
           onClick={onClose}
         >
           ✕

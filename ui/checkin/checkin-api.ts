@@ -173,14 +173,19 @@ export async function loadCheckins(
   return { data: data as CheckinRow[], error: null };
 }
 
+/** How a toggle reached the door; the minutes record it with every check-in and check-out. */
+export type ToggleSource = "card" | "hand";
+
 export async function toggleCheckin(
   client: BackendClient,
   eventId: string,
   memberNumber: string,
+  source: ToggleSource,
 ): Promise<Outcome<ToggleResult | null>> {
   const answer = await client.rpc("toggle_checkin_by_member_number", {
     p_event_id: eventId,
     p_member_number: memberNumber,
+    p_source: source,
   });
   return outcome<ToggleResult | null>(answer);
 }

@@ -4,6 +4,7 @@ import { formatMeetingDate } from "../shared/dates";
 import { quorumFigures } from "../shared/quorum-progress";
 import { ErrorMessage } from "../shell/FormMessages";
 import { SaveCancelButtons } from "../shell/SaveCancelButtons";
+import { useDialogFocus } from "../shell/useDialogFocus";
 import { EditorInput, PlusOneCheckbox, type SetField } from "./EditorInputs";
 import {
   editorFromEvent,
@@ -91,6 +92,7 @@ export function EventDetailDialog({
   const client = useBackend();
   const titleId = useId();
   const [shownEvent, setShownEvent] = useState(event);
+  const dialog = useDialogFocus<HTMLDivElement>(onClose);
   const [editing, setEditing] = useState(false);
   const [showCodes, setShowCodes] = useState(false);
   const [present, setPresent] = useState(0);
@@ -211,6 +213,8 @@ export function EventDetailDialog({
     >
       <div
         className="dialog event-dialog"
+        ref={dialog}
+        tabIndex={-1}
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
@@ -231,7 +235,13 @@ export function EventDetailDialog({
             </h2>
           )}
           <span className={badge.className}>{badge.text}</span>
-          <button type="button" className="dialog__close" aria-label="Schließen" onClick={onClose}>
+          <button
+            type="button"
+            className="dialog__close"
+            aria-label="Schließen"
+            data-close
+            onClick={onClose}
+          >
             ✕
           </button>
         </div>
