@@ -138,7 +138,7 @@ export async function loadCheckins(
   eventId: string,
 ): Promise<CheckinRow[] | null> {
   const { data, error } = await client.from("checkins").select("*").eq("event_id", eventId);
-  return error || !Array.isArray(data) ? null : (data as CheckinRow[]);
+  return error || !Array.isArray(data) ? null : data;
 }
 
 export async function toggleCheckin(

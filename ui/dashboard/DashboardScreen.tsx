@@ -1,21 +1,14 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useMemo } from "react";
 import { useNavigate } from "react-router-dom";
 import { useBackend } from "../backend/backend-context";
 import { useOrganization } from "../backend/organization-state";
-import { useBackendError } from "../backend/use-backend-error";
+import { useLatestRequest } from "../backend/use-latest-request";
 import { pendingBannerText } from "../shared/pending-text";
 import { ErrorBanner } from "../shell/ErrorBanner";
-import {
-  loadFigures,
-  loadRankingRows,
-  type DashboardFigures,
-  type RunningEventFigures,
-} from "./dashboard-api";
+import { loadFigures, loadRankingRows, type RunningEventFigures } from "./dashboard-api";
 import { attendanceBarColor, attendancePercent } from "./figures";
 import { barPercent, buildRanking, type RankingEntry } from "./ranking";
 import "./dashboard.css";
-
-const FIGURES_FALLBACK = "Fehler beim Laden der Statistiken.";
 
 const PLACE_BADGES = [
   { text: "🥇", background: "#FEF3C7" },
@@ -83,13 +76,17 @@ function Tile({
   );
 }
 
-function Ranking({ entries }: { entries: RankingEntry[] }) {
+function Ranking({ entries, failed }: { entries: RankingEntry[]; failed: boolean }) {
   const leader = entries[0]?.attendance_count ?? 0;
   return (
     <section className="card ranking" aria-label="Anwesenheits-Ranking">
       <h2 className="card__title">🏆 Anwesenheits-Ranking</h2>
       {entries.length === 0 ? (
-        <p className="ranking__empty">Noch keine Check-In Daten vorhanden.</p>
+        <p className="ranking__empty">
+          {failed
+            ? "Das Ranking konnte nicht geladen werden."
+            : "Noch keine Check-In Daten vorhanden."}
+        </p>
       ) : (
         <ol className="ranking__list">
           {entries.map((entry, index) => {
@@ -132,31 +129,31 @@ export function DashboardScreen() {
   const navigate = useNavigate();
   const { organization } = useOrganization();
   const organizationId = organization?.id ?? null;
-  const { error, clearError, handleError } = useBackendError();
 
-  const [figures, setFigures] = useState<DashboardFigures | null>(null);
-  const [ranking, setRanking] = useState<RankingEntry[]>([]);
-  const [loading, setLoading] = useState(true);
-  const generation = useRef(0);
-
+  const figuresRequest = useLatestRequest(
+    organizationId,
+    useCallback((id: string) => loadFigures(client, id), [client]),
+  );
+  const rankingRequest = useLatestRequest(
+    organizationId,
+    useCallback((id: string) => loadRankingRows(client, id), [client]),
+  );
+  const figures = figuresRequest.data;
+  const ranking = useMemo(
+    () =>
+      rankingRequest.data
+        ? buildRanking(rankingRequest.data.members, rankingRequest.data.checkins)
+        : [],
+    [rankingRequest.data],
+  );
+  const loading = figures === null && figuresRequest.failure === null;
+  const error = figuresRequest.failure?.message ?? rankingRequest.failure?.message ?? null;
+  const { reload: reloadFigures } = figuresRequest;
+  const { reload: reloadRanking } = rankingRequest;
   const loadAll = useCallback(() => {
-    if (!organizationId) return;
-    // Answers for an organization the window has left behind are dropped.
-    const ticket = ++generation.current;
-    clearError();
-    void loadFigures(client, organizationId).then((answer) => {
-      if (ticket !== generation.current) return;
-      if (answer.ok) setFigures(answer.value);
-      else handleError(answer.error, FIGURES_FALLBACK);
-      setLoading(false);
-    });
-    void loadRankingRows(client, organizationId).then((rows) => {
-      if (ticket !== generation.current || !rows) return;
-      setRanking(buildRanking(rows.members, rows.checkins));
-    });
-  }, [client, organizationId, clearError, handleError]);
-
-  useEffect(loadAll, [loadAll]);
+    reloadFigures();
+    reloadRanking();
+  }, [reloadFigures, reloadRanking]);
 
   const banner = figures ? pendingBannerText(figures.pendingCount) : null;
 
@@ -212,7 +209,7 @@ export function DashboardScreen() {
               onOpen={() => void navigate("/events")}
             />
           </div>
-          <Ranking entries={ranking} />
+          <Ranking entries={ranking} failed={rankingRequest.failure !== null} />
         </>
       )}
     </section>

@@ -1,5 +1,6 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect } from "react";
 import type { BackendClient } from "../backend/client";
+import { useLatestRequest } from "../backend/use-latest-request";
 import type { EventRow } from "./event-row";
 import { loadEvents } from "./events-api";
 import { runMaintenancePass } from "./maintenance-pass";
@@ -8,40 +9,32 @@ export const MAINTENANCE_INTERVAL_MS = 60_000;
 
 const NO_EVENTS: EventRow[] = [];
 
-interface LoadedList {
-  organizationId: string;
-  events: EventRow[];
-}
-
 /**
  * The organization's event list, with the maintenance pass at open and every 60 s while
- * the screen is shown. A new organization replaces the timer, and answers that belong to
- * the previous one are dropped.
+ * the screen is shown. A new organization replaces the timer; answers that belong to the
+ * previous one, or to an older read, are dropped. A failed read keeps the list shown before.
  */
 export function useEventList(client: BackendClient, organizationId: string | null) {
-  const [loaded, setLoaded] = useState<LoadedList | null>(null);
-  const current = useRef(organizationId);
-
-  const reload = useCallback(async () => {
-    const id = current.current;
-    if (!id) return;
-    const answer = await loadEvents(client, id);
-    if (current.current !== id) return;
-    setLoaded({ organizationId: id, events: answer.ok ? answer.data : [] });
-  }, [client]);
+  const list = useLatestRequest(
+    organizationId,
+    useCallback((id: string) => loadEvents(client, id), [client]),
+  );
+  const { reload } = list;
 
   useEffect(() => {
-    current.current = organizationId;
     if (!organizationId) return;
     const pass = () => void runMaintenancePass(client, organizationId).then(reload);
-    void reload();
     pass();
     const timer = setInterval(pass, MAINTENANCE_INTERVAL_MS);
     return () => clearInterval(timer);
   }, [client, organizationId, reload]);
 
-  // The list of another organization is never shown, not even for the first frame after
-  // a change: until the new one arrives the screen is loading.
-  const list = loaded?.organizationId === organizationId ? loaded : null;
-  return { events: list?.events ?? NO_EVENTS, loading: list === null, reload };
+  return {
+    events: list.data ?? NO_EVENTS,
+    /** False until a list has arrived: nothing may then be shown as "no events". */
+    loaded: list.data !== null,
+    loading: list.loading,
+    failure: list.failure,
+    reload,
+  };
 }

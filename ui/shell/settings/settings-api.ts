@@ -1,19 +1,18 @@
-// The requests of the settings screen. Errors come back as the backend's own message.
+// The requests of the settings screen, each answering with a `Result` whose failure
+// message is German.
 import type { BackendClient } from "../../backend/client";
+import { nothing, settle, type BackendAnswer, type Result } from "../../backend/result";
 import type { OrganizationUpdate } from "./settings-rules";
 
-export type Saved = { ok: true } | { ok: false; message: string };
+export type Saved = Result<void>;
 
-async function attempt(
-  request: () => PromiseLike<{ error: { message: string } | null }>,
-): Promise<Saved> {
-  try {
-    const { error } = await request();
-    return error ? { ok: false, message: error.message } : { ok: true };
-  } catch (thrown) {
-    return { ok: false, message: thrown instanceof Error ? thrown.message : String(thrown) };
-  }
-}
+const attempt = (request: () => PromiseLike<BackendAnswer<unknown>>): Promise<Saved> =>
+  settle(
+    // A request that raises before it is sent fails like one that got no answer.
+    Promise.resolve().then(request),
+    nothing,
+    "Die Änderung konnte nicht gespeichert werden.",
+  );
 
 export const saveThemeColor = (client: BackendClient, organizationId: string, color: string) =>
   attempt(() =>
