@@ -1,5 +1,6 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
+import { announceConnectionRestored } from "./connection-signal";
 import { failureOf, type Result } from "./result";
 import { useLatestRequest } from "./use-latest-request";
 
@@ -53,5 +54,21 @@ describe("latest request wins", () => {
     rerender({ key: null });
     expect(fetcher.waiting).toHaveLength(5);
     expect(result.current.data).toBeNull();
+  });
+
+  it("loads again by itself when the connection comes back, but only after a failure", async () => {
+    const fetcher = heldFetcher();
+    const { result } = renderHook(() => useLatestRequest("A", fetcher.load));
+    await fetcher.answer(0, noAnswer);
+    expect(result.current.failure?.unreachable).toBe(true);
+
+    act(() => announceConnectionRestored());
+    await waitFor(() => expect(fetcher.waiting).toHaveLength(2));
+    await fetcher.answer(1, { ok: true, data: "a1" });
+    expect(result.current).toMatchObject({ data: "a1", failure: null });
+
+    act(() => announceConnectionRestored());
+    await Promise.resolve();
+    expect(fetcher.waiting).toHaveLength(2);
   });
 });

@@ -8,6 +8,7 @@
 // "Erneut versuchen" calling `members.reload`, and `members.data`, which keeps the last good
 // answer for this key when a later load fails. No key (null) sends nothing.
 import { useCallback, useEffect, useState } from "react";
+import { onConnectionRestored } from "./connection-signal";
 import type { Failure, Result } from "./result";
 
 interface Settled<T> {
@@ -55,6 +56,10 @@ export function useLatestRequest<T>(
   const reload = useCallback(() => setAttempt((n) => n + 1), []);
   // Nothing of another key is ever shown, not even for the first frame after a change.
   const current = settled !== null && settled.key === key ? settled : null;
+  const failed = current?.failure != null;
+
+  useEffect(() => (failed ? onConnectionRestored(reload) : undefined), [failed, reload]);
+
   return {
     data: current?.data ?? null,
     failure: current?.failure ?? null,
