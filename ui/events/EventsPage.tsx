@@ -35,6 +35,7 @@ export function EventsPage() {
   const [pending, setPending] = useState<ConfirmRequest | null>(null);
   const [exporting, setExporting] = useState<Set<string>>(new Set());
   const [menuFor, setMenuFor] = useState<string | null>(null);
+  const [exportError, setExportError] = useState<string | null>(null);
 
   const setField: SetField = useCallback(
     (key, value) => setFields((f) => ({ ...f, [key]: value })),
@@ -59,12 +60,18 @@ export function EventsPage() {
   function startExport(event: EventRow, kind: ExportKind) {
     setMenuFor(null);
     setExporting((s) => new Set(s).add(event.id));
-    void runExport(client, event, kind, () =>
-      setExporting((s) => {
-        const next = new Set(s);
-        next.delete(event.id);
-        return next;
-      }),
+    setExportError(null);
+    void runExport(
+      client,
+      event,
+      kind,
+      () =>
+        setExporting((s) => {
+          const next = new Set(s);
+          next.delete(event.id);
+          return next;
+        }),
+      setExportError,
     );
   }
 
@@ -122,6 +129,7 @@ export function EventsPage() {
       </header>
 
       <ErrorBanner message={failure?.message ?? null} onRetry={reload} />
+      <ErrorBanner message={exportError} />
 
       {notice && (
         <div className={`retention-notice retention-notice--${notice.level}`} role="status">

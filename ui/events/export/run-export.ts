@@ -25,23 +25,29 @@ export function reportFontCssUrl(
 
 /**
  * Runs the export; `done` is called once nothing more is loading: after the download is
- * handed over, or as soon as the report is in its frame (before the print dialog).
+ * handed over, or as soon as the report is in its frame (before the print dialog). A read
+ * that fails ends the export with `failed` and its German message, and nothing is exported.
  */
 export async function runExport(
   client: BackendClient,
   event: ExportEvent,
   kind: ExportKind,
   done: () => void,
+  failed: (message: string) => void = () => undefined,
 ): Promise<void> {
   try {
-    const checkins = await loadEventCheckins(client, event.id);
-    const organizationId = await loadEventOrganization(client, event.id);
-    if (!organizationId) {
+    const stop = (message: string) => {
+      failed(message);
       done();
-      return;
-    }
-    const members = await loadActiveMembers(client, organizationId);
-    const data = buildExportData(event, members, checkins, new Date());
+    };
+    const checkins = await loadEventCheckins(client, event.id);
+    if (!checkins.ok) return stop(checkins.message);
+    const organization = await loadEventOrganization(client, event.id);
+    if (!organization.ok) return stop(organization.message);
+    if (!organization.data) return done();
+    const members = await loadActiveMembers(client, organization.data);
+    if (!members.ok) return stop(members.message);
+    const data = buildExportData(event, members.data, checkins.data, new Date());
     if (kind === "csv") {
       downloadFile(csvFileName(event), buildCsv(event, data), CSV_MEDIA_TYPE);
       done();
