@@ -15,6 +15,11 @@ const PLACE_BADGES = [
   { text: "🥈", background: "#F1F5F9" },
   { text: "🥉", background: "#FEF3C7" },
 ];
+const RANKING_EMPTY_TEXTS = {
+  loading: "Laden...",
+  failed: "Das Ranking konnte nicht geladen werden.",
+  loaded: "Noch keine Check-In Daten vorhanden.",
+};
 const BAR_COLORS = ["#D97706", "#64748B", "#B45309"];
 const OTHER_BAR_COLOR = "#2563EB";
 
@@ -76,17 +81,19 @@ function Tile({
   );
 }
 
-function Ranking({ entries, failed }: { entries: RankingEntry[]; failed: boolean }) {
+function Ranking({
+  entries,
+  state,
+}: {
+  entries: RankingEntry[];
+  state: "loading" | "failed" | "loaded";
+}) {
   const leader = entries[0]?.attendance_count ?? 0;
   return (
     <section className="card ranking" aria-label="Anwesenheits-Ranking">
       <h2 className="card__title">🏆 Anwesenheits-Ranking</h2>
       {entries.length === 0 ? (
-        <p className="ranking__empty">
-          {failed
-            ? "Das Ranking konnte nicht geladen werden."
-            : "Noch keine Check-In Daten vorhanden."}
-        </p>
+        <p className="ranking__empty">{RANKING_EMPTY_TEXTS[state]}</p>
       ) : (
         <ol className="ranking__list">
           {entries.map((entry, index) => {
@@ -147,6 +154,12 @@ export function DashboardScreen() {
     [rankingRequest.data],
   );
   const loading = figures === null && figuresRequest.failure === null;
+  // An empty ranking says "no check-ins" only once the backend has said so.
+  const rankingState = rankingRequest.failure
+    ? "failed"
+    : rankingRequest.loading
+      ? "loading"
+      : "loaded";
   const error = figuresRequest.failure?.message ?? rankingRequest.failure?.message ?? null;
   const { reload: reloadFigures } = figuresRequest;
   const { reload: reloadRanking } = rankingRequest;
@@ -209,7 +222,7 @@ export function DashboardScreen() {
               onOpen={() => void navigate("/events")}
             />
           </div>
-          <Ranking entries={ranking} failed={rankingRequest.failure !== null} />
+          <Ranking entries={ranking} state={rankingState} />
         </>
       )}
     </section>

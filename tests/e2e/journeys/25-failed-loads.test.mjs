@@ -18,7 +18,6 @@ const SCREENS = [
     label: "Dashboard",
     name: "dashboard",
     emptyClaims: ["Noch keine Check-In Daten vorhanden."],
-    loaded: "Bestätigte Mitglieder",
     loadedCheck: (page) => page.locator(".tile__value").first().getByText("1", { exact: true }),
   },
   {
@@ -63,6 +62,12 @@ describe("office screens with the backend away", { skip }, () => {
       const { page, context, problems } = await windows.open();
       await signIn(page, user);
       await page.waitForURL("**/dashboard");
+      // Everything of the start is read before the backend goes away.
+      await page.getByText("Bestätigte Mitglieder").waitFor();
+      await page
+        .getByRole("navigation")
+        .getByRole("button", { name: /Ausstehend/ })
+        .waitFor();
       await page.waitForLoadState("networkidle");
       await stopGateway(environment.dataDir);
       try {
