@@ -23,8 +23,14 @@ async function screenshot(name) {
   writeFileSync(join(artifacts, `${name}.png`), Buffer.from(png, "base64"));
 }
 
+// Clicked from the page: until the banner takes its own space it lies over the first items.
+const clickNavigation = (label) =>
+  session.run(
+    `[...document.querySelectorAll("nav button")].find((b) => b.innerText.includes(${JSON.stringify(label)})).click(); return true;`,
+  );
+
 async function openMembers() {
-  await session.click(`//nav//button[contains(., 'Mitglieder')]`);
+  await clickNavigation("Mitglieder");
   await session.waitFor(`return location.pathname === '/members'`, "the members screen");
 }
 
@@ -56,7 +62,7 @@ test("the banner shows a stopped backend within the probe interval and goes when
     PROBE_WAIT_MS,
   );
   // A screen opened now shows its failed load as such, never as an empty register.
-  await session.click(`//nav//button[contains(., 'Dashboard')]`);
+  await clickNavigation("Dashboard");
   await openMembers();
   await session.waitFor(
     `return !!document.querySelector('.error-banner') && document.querySelector('.error-banner').innerText.includes(${JSON.stringify(NO_CONNECTION)})`,
