@@ -68,6 +68,11 @@ describe("office screens with the backend away", { skip }, () => {
         .getByRole("navigation")
         .getByRole("button", { name: /Ausstehend/ })
         .waitFor();
+      // Start from a screen that reads nothing, so the screen under test opens afresh.
+      await page
+        .getByRole("navigation")
+        .getByRole("button", { name: /Einstellungen/ })
+        .click();
       await page.waitForLoadState("networkidle");
       await stopGateway(environment.dataDir);
       try {
