@@ -36,7 +36,7 @@ describe("backend clients", () => {
     const request = captureFetch();
     await createKioskClient({ doorKey: "ab12" }, "http://127.0.0.1:9", "pk_test").rpc(
       "toggle_checkin_by_member_number",
-      {},
+      { p_event_id: "e1", p_member_number: "1001" },
     );
     const { url, headers } = request();
     expect(url).toBe("http://127.0.0.1:9/rest/v1/rpc/toggle_checkin_by_member_number");

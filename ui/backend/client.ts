@@ -2,13 +2,12 @@
 // access with the door key that opening the event handed out instead of a signed-in user.
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { settings } from "../settings";
+import type { Database } from "./database";
+import { fetchReportingUnreachable } from "./unreachable";
 
-export type BackendClient = SupabaseClient;
+export type BackendClient = SupabaseClient<Database>;
 
-// No table types are generated for the UI, so rows stay untyped as in supabase-js's default
-// client. Naming both type arguments keeps `createClient` from widening the schema to `any`.
-type UntypedDatabase = BackendClient extends SupabaseClient<infer Database> ? Database : never;
-const untypedClient = createClient<UntypedDatabase, "public">;
+const typedClient = createClient<Database>;
 
 /** Local-storage key of the signed-in session. */
 export const SESSION_STORAGE_KEY = "tessaro-auth";
@@ -23,7 +22,8 @@ export function createBackendClient(
   key: string = settings.publishableKey,
   storageKey: string = SESSION_STORAGE_KEY,
 ): BackendClient {
-  return untypedClient(url, key || MISSING_KEY, {
+  return typedClient(url, key || MISSING_KEY, {
+    global: { fetch: fetchReportingUnreachable },
     auth: {
       storageKey,
       persistSession: true,
@@ -48,8 +48,11 @@ export function createKioskClient(
   url: string = settings.backendUrl,
   key: string = settings.publishableKey,
 ): BackendClient {
-  return untypedClient(url, key || MISSING_KEY, {
-    global: { headers: credentials ? { "x-checkin-key": credentials.doorKey } : {} },
+  return typedClient(url, key || MISSING_KEY, {
+    global: {
+      fetch: fetchReportingUnreachable,
+      headers: credentials ? { "x-checkin-key": credentials.doorKey } : {},
+    },
     auth: {
       storageKey: "tessaro-kiosk",
       persistSession: false,

@@ -170,7 +170,7 @@ export async function loadCheckins(
 ): Promise<Outcome<CheckinRow[]>> {
   const { data, error } = await client.from("checkins").select("*").eq("event_id", eventId);
   if (error || !Array.isArray(data)) return { data: null, error: failure(error) };
-  return { data: data as CheckinRow[], error: null };
+  return { data, error: null };
 }
 
 /** How a toggle reached the door; the minutes record it with every check-in and check-out. */

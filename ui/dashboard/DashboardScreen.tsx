@@ -1,21 +1,15 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo } from "react";
 import { useNavigate } from "react-router-dom";
 import { useBackend } from "../backend/backend-context";
 import { useOrganization } from "../backend/organization-state";
-import { useBackendError } from "../backend/use-backend-error";
+import { useLatestRequest } from "../backend/use-latest-request";
 import { pendingBannerText } from "../shared/pending-text";
 import { ErrorBanner } from "../shell/ErrorBanner";
-import {
-  loadFigures,
-  loadRankingRows,
-  type DashboardFigures,
-  type RunningEventFigures,
-} from "./dashboard-api";
+import { loadFigures, loadRankingRows, type RunningEventFigures } from "./dashboard-api";
 import { attendanceBarColor, attendancePercent } from "./figures";
 import { barPercent, buildRanking, type RankingEntry } from "./ranking";
 import "./dashboard.css";
 
-const FIGURES_FALLBACK = "Fehler beim Laden der Statistiken.";
 export const LIVE_REFRESH_MS = 10_000;
 
 const PLACE_BADGES = [
@@ -23,6 +17,11 @@ const PLACE_BADGES = [
   { text: "🥈", background: "#F1F5F9" },
   { text: "🥉", background: "#FEF3C7" },
 ];
+const RANKING_EMPTY_TEXTS = {
+  loading: "Laden...",
+  failed: "Das Ranking konnte nicht geladen werden.",
+  loaded: "Noch keine Check-In Daten vorhanden.",
+};
 const BAR_COLORS = ["#D97706", "#64748B", "#B45309"];
 const OTHER_BAR_COLOR = "#2563EB";
 
@@ -84,13 +83,19 @@ function Tile({
   );
 }
 
-function Ranking({ entries }: { entries: RankingEntry[] }) {
+function Ranking({
+  entries,
+  state,
+}: {
+  entries: RankingEntry[];
+  state: "loading" | "failed" | "loaded";
+}) {
   const leader = entries[0]?.attendance_count ?? 0;
   return (
     <section className="card ranking" aria-label="Anwesenheits-Ranking">
       <h2 className="card__title">🏆 Anwesenheits-Ranking</h2>
       {entries.length === 0 ? (
-        <p className="ranking__empty">Noch keine Check-In Daten vorhanden.</p>
+        <p className="ranking__empty">{RANKING_EMPTY_TEXTS[state]}</p>
       ) : (
         <ol className="ranking__list">
           {entries.map((entry, index) => {
@@ -133,31 +138,37 @@ export function DashboardScreen() {
   const navigate = useNavigate();
   const { organization } = useOrganization();
   const organizationId = organization?.id ?? null;
-  const { error, clearError, handleError } = useBackendError();
 
-  const [figures, setFigures] = useState<DashboardFigures | null>(null);
-  const [ranking, setRanking] = useState<RankingEntry[]>([]);
-  const [loading, setLoading] = useState(true);
-  const generation = useRef(0);
-
+  const figuresRequest = useLatestRequest(
+    organizationId,
+    useCallback((id: string) => loadFigures(client, id), [client]),
+  );
+  const rankingRequest = useLatestRequest(
+    organizationId,
+    useCallback((id: string) => loadRankingRows(client, id), [client]),
+  );
+  const figures = figuresRequest.data;
+  const ranking = useMemo(
+    () =>
+      rankingRequest.data
+        ? buildRanking(rankingRequest.data.members, rankingRequest.data.checkins)
+        : [],
+    [rankingRequest.data],
+  );
+  const loading = figures === null && figuresRequest.failure === null;
+  // An empty ranking says "no check-ins" only once the backend has said so.
+  const rankingState = rankingRequest.failure
+    ? "failed"
+    : rankingRequest.loading
+      ? "loading"
+      : "loaded";
+  const error = figuresRequest.failure?.message ?? rankingRequest.failure?.message ?? null;
+  const { reload: reloadFigures } = figuresRequest;
+  const { reload: reloadRanking } = rankingRequest;
   const loadAll = useCallback(() => {
-    if (!organizationId) return;
-    // Answers for an organization the window has left behind are dropped.
-    const ticket = ++generation.current;
-    clearError();
-    void loadFigures(client, organizationId).then((answer) => {
-      if (ticket !== generation.current) return;
-      if (answer.ok) setFigures(answer.value);
-      else handleError(answer.error, FIGURES_FALLBACK);
-      setLoading(false);
-    });
-    void loadRankingRows(client, organizationId).then((rows) => {
-      if (ticket !== generation.current || !rows) return;
-      setRanking(buildRanking(rows.members, rows.checkins));
-    });
-  }, [client, organizationId, clearError, handleError]);
-
-  useEffect(loadAll, [loadAll]);
+    reloadFigures();
+    reloadRanking();
+  }, [reloadFigures, reloadRanking]);
 
   // The figures follow the door: every 10 s while a meeting runs, and whenever the window
   // comes back into focus (a meeting may have started meanwhile).
@@ -225,7 +236,7 @@ export function DashboardScreen() {
               onOpen={() => void navigate("/events")}
             />
           </div>
-          <Ranking entries={ranking} />
+          <Ranking entries={ranking} state={rankingState} />
         </>
       )}
     </section>

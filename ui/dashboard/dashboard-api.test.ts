@@ -40,7 +40,8 @@ function rankingBackend(count: number, failCheckinRead = -1) {
 describe("ranking rows of a large organization", () => {
   it("asks for the check-ins in parts that keep the address short, keeping the order of the parts", async () => {
     const { client, checkinReads } = rankingBackend(250);
-    const rows = await loadRankingRows(client, "org");
+    const answer = await loadRankingRows(client, "org");
+    const rows = answer.ok ? answer.data : null;
     expect(checkinReads.map((ids) => ids.length)).toEqual([
       MEMBER_IDS_PER_REQUEST,
       MEMBER_IDS_PER_REQUEST,
@@ -55,14 +56,17 @@ describe("ranking rows of a large organization", () => {
     ]);
   });
 
-  it("gives up when one part fails, like a failed single read", async () => {
+  it("fails when one part fails, like a failed single read", async () => {
     const { client } = rankingBackend(250, 1);
-    expect(await loadRankingRows(client, "org")).toBeNull();
+    expect(await loadRankingRows(client, "org")).toMatchObject({
+      ok: false,
+      message: "Fehler beim Laden des Rankings.",
+    });
   });
 
   it("stops without members", async () => {
     const { client, checkinReads } = rankingBackend(0);
-    expect(await loadRankingRows(client, "org")).toBeNull();
+    expect(await loadRankingRows(client, "org")).toEqual({ ok: true, data: null });
     expect(checkinReads).toEqual([]);
   });
 });

@@ -1,6 +1,7 @@
 // Requests of the dashboard. The figures are exact counts, no rows are transferred.
 import type { BackendClient } from "../backend/client";
-import { requiredCount, type QuorumSettings } from "../shared/quorum";
+import { count, rows, settle, type BackendAnswer, type Result } from "../backend/result";
+import { requiredCount } from "../shared/quorum";
 import type { CheckinRef, RankedMemberRow } from "./ranking";
 
 export interface RunningEventFigures {
@@ -17,68 +18,67 @@ export interface DashboardFigures {
   runningEvent: RunningEventFigures | null;
 }
 
-type Answer<T> = { ok: true; value: T } | { ok: false; error: unknown };
-
-class RequestFailed extends Error {
-  constructor(readonly failure: unknown) {
-    super("request failed");
-  }
-}
-
-async function exactCount(
-  query: PromiseLike<{ count: number | null; error: unknown }>,
-): Promise<number> {
-  const { count, error } = await query;
-  if (error) throw new RequestFailed(error);
-  return count ?? 0;
-}
+export const FIGURES_LOAD_FALLBACK = "Fehler beim Laden der Statistiken.";
+export const RANKING_LOAD_FALLBACK = "Fehler beim Laden des Rankings.";
 
 /** The figures, one request after another; the first failure ends the load. */
 export async function loadFigures(
   client: BackendClient,
   organizationId: string,
-): Promise<Answer<DashboardFigures>> {
-  const count = (table: string) => client.from(table).select("*", { count: "exact", head: true });
-  try {
-    const memberCount = await exactCount(
-      count("members")
-        .eq("organization_id", organizationId)
-        .eq("is_active", true)
-        .eq("is_confirmed", true),
-    );
-    const eventCount = await exactCount(count("events").eq("organization_id", organizationId));
-    const finishedEventCount = await exactCount(
-      count("events").eq("organization_id", organizationId).eq("status", "finished"),
-    );
-    const running = await client
+): Promise<Result<DashboardFigures>> {
+  const members = () => client.from("members").select("*", { count: "exact", head: true });
+  const events = () => client.from("events").select("*", { count: "exact", head: true });
+  const exact = <Q extends PromiseLike<BackendAnswer<unknown>>>(query: Q) =>
+    settle(query, count, FIGURES_LOAD_FALLBACK);
+
+  const memberCount = await exact(
+    members().eq("organization_id", organizationId).eq("is_active", true).eq("is_confirmed", true),
+  );
+  if (!memberCount.ok) return memberCount;
+  const eventCount = await exact(events().eq("organization_id", organizationId));
+  if (!eventCount.ok) return eventCount;
+  const finishedEventCount = await exact(
+    events().eq("organization_id", organizationId).eq("status", "finished"),
+  );
+  if (!finishedEventCount.ok) return finishedEventCount;
+  const running = await settle(
+    client
       .from("events")
       .select("id, name, member_count, quorum_percentage, quorum_plus_one")
       .eq("organization_id", organizationId)
       .eq("status", "running")
-      .limit(1);
-    if (running.error) throw new RequestFailed(running.error);
-    let runningEvent: RunningEventFigures | null = null;
-    const event = (running.data?.[0] ?? null) as
-      (QuorumSettings & { id: string; name: string }) | null;
-    if (event) {
-      const present = await exactCount(
-        count("checkins").eq("event_id", event.id).eq("is_present", true),
-      );
-      runningEvent = { name: event.name, present, required: requiredCount(event) };
-    }
-    const pendingCount = await exactCount(
-      count("members")
-        .eq("organization_id", organizationId)
-        .eq("is_confirmed", false)
-        .eq("is_active", true),
+      .limit(1),
+    (answer) => rows(answer)[0] ?? null,
+    FIGURES_LOAD_FALLBACK,
+  );
+  if (!running.ok) return running;
+  let runningEvent: RunningEventFigures | null = null;
+  const event = running.data;
+  if (event) {
+    const present = await exact(
+      client
+        .from("checkins")
+        .select("*", { count: "exact", head: true })
+        .eq("event_id", event.id)
+        .eq("is_present", true),
     );
-    return {
-      ok: true,
-      value: { memberCount, eventCount, finishedEventCount, pendingCount, runningEvent },
-    };
-  } catch (error) {
-    return { ok: false, error: error instanceof RequestFailed ? error.failure : error };
+    if (!present.ok) return present;
+    runningEvent = { name: event.name, present: present.data, required: requiredCount(event) };
   }
+  const pendingCount = await exact(
+    members().eq("organization_id", organizationId).eq("is_confirmed", false).eq("is_active", true),
+  );
+  if (!pendingCount.ok) return pendingCount;
+  return {
+    ok: true,
+    data: {
+      memberCount: memberCount.data,
+      eventCount: eventCount.data,
+      finishedEventCount: finishedEventCount.data,
+      pendingCount: pendingCount.data,
+      runningEvent,
+    },
+  };
 }
 
 // Every id goes into the request's address; long lists are split so that the address
@@ -92,19 +92,27 @@ function chunks<T>(items: readonly T[], size: number): T[][] {
   return out;
 }
 
-/** Members the ranking takes into account with all their check-in rows, or null on failure. */
+/**
+ * Members the ranking takes into account with all their check-in rows; null when the
+ * organization has no such member.
+ */
 export async function loadRankingRows(
   client: BackendClient,
   organizationId: string,
-): Promise<{ members: RankedMemberRow[]; checkins: CheckinRef[] } | null> {
-  const { data, error } = await client
-    .from("members")
-    .select("id, first_name, last_name, member_categories(name)")
-    .eq("organization_id", organizationId)
-    .eq("is_active", true)
-    .eq("is_confirmed", true);
-  if (error || !data || data.length === 0) return null;
-  const members = data as unknown as RankedMemberRow[];
+): Promise<Result<{ members: RankedMemberRow[]; checkins: CheckinRef[] } | null>> {
+  const loaded = await settle(
+    client
+      .from("members")
+      .select("id, first_name, last_name, member_categories(name)")
+      .eq("organization_id", organizationId)
+      .eq("is_active", true)
+      .eq("is_confirmed", true),
+    (answer): RankedMemberRow[] => rows(answer),
+    RANKING_LOAD_FALLBACK,
+  );
+  if (!loaded.ok) return loaded;
+  const members = loaded.data;
+  if (members.length === 0) return { ok: true, data: null };
   const parts = chunks(
     members.map((m) => m.id),
     MEMBER_IDS_PER_REQUEST,
@@ -114,10 +122,18 @@ export async function loadRankingRows(
     const answers = await Promise.all(
       parts
         .slice(i, i + PARTS_AT_ONCE)
-        .map((ids) => client.from("checkins").select("member_id, event_id").in("member_id", ids)),
+        .map((ids) =>
+          settle(
+            client.from("checkins").select("member_id, event_id").in("member_id", ids),
+            (answer): CheckinRef[] => rows(answer),
+            RANKING_LOAD_FALLBACK,
+          ),
+        ),
     );
-    if (answers.some((answer) => answer.error || !answer.data)) return null;
-    for (const answer of answers) checkins.push(...(answer.data as CheckinRef[]));
+    for (const answer of answers) {
+      if (!answer.ok) return answer;
+      checkins.push(...answer.data);
+    }
   }
-  return { members, checkins };
+  return { ok: true, data: { members, checkins } };
 }

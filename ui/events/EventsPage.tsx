@@ -2,6 +2,7 @@ import { useCallback, useState } from "react";
 import { useBackend } from "../backend/backend-context";
 import { useOrganization } from "../backend/organization-state";
 import { ConfirmDialog } from "../shell/ConfirmDialog";
+import { ErrorBanner } from "../shell/ErrorBanner";
 import { CreateEventForm } from "./CreateEventForm";
 import { EventCard } from "./EventCard";
 import { EventDetailDialog, type ConfirmRequest } from "./EventDetailDialog";
@@ -25,7 +26,7 @@ export function EventsPage() {
   const client = useBackend();
   const { organization } = useOrganization();
   const organizationId = organization?.id ?? null;
-  const { events, loading, reload } = useEventList(client, organizationId);
+  const { events, loaded, failure, reload } = useEventList(client, organizationId);
 
   const [showCreate, setShowCreate] = useState(false);
   const [createError, setCreateError] = useState<string | null>(null);
@@ -120,7 +121,9 @@ export function EventsPage() {
       <header className="events-page__header">
         <div>
           <h1 className="events-page__title">Veranstaltungen</h1>
-          <p className="events-page__subtitle">{events.length} Veranstaltungen gesamt</p>
+          <p className="events-page__subtitle">
+            {loaded ? `${events.length} Veranstaltungen gesamt` : "–"}
+          </p>
         </div>
         <button
           type="button"
@@ -130,6 +133,8 @@ export function EventsPage() {
           + Neue Veranstaltung
         </button>
       </header>
+
+      <ErrorBanner message={failure?.message ?? null} onRetry={reload} />
 
       {notice && (
         <div className={`retention-notice retention-notice--${notice.level}`} role="status">
@@ -151,11 +156,11 @@ export function EventsPage() {
         />
       )}
 
-      {groups.running.length > 0 && renderGroup("running", groups.running)}
-      {renderGroup("planned", groups.planned)}
-      {groups.finished.length > 0 && renderGroup("finished", groups.finished)}
+      {loaded && groups.running.length > 0 && renderGroup("running", groups.running)}
+      {loaded && renderGroup("planned", groups.planned)}
+      {loaded && groups.finished.length > 0 && renderGroup("finished", groups.finished)}
 
-      {loading && <p className="events-page__loading">Laden...</p>}
+      {!loaded && !failure && <p className="events-page__loading">Laden...</p>}
 
       {selected && (
         <EventDetailDialog

@@ -1,28 +1,9 @@
 // Rows of `events` as the events screen reads them.
+import type { EventStatus, Row } from "../backend/database";
 
-export type EventStatus = "planned" | "running" | "finished";
+export type { EventStatus };
 
-export interface EventRow {
-  id: string;
-  organization_id: string;
-  name: string;
-  description: string | null;
-  location: string | null;
-  /** Berlin wall time as typed, e.g. "2026-03-22T19:00:00". */
-  event_date: string;
-  quorum_percentage: number;
-  quorum_plus_one: boolean;
-  member_count: number;
-  status: EventStatus;
-  is_active: boolean;
-  event_code: string;
-  board_id: string;
-  board_pin: string;
-  checkin_id: string;
-  checkin_pin: string;
-  finished_at: string | null;
-  delete_at: string | null;
-}
+export type EventRow = Omit<Row<"events">, "created_at">;
 
 /** What the maintenance pass reads of each event. */
 export type MaintenanceRow = Pick<

@@ -4,7 +4,7 @@ import { createEvent } from "./events-api";
 import { runMaintenancePass } from "./maintenance-pass";
 
 type Call = { target: string; steps: [string, ...unknown[]][] };
-type Answer = { data?: unknown; error?: { message: string } | null };
+type Answer = { data?: unknown; error?: { message: string; code?: string } | null };
 
 /** Records each request as its chain of builder calls and answers it from `answer`. */
 function recordingClient(answer: (call: Call) => Answer | Promise<Answer>) {
@@ -64,8 +64,10 @@ describe("creating an event", () => {
     ]);
   });
 
-  it("says why the backend refused the event", async () => {
-    const { client } = recordingClient(() => ({ error: { message: "permission denied" } }));
+  it("says in German why the backend refused the event", async () => {
+    const { client } = recordingClient(() => ({
+      error: { message: "permission denied for table events", code: "42501" },
+    }));
     expect(
       await createEvent(client, "org1", {
         name: "JHV",
@@ -76,7 +78,7 @@ describe("creating an event", () => {
         quorum_plus_one: false,
         member_count: 0,
       }),
-    ).toEqual({ ok: false, message: "permission denied" });
+    ).toMatchObject({ ok: false, message: "Keine Berechtigung für diese Aktion." });
   });
 });
 

@@ -1,27 +1,12 @@
-// Requests of the events screen and its detail dialog. Each returns its data or the
-// backend's message; none throws.
+// Requests of the events screen and its detail dialog, each answering with a `Result`.
 import type { BackendClient } from "../backend/client";
+import { nothing, rows, settle, type BackendAnswer, type Result } from "../backend/result";
 import type { EventRow, EventStatus, EventValues, MaintenanceRow } from "./event-row";
 
-export type ApiResult<T> = { ok: true; data: T } | { ok: false; message: string };
+export type ApiResult<T> = Result<T>;
 
-type Answer = { data: unknown; error: { message: string } | null; count?: number | null };
-
-async function settle<T>(
-  request: PromiseLike<Answer>,
-  pick: (answer: Answer) => T,
-): Promise<ApiResult<T>> {
-  try {
-    const answer = await request;
-    if (answer.error) return { ok: false, message: answer.error.message };
-    return { ok: true, data: pick(answer) };
-  } catch (thrown) {
-    return { ok: false, message: thrown instanceof Error ? thrown.message : String(thrown) };
-  }
-}
-
-const rows = <T>(answer: Answer) => (answer.data ?? []) as T[];
-const nothing = () => undefined;
+const LOAD_FALLBACK = "Fehler beim Laden der Veranstaltungen.";
+const SAVE_FALLBACK = "Die Veranstaltung konnte nicht gespeichert werden.";
 
 export function loadEvents(client: BackendClient, organizationId: string) {
   return settle(
@@ -30,7 +15,8 @@ export function loadEvents(client: BackendClient, organizationId: string) {
       .select("*")
       .eq("organization_id", organizationId)
       .order("event_date", { ascending: false }),
-    rows<EventRow>,
+    (answer): EventRow[] => rows(answer),
+    LOAD_FALLBACK,
   );
 }
 
@@ -40,7 +26,8 @@ export function readMaintenanceRows(client: BackendClient, organizationId: strin
       .from("events")
       .select("id, status, event_date, finished_at, delete_at")
       .eq("organization_id", organizationId),
-    rows<MaintenanceRow>,
+    (answer): MaintenanceRow[] => rows(answer),
+    LOAD_FALLBACK,
   );
 }
 
@@ -48,11 +35,12 @@ export function startEvent(client: BackendClient, id: string) {
   return settle(
     client.from("events").update({ status: "running", is_active: true }).eq("id", id),
     nothing,
+    SAVE_FALLBACK,
   );
 }
 
 export function deleteEvent(client: BackendClient, id: string) {
-  return settle(client.from("events").delete().eq("id", id), nothing);
+  return settle(client.from("events").delete().eq("id", id), nothing, SAVE_FALLBACK);
 }
 
 /** A planned event; the backend draws its access codes. */
@@ -65,6 +53,7 @@ export function createEvent(client: BackendClient, organizationId: string, value
       status: "planned",
     }),
     nothing,
+    SAVE_FALLBACK,
   );
 }
 
@@ -72,6 +61,7 @@ export function countPresent(client: BackendClient, eventId: string) {
   return settle(
     client.from("checkins").select("is_present").eq("event_id", eventId).eq("is_present", true),
     (answer) => rows(answer).length,
+    LOAD_FALLBACK,
   );
 }
 
@@ -82,12 +72,17 @@ export function finishEvent(client: BackendClient, id: string, now: Date) {
       .update({ status: "finished", is_active: false, finished_at: now.toISOString() })
       .eq("id", id),
     nothing,
+    SAVE_FALLBACK,
   );
 }
 
 /** Schedules the deletion for the given moment, or cancels it with null. */
 export function setDeletion(client: BackendClient, id: string, deleteAt: string | null) {
-  return settle(client.from("events").update({ delete_at: deleteAt }).eq("id", id), nothing);
+  return settle(
+    client.from("events").update({ delete_at: deleteAt }).eq("id", id),
+    nothing,
+    SAVE_FALLBACK,
+  );
 }
 
 export function saveRunningEvent(
@@ -99,11 +94,12 @@ export function saveRunningEvent(
   return settle(
     client.from("events").update({ name, member_count: memberCount }).eq("id", id),
     nothing,
+    SAVE_FALLBACK,
   );
 }
 
 export function savePlannedEvent(client: BackendClient, id: string, values: EventValues) {
-  return settle(client.from("events").update(values).eq("id", id), nothing);
+  return settle(client.from("events").update(values).eq("id", id), nothing, SAVE_FALLBACK);
 }
 
 /** The answer of the start routine: running afterwards, or why not. */
@@ -124,13 +120,13 @@ export function startEventNow(client: BackendClient, id: string) {
 export function loadEvent(client: BackendClient, id: string) {
   return settle(
     client.from("events").select("*").eq("id", id),
-    (answer) => rows<EventRow>(answer)[0] ?? null,
+    (answer): EventRow | null => rows(answer)[0] ?? null,
   );
 }
 
 // The dialog's changes carry the status it shows as a condition: when the event has
 // changed meanwhile nothing is written and `data` is false.
-const changedAny = (answer: Answer) => rows(answer).length > 0;
+const changedAny = (answer: BackendAnswer<unknown[] | null>) => rows(answer).length > 0;
 
 export function deleteEventIf(client: BackendClient, id: string, status: EventStatus) {
   return settle(

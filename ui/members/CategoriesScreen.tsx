@@ -1,7 +1,10 @@
-import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
+import { useCallback, useState, type FormEvent } from "react";
 import { useBackend } from "../backend/backend-context";
 import { useOrganization } from "../backend/organization-state";
+import type { Failure } from "../backend/result";
+import { useLatestRequest } from "../backend/use-latest-request";
 import { ConfirmDialog } from "../shell/ConfirmDialog";
+import { ErrorBanner } from "../shell/ErrorBanner";
 import { ErrorMessage } from "../shell/FormMessages";
 import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import { createCategory, deleteCategory, loadCategories, updateCategory } from "./categories-api";
@@ -13,6 +16,7 @@ import {
   weightToWrite,
 } from "./category-rules";
 import {
+  categoryFieldOf,
   CategoryFieldsEditor,
   type CategoryDraft,
   type CategoryField,
@@ -28,6 +32,8 @@ const NEW_CATEGORY: CategoryDraft = {
   color: DEFAULT_CATEGORY_COLOR,
 };
 
+const NO_CATEGORIES: CategoryRow[] = [];
+
 function fieldsToWrite(draft: CategoryDraft, weightingOn: boolean): CategoryFields {
   return {
     name: draft.name,
@@ -42,8 +48,13 @@ export function CategoriesScreen() {
   const { organization } = useOrganization();
   const organizationId = organization?.id ?? null;
 
-  const [categories, setCategories] = useState<CategoryRow[]>([]);
-  const [loading, setLoading] = useState(true);
+  const request = useLatestRequest(
+    organizationId,
+    useCallback((id: string) => loadCategories(client, id), [client]),
+  );
+  const categories = request.data ?? NO_CATEGORIES;
+  const loaded = request.data !== null;
+  const { reload } = request;
   const [weightingOn, setWeightingOn] = useState(false);
 
   const [formOpen, setFormOpen] = useState(false);
@@ -51,23 +62,10 @@ export function CategoriesScreen() {
   const [invalid, setInvalid] = useState<ReadonlySet<CategoryField>>(new Set());
   const [saving, setSaving] = useState(false);
   const [formError, setFormError] = useState<string | null>(null);
+  const [actionError, setActionError] = useState<string | null>(null);
 
   const [editing, setEditing] = useState<CategoryRow | null>(null);
   const [deleting, setDeleting] = useState<CategoryRow | null>(null);
-  const latestLoad = useRef(0);
-
-  const reload = useCallback(async () => {
-    if (!organizationId) return;
-    const ticket = ++latestLoad.current;
-    const rows = await loadCategories(client, organizationId);
-    if (ticket !== latestLoad.current) return;
-    setCategories(rows);
-    setLoading(false);
-  }, [client, organizationId]);
-
-  useEffect(() => {
-    void reload();
-  }, [reload]);
 
   const saveNew = async (event: FormEvent) => {
     event.preventDefault();
@@ -77,37 +75,37 @@ export function CategoriesScreen() {
     if (wrong.size > 0) return;
     setFormError(null);
     setSaving(true);
-    const { error } = await createCategory(
-      client,
-      organizationId,
-      fieldsToWrite(draft, weightingOn),
-    );
-    if (error !== null) {
-      setFormError(`Fehler: ${error}`);
+    const created = await createCategory(client, organizationId, fieldsToWrite(draft, weightingOn));
+    if (!created.ok) {
+      setFormError(`Fehler: ${created.message}`);
+      const field = categoryFieldOf(created.field);
+      if (field) setInvalid(new Set([field]));
       setSaving(false);
       return;
     }
     setDraft(NEW_CATEGORY);
     setFormOpen(false);
     setSaving(false);
-    void reload();
+    reload();
   };
 
-  const saveEdit = async (category: CategoryRow, edited: CategoryDraft): Promise<boolean> => {
-    const { error } = await updateCategory(client, category.id, fieldsToWrite(edited, weightingOn));
-    if (error !== null) {
-      window.alert(`Fehler beim Speichern: ${error}`);
-      return false;
-    }
+  /** Null when saved (the dialog then closes); a refusal keeps it open with its values. */
+  const saveEdit = async (
+    category: CategoryRow,
+    edited: CategoryDraft,
+  ): Promise<Failure | null> => {
+    const saved = await updateCategory(client, category.id, fieldsToWrite(edited, weightingOn));
+    if (!saved.ok) return saved;
     setEditing(null);
-    void reload();
-    return true;
+    reload();
+    return null;
   };
 
   const confirmDelete = async (category: CategoryRow) => {
     setDeleting(null);
-    await deleteCategory(client, category.id);
-    void reload();
+    const deleted = await deleteCategory(client, category.id);
+    setActionError(deleted.ok ? null : deleted.message);
+    reload();
   };
 
   return (
@@ -170,8 +168,13 @@ export function CategoriesScreen() {
         </form>
       )}
 
-      {loading ? (
-        <div className="empty-state">Laden...</div>
+      <ErrorBanner message={request.failure?.message ?? null} onRetry={reload} />
+      <ErrorBanner message={actionError} />
+
+      {!loaded ? (
+        request.failure ? null : (
+          <div className="empty-state">Laden...</div>
+        )
       ) : categories.length === 0 ? (
         <div className="empty-state">Noch keine Kategorien angelegt.</div>
       ) : (

@@ -171,3 +171,10 @@ export function CategoryFieldsEditor({
     </div>
   );
 }
+
+/** The field a refusal concerns, from the column the backend named. */
+export function categoryFieldOf(column: string | null): CategoryField | null {
+  if (column === "name") return "name";
+  if (column === "voting_weight") return "weight";
+  return null;
+}

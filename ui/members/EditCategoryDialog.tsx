@@ -1,15 +1,22 @@
 import { useState } from "react";
+import type { Failure } from "../backend/result";
+import { ErrorMessage } from "../shell/FormMessages";
 import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import { formatWeight } from "./category-rules";
-import { CategoryFieldsEditor, type CategoryDraft } from "./CategoryFieldsEditor";
+import {
+  categoryFieldOf,
+  CategoryFieldsEditor,
+  type CategoryDraft,
+  type CategoryField,
+} from "./CategoryFieldsEditor";
 import type { CategoryRow } from "./member-types";
 import { Modal } from "./Modal";
 
 interface Props {
   category: CategoryRow;
   weightingOn: boolean;
-  /** Resolves true when saved; the dialog then goes away. */
-  onSave: (draft: CategoryDraft) => Promise<boolean>;
+  /** Resolves null when saved (the caller then closes the dialog), else with the refusal. */
+  onSave: (draft: CategoryDraft) => Promise<Failure | null>;
   onClose: () => void;
 }
 
@@ -21,26 +28,35 @@ export function EditCategoryDialog({ category, weightingOn, onSave, onClose }: P
     color: category.color,
   });
   const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [invalid, setInvalid] = useState<ReadonlySet<CategoryField>>(new Set());
 
   const save = async () => {
     setSaving(true);
-    const saved = await onSave(draft);
-    if (!saved) setSaving(false);
+    setError(null);
+    const refused = await onSave(draft);
+    if (!refused) return;
+    setError(`Fehler beim Speichern: ${refused.message}`);
+    const field = categoryFieldOf(refused.field);
+    setInvalid(new Set(field ? [field] : []));
+    setSaving(false);
   };
 
   return (
     <Modal title="Kategorie bearbeiten" onClose={onClose}>
+      <ErrorMessage text={error} />
       <CategoryFieldsEditor
         idPrefix="edit-category"
         draft={draft}
         weightingOn={weightingOn}
+        invalid={invalid}
         onChange={setDraft}
       />
       <div className="form-actions">
         <SaveCancelButtons
           saving={saving}
           label="💾 Speichern"
-          disabled={draft.name === ""}
+          disabled={draft.name.trim() === ""}
           onSave={() => void save()}
           onCancel={onClose}
         />

@@ -1,14 +1,17 @@
 import { useState } from "react";
+import type { Failure } from "../backend/result";
+import { ErrorMessage } from "../shell/FormMessages";
 import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import { canSaveEditedMember } from "./member-form-rules";
 import type { CategoryChoice, MemberFields, MemberRow } from "./member-types";
-import { MemberFieldsEditor } from "./MemberFieldsEditor";
+import { isMemberField, MemberFieldsEditor, type MemberField } from "./MemberFieldsEditor";
 import { Modal } from "./Modal";
 
 interface Props {
   member: MemberRow;
   categories: readonly CategoryChoice[];
-  onSave: (fields: MemberFields) => Promise<void>;
+  /** Resolves null when saved (the caller then closes the dialog), else with the refusal. */
+  onSave: (fields: MemberFields) => Promise<Failure | null>;
   onClose: () => void;
 }
 
@@ -20,10 +23,18 @@ export function EditMemberDialog({ member, categories, onSave, onClose }: Props)
     category_id: member.category_id ?? "",
   });
   const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [invalid, setInvalid] = useState<ReadonlySet<MemberField>>(new Set());
 
   const save = async () => {
     setSaving(true);
-    await onSave(fields);
+    setError(null);
+    const refused = await onSave(fields);
+    if (!refused) return;
+    // The dialog stays with what was typed, so nothing is lost.
+    setError(`Fehler: ${refused.message}`);
+    setInvalid(new Set(isMemberField(refused.field) ? [refused.field] : []));
+    setSaving(false);
   };
 
   return (
@@ -32,11 +43,18 @@ export function EditMemberDialog({ member, categories, onSave, onClose }: Props)
         <div className="member-number__caption">Mitgliedsnummer</div>
         <div className="member-number__value mono">#{member.member_number || "—"}</div>
       </div>
+      <ErrorMessage text={error} />
       <MemberFieldsEditor
         idPrefix="edit-member"
         fields={fields}
         categories={categories}
-        onChange={setFields}
+        invalid={invalid}
+        onChange={(next) => {
+          setInvalid(
+            (marked) => new Set([...marked].filter((field) => next[field] === fields[field])),
+          );
+          setFields(next);
+        }}
       />
       <div className="form-actions">
         <SaveCancelButtons

@@ -80,3 +80,10 @@ export const EMPTY_MEMBER_FIELDS: MemberFields = {
   email: "",
   category_id: "",
 };
+
+const MEMBER_FIELDS: readonly string[] = ["first_name", "last_name", "email", "category_id"];
+
+/** True for a column the member fields show, e.g. the one a refusal names. */
+export function isMemberField(column: string | null): column is MemberField {
+  return column !== null && MEMBER_FIELDS.includes(column);
+}

@@ -1,16 +1,19 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useBackend } from "../backend/backend-context";
 import { useOrganization } from "../backend/organization-state";
+import type { Failure } from "../backend/result";
+import { useLatestRequest } from "../backend/use-latest-request";
 import { host } from "../host";
 import { announcePendingMembersChanged } from "../shared/pending-signal";
 import { ConfirmDialog } from "../shell/ConfirmDialog";
+import { ErrorBanner } from "../shell/ErrorBanner";
 import { writeMemberCard } from "./card-writing";
 import { CARD_WAITING_TEXT, CardWriteOverlay, type CardWriteState } from "./CardWriteOverlay";
 import { EditMemberDialog } from "./EditMemberDialog";
 import { invalidNewMemberFields } from "./member-form-rules";
 import { createMemberSearch } from "./member-search";
 import type { CategoryChoice, MemberFields, MemberRow } from "./member-types";
-import { EMPTY_MEMBER_FIELDS, type MemberField } from "./MemberFieldsEditor";
+import { EMPTY_MEMBER_FIELDS, isMemberField, type MemberField } from "./MemberFieldsEditor";
 import { MemberTable } from "./MemberTable";
 import {
   createMember,
@@ -26,54 +29,57 @@ import { RegisterTransferButtons } from "./transfer/RegisterTransferButtons";
 import "./members.css";
 
 const CARD_SUCCESS_CLOSE_MS = 3000;
+const NO_MEMBERS: MemberRow[] = [];
+const NO_CATEGORIES: CategoryChoice[] = [];
 
 export function MembersScreen() {
   const client = useBackend();
   const { organization } = useOrganization();
   const organizationId = organization?.id ?? null;
 
-  const [members, setMembers] = useState<MemberRow[]>([]);
-  const [categories, setCategories] = useState<CategoryChoice[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [search, setSearch] = useState("");
+  const membersRequest = useLatestRequest(
+    organizationId,
+    useCallback((id: string) => loadMembers(client, id), [client]),
+  );
+  const categoriesRequest = useLatestRequest(
+    organizationId,
+    useCallback((id: string) => loadCategoryChoices(client, id), [client]),
+  );
+  const members = membersRequest.data ?? NO_MEMBERS;
+  const categories = categoriesRequest.data ?? NO_CATEGORIES;
+  const loaded = membersRequest.data !== null;
+  const reloadMembers = membersRequest.reload;
+  const reloadCategories = categoriesRequest.reload;
+  const retryLoads = useCallback(() => {
+    reloadMembers();
+    reloadCategories();
+  }, [reloadMembers, reloadCategories]);
+  const loadFailure = membersRequest.failure ?? categoriesRequest.failure;
 
+  const [search, setSearch] = useState("");
   const [formOpen, setFormOpen] = useState(false);
   const [draft, setDraft] = useState<MemberFields>(EMPTY_MEMBER_FIELDS);
   const [invalid, setInvalid] = useState<ReadonlySet<MemberField>>(new Set());
   const [saving, setSaving] = useState(false);
   const [formError, setFormError] = useState<string | null>(null);
+  const [actionError, setActionError] = useState<string | null>(null);
 
   const [editing, setEditing] = useState<MemberRow | null>(null);
   const [deleting, setDeleting] = useState<MemberRow | null>(null);
   const [card, setCard] = useState<CardWriteState | null>(null);
   const closeTimer = useRef<number | undefined>(undefined);
-  const latestLoad = useRef(0);
-
-  const reloadMembers = useCallback(async () => {
-    if (!organizationId) return;
-    const ticket = ++latestLoad.current;
-    const rows = await loadMembers(client, organizationId);
-    // A load started later has the fresher answer.
-    if (ticket !== latestLoad.current) return;
-    setMembers(rows);
-    setLoading(false);
-  }, [client, organizationId]);
-
-  useEffect(() => {
-    if (!organizationId) return;
-    let current = true;
-    void reloadMembers();
-    void loadCategoryChoices(client, organizationId).then((rows) => current && setCategories(rows));
-    return () => {
-      current = false;
-    };
-  }, [client, organizationId, reloadMembers]);
 
   useEffect(() => () => window.clearTimeout(closeTimer.current), []);
 
   const search_ = useMemo(() => createMemberSearch(members), [members]);
   const shown = useMemo(() => search_(search), [search_, search]);
   const confirmedCount = useMemo(() => members.filter((m) => m.is_confirmed).length, [members]);
+
+  const refuseNewMember = (failure: Failure) => {
+    setFormError(`Fehler: ${failure.message}`);
+    if (isMemberField(failure.field)) setInvalid(new Set([failure.field]));
+    setSaving(false);
+  };
 
   const saveNewMember = async () => {
     if (!organizationId) return;
@@ -83,29 +89,30 @@ export function MembersScreen() {
     setFormError(null);
     setSaving(true);
     const number = await nextMemberNumber(client, organizationId);
-    const { error } = await createMember(client, organizationId, number, draft);
-    if (error !== null) {
-      setFormError(`Fehler: ${error}`);
-      setSaving(false);
-      return;
-    }
+    if (!number.ok) return refuseNewMember(number);
+    const created = await createMember(client, organizationId, number.data, draft);
+    if (!created.ok) return refuseNewMember(created);
     setDraft(EMPTY_MEMBER_FIELDS);
     setFormOpen(false);
     setSaving(false);
-    void reloadMembers();
+    reloadMembers();
   };
 
-  const saveEdit = async (member: MemberRow, fields: MemberFields) => {
-    await updateMember(client, member.id, fields);
+  /** Null when saved; the dialog then closes. A refusal keeps it open with its values. */
+  const saveEdit = async (member: MemberRow, fields: MemberFields): Promise<Failure | null> => {
+    const saved = await updateMember(client, member.id, fields);
+    if (!saved.ok) return saved;
     setEditing(null);
-    void reloadMembers();
+    reloadMembers();
+    return null;
   };
 
   const confirmDelete = async (member: MemberRow) => {
     setDeleting(null);
-    await deleteMember(client, member.id);
-    await reloadMembers();
-    if (!member.is_confirmed) announcePendingMembersChanged();
+    const deleted = await deleteMember(client, member.id);
+    setActionError(deleted.ok ? null : deleted.message);
+    reloadMembers();
+    if (deleted.ok && !member.is_confirmed) announcePendingMembersChanged();
   };
 
   const closeCard = useCallback(() => {
@@ -120,8 +127,9 @@ export function MembersScreen() {
       const base = { firstName: member.first_name, lastName: member.last_name, memberNumber };
       setCard({ ...base, phase: "waiting", status: CARD_WAITING_TEXT });
       const outcome = await writeMemberCard(memberNumber, host.writeCard, async (uid) => {
-        await storeCardUid(client, member.id, uid);
-        void reloadMembers();
+        const stored = await storeCardUid(client, member.id, uid);
+        setActionError(stored.ok ? null : stored.message);
+        reloadMembers();
       });
       setCard({ ...base, ...outcome });
       if (outcome.phase === "error") return;
@@ -140,7 +148,7 @@ export function MembersScreen() {
       <header className="page-header">
         <div>
           <h1 className="page-title">Mitglieder</h1>
-          <p className="page-subtitle">{confirmedCount} bestätigte Mitglieder</p>
+          <p className="page-subtitle">{loaded ? confirmedCount : "–"} bestätigte Mitglieder</p>
         </div>
         <div className="page-header__actions">
           <RegisterTransferButtons
@@ -159,6 +167,9 @@ export function MembersScreen() {
           </button>
         </div>
       </header>
+
+      <ErrorBanner message={loadFailure?.message ?? null} onRetry={retryLoads} />
+      <ErrorBanner message={actionError} />
 
       {formOpen && (
         <NewMemberForm
@@ -192,8 +203,10 @@ export function MembersScreen() {
         />
       </div>
 
-      {loading ? (
-        <div className="empty-state">Laden...</div>
+      {!loaded ? (
+        loadFailure ? null : (
+          <div className="empty-state">Laden...</div>
+        )
       ) : shown.length === 0 ? (
         <div className="empty-state">
           {search !== "" ? "Keine Mitglieder gefunden." : "Noch keine Mitglieder angelegt."}

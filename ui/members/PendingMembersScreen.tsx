@@ -1,7 +1,7 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useState } from "react";
 import { useBackend } from "../backend/backend-context";
 import { useOrganization } from "../backend/organization-state";
-import { useBackendError } from "../backend/use-backend-error";
+import { useLatestRequest } from "../backend/use-latest-request";
 import { formatBerlinDateTime } from "../shared/dates";
 import { announcePendingMembersChanged } from "../shared/pending-signal";
 import { pendingListText } from "../shared/pending-text";
@@ -10,8 +10,7 @@ import type { PendingMember } from "./member-types";
 import { confirmMember, loadPendingMembers, rejectMember } from "./pending-api";
 import "./members.css";
 
-const LOAD_FALLBACK = "Fehler beim Laden der vorläufigen Mitglieder.";
-const CONFIRM_FALLBACK = "Fehler beim Bestätigen des Mitglieds.";
+const NO_MEMBERS: PendingMember[] = [];
 
 function VotingRightDetail({ member }: { member: PendingMember }) {
   if (member.voting_right_type === "full")
@@ -84,43 +83,28 @@ export function PendingMembersScreen() {
   const client = useBackend();
   const { organization } = useOrganization();
   const organizationId = organization?.id ?? null;
-  const { error, clearError, handleError } = useBackendError();
-
-  const [members, setMembers] = useState<PendingMember[]>([]);
-  const [loading, setLoading] = useState(true);
+  const list = useLatestRequest(
+    organizationId,
+    useCallback((id: string) => loadPendingMembers(client, id), [client]),
+  );
+  const members = list.data ?? NO_MEMBERS;
+  const [actionError, setActionError] = useState<string | null>(null);
   const [busyId, setBusyId] = useState<string | null>(null);
-  const loadsRunning = useRef(0);
+  // A refused confirm stays visible over the reload that follows it.
+  const error = actionError ?? list.failure?.message ?? null;
 
-  const read = useCallback(() => {
-    if (!organizationId) return Promise.resolve();
-    loadsRunning.current += 1;
-    return loadPendingMembers(client, organizationId).then((answer) => {
-      if (answer.members) setMembers(answer.members);
-      else handleError(answer.error, LOAD_FALLBACK);
-      loadsRunning.current -= 1;
-      if (loadsRunning.current === 0) setLoading(false);
-    });
-  }, [client, organizationId, handleError]);
-
-  // The screen opens loading and without an error; only the later reads reset them.
-  useEffect(() => {
-    void read();
-  }, [read]);
-
-  const load = ({ keepError = false } = {}) => {
-    if (!organizationId) return Promise.resolve();
-    if (!keepError) clearError();
-    setLoading(true);
-    return read();
+  const load = () => {
+    setActionError(null);
+    list.reload();
   };
 
   const confirm = async (member: PendingMember) => {
     setBusyId(member.id);
-    const { error: failure } = await confirmMember(client, member.id);
-    if (failure) handleError(failure, CONFIRM_FALLBACK);
+    const confirmed = await confirmMember(client, member.id);
+    setActionError(confirmed.ok ? null : confirmed.message);
     setBusyId(null);
     announcePendingMembersChanged();
-    await load({ keepError: failure !== null });
+    list.reload();
   };
 
   const reject = async (member: PendingMember) => {
@@ -131,13 +115,14 @@ export function PendingMembersScreen() {
     )
       return;
     setBusyId(member.id);
-    await rejectMember(client, member.id);
+    const rejected = await rejectMember(client, member.id);
+    setActionError(rejected.ok ? null : rejected.message);
     setBusyId(null);
     announcePendingMembersChanged();
-    await load();
+    list.reload();
   };
 
-  const countText = pendingListText(members.length);
+  const countText = list.data ? pendingListText(members.length) : null;
 
   return (
     <section className="pending-screen">
@@ -149,17 +134,17 @@ export function PendingMembersScreen() {
           </p>
         </div>
         <div className="page-header__actions">
-          <button type="button" className="button button--outline" onClick={() => void load()}>
+          <button type="button" className="button button--outline" onClick={load}>
             🔄 Aktualisieren
           </button>
         </div>
       </header>
 
-      <ErrorBanner message={error} onRetry={() => void load()} />
+      <ErrorBanner message={error} onRetry={load} />
 
       {countText && <div className="pending-notice">{countText}</div>}
 
-      {loading ? (
+      {list.data === null && list.failure ? null : list.loading ? (
         <div className="empty-state">Laden...</div>
       ) : members.length === 0 ? (
         <div className="card panel pending-empty">

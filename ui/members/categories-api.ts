@@ -1,40 +1,47 @@
-// Requests of the categories screen. Saves answer with the backend's message on failure.
+// Requests of the categories screen, each answering with a `Result`.
 import type { BackendClient } from "../backend/client";
+import { nothing, rows, settle } from "../backend/result";
 import type { CategoryFields, CategoryRow } from "./member-types";
 
-export async function loadCategories(
-  client: BackendClient,
-  organizationId: string,
-): Promise<CategoryRow[]> {
-  const { data, error } = await client
-    .from("member_categories")
-    .select("*")
-    .eq("organization_id", organizationId)
-    .order("name", { ascending: true });
-  return error || !data ? [] : (data as CategoryRow[]);
+const SAVE_FALLBACK = "Die Kategorie konnte nicht gespeichert werden.";
+
+export function loadCategories(client: BackendClient, organizationId: string) {
+  return settle(
+    client
+      .from("member_categories")
+      .select("*")
+      .eq("organization_id", organizationId)
+      .order("name", { ascending: true }),
+    (answer): CategoryRow[] => rows(answer),
+    "Fehler beim Laden der Kategorien.",
+  );
 }
 
-export async function createCategory(
+export function createCategory(
   client: BackendClient,
   organizationId: string,
   fields: CategoryFields,
-): Promise<{ error: string | null }> {
-  const { error } = await client
-    .from("member_categories")
-    .insert({ organization_id: organizationId, ...fields });
-  return { error: error ? error.message : null };
+) {
+  return settle(
+    client.from("member_categories").insert({ organization_id: organizationId, ...fields }),
+    nothing,
+    SAVE_FALLBACK,
+  );
 }
 
-export async function updateCategory(
-  client: BackendClient,
-  categoryId: string,
-  fields: CategoryFields,
-): Promise<{ error: string | null }> {
-  const { error } = await client.from("member_categories").update(fields).eq("id", categoryId);
-  return { error: error ? error.message : null };
+export function updateCategory(client: BackendClient, categoryId: string, fields: CategoryFields) {
+  return settle(
+    client.from("member_categories").update(fields).eq("id", categoryId),
+    nothing,
+    SAVE_FALLBACK,
+  );
 }
 
 /** Members of the category keep their row with no category (backend rule). */
-export async function deleteCategory(client: BackendClient, categoryId: string): Promise<void> {
-  await client.from("member_categories").delete().eq("id", categoryId);
+export function deleteCategory(client: BackendClient, categoryId: string) {
+  return settle(
+    client.from("member_categories").delete().eq("id", categoryId),
+    nothing,
+    "Die Kategorie konnte nicht gelöscht werden.",
+  );
 }

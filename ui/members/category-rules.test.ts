@@ -56,7 +56,7 @@ describe("colours and weights on screen", () => {
 describe("new-category form check", () => {
   it.each<[string, string, VotingRight, string, boolean, string[]]>([
     ["valid with weighting", "Vorstand", "full", "1.5", true, []],
-    ["blanks count as a name", "  ", "full", "1", false, []],
+    ["blanks are no name", "  ", "full", "1", false, ["name"]],
     ["empty name", "", "full", "1", false, ["name"]],
     ["weight 0.75 refused while shown", "Vorstand", "partial", "0.75", true, ["weight"]],
     ["empty weight refused while shown", "Vorstand", "full", "", true, ["weight"]],

@@ -1,6 +1,8 @@
 // Voting rights, weights and colours of member categories.
 
-export type VotingRight = "full" | "partial" | "none";
+import type { VotingRight } from "../backend/database";
+
+export type { VotingRight };
 
 export const VOTING_RIGHT_ORDER: readonly VotingRight[] = ["full", "partial", "none"];
 
@@ -70,13 +72,13 @@ export function formatWeight(weight: number | string): string {
   return Number.isFinite(value) ? String(value) : String(weight);
 }
 
-/** Fields that keep the new-category form from being sent; blanks count as a name. */
+/** Fields that keep a category form from being sent; blanks are no name. */
 export function invalidCategoryFields(
   draft: { name: string; voting_right_type: VotingRight; weight: string },
   weightingOn: boolean,
 ): Set<"name" | "weight"> {
   const invalid = new Set<"name" | "weight">();
-  if (draft.name === "") invalid.add("name");
+  if (draft.name.trim() === "") invalid.add("name");
   if (
     showsWeight(weightingOn, draft.voting_right_type) &&
     (draft.weight.trim() === "" || !isValidWeight(Number(draft.weight)))

@@ -12,7 +12,8 @@ describe("new-member form check", () => {
   it.each([
     ["complete", fields("Max", "Mustermann", "max@verein.de"), []],
     ["e-mail left empty", fields("Max", "Mustermann"), []],
-    ["blanks count as a name", fields("  ", " "), []],
+    ["blanks are no name", fields("  ", " "), ["first_name", "last_name"]],
+    ["a name with blanks around it is kept", fields(" Max", "Mustermann "), []],
     ["first name empty", fields("", "Mustermann"), ["first_name"]],
     ["both names empty", fields("", ""), ["first_name", "last_name"]],
     ["malformed e-mail", fields("Max", "Mustermann", "max(at)verein"), ["email"]],
@@ -26,6 +27,7 @@ describe("edit dialog save button", () => {
     [fields("Max", "Mustermann", "kein-format"), true],
     [fields("", "Mustermann"), false],
     [fields("Max", ""), false],
+    [fields("Max", "   "), false],
   ])("%j → %s", (input, enabled) => {
     expect(canSaveEditedMember(input)).toBe(enabled);
   });

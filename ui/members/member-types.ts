@@ -1,37 +1,15 @@
-import type { VotingRight } from "./category-rules";
+import type { Row } from "../backend/database";
 
 /** A row of `members` with its category as the members screen loads it. */
-export interface MemberRow {
-  id: string;
-  organization_id: string;
-  first_name: string;
-  last_name: string;
-  email: string | null;
-  member_number: string | null;
-  category_id: string | null;
-  is_active: boolean;
-  is_confirmed: boolean;
-  nfc_uid: string | null;
-  created_at: string;
+export type MemberRow = Row<"members"> & {
   member_categories: { name: string; color: string } | null;
-}
+};
 
 /** A category as the members screen offers it for choice. */
-export interface CategoryChoice {
-  id: string;
-  name: string;
-  color: string;
-}
+export type CategoryChoice = Pick<Row<"member_categories">, "id" | "name" | "color">;
 
-/** A row of `member_categories`. */
-export interface CategoryRow {
-  id: string;
-  organization_id: string;
-  name: string;
-  voting_right_type: VotingRight;
-  voting_weight: number;
-  color: string;
-}
+/** A row of `member_categories` as the categories screen lists it. */
+export type CategoryRow = Omit<Row<"member_categories">, "created_at">;
 
 /** The name, e-mail and category fields of the member form and edit dialog. */
 export interface MemberFields {
@@ -41,23 +19,17 @@ export interface MemberFields {
   category_id: string;
 }
 
-export interface CategoryFields {
-  name: string;
-  voting_right_type: VotingRight;
-  voting_weight: number;
-  color: string;
-}
+export type CategoryFields = Pick<
+  Row<"member_categories">,
+  "name" | "voting_right_type" | "voting_weight" | "color"
+>;
 
 /** A provisional member with its latest check-in, as the pending screen lists it. */
-export interface PendingMember {
-  id: string;
-  first_name: string;
-  last_name: string;
-  member_number: string | null;
-  email: string | null;
-  created_at: string;
-  category_id: string | null;
+export type PendingMember = Pick<
+  Row<"members">,
+  "id" | "first_name" | "last_name" | "member_number" | "email" | "created_at" | "category_id"
+> & {
   category_name: string | null;
-  voting_right_type: VotingRight | null;
+  voting_right_type: Row<"member_categories">["voting_right_type"] | null;
   event_name: string | null;
-}
+};

@@ -1,92 +1,99 @@
-// Requests of the members screen. Failed reads are empty lists; the screen reports only a
-// failed insert.
-import type { PostgrestSingleResponse } from "@supabase/supabase-js";
+// Requests of the members screen, each answering with a `Result`.
 import type { BackendClient } from "../backend/client";
+import { nothing, rows, settle } from "../backend/result";
 import type { CategoryChoice, MemberFields, MemberRow } from "./member-types";
 
 const emptyToNull = (text: string) => (text === "" ? null : text);
 
-export async function loadMembers(
-  client: BackendClient,
-  organizationId: string,
-): Promise<MemberRow[]> {
-  const { data, error } = await client
-    .from("members")
-    .select("*, member_categories(name, color)")
-    .eq("organization_id", organizationId)
-    .order("last_name", { ascending: true });
-  return error || !data ? [] : (data as MemberRow[]);
+export const MEMBERS_LOAD_FALLBACK = "Fehler beim Laden der Mitglieder.";
+export const CATEGORIES_LOAD_FALLBACK = "Fehler beim Laden der Kategorien.";
+const SAVE_FALLBACK = "Das Mitglied konnte nicht gespeichert werden.";
+
+export function loadMembers(client: BackendClient, organizationId: string) {
+  return settle(
+    client
+      .from("members")
+      .select("*, member_categories(name, color)")
+      .eq("organization_id", organizationId)
+      .order("last_name", { ascending: true }),
+    (answer): MemberRow[] => rows(answer),
+    MEMBERS_LOAD_FALLBACK,
+  );
 }
 
-export async function loadCategoryChoices(
-  client: BackendClient,
-  organizationId: string,
-): Promise<CategoryChoice[]> {
-  const { data, error } = await client
-    .from("member_categories")
-    .select("id, name, color")
-    .eq("organization_id", organizationId)
-    .order("name", { ascending: true });
-  return error || !data ? [] : data;
+export function loadCategoryChoices(client: BackendClient, organizationId: string) {
+  return settle(
+    client
+      .from("member_categories")
+      .select("id, name, color")
+      .eq("organization_id", organizationId)
+      .order("name", { ascending: true }),
+    (answer): CategoryChoice[] => rows(answer),
+    CATEGORIES_LOAD_FALLBACK,
+  );
 }
 
-/** A fresh member number of the organization, or null when none came back. */
-export async function nextMemberNumber(
-  client: BackendClient,
-  organizationId: string,
-): Promise<string | null> {
-  const answer: PostgrestSingleResponse<unknown> = await client.rpc("generate_member_number", {
-    org_id: organizationId,
-  });
-  const number = answer.data;
-  return answer.error || typeof number !== "string" ? null : number;
+/** A fresh member number of the organization; an answer without a number is null. */
+export function nextMemberNumber(client: BackendClient, organizationId: string) {
+  return settle(
+    client.rpc("generate_member_number", { org_id: organizationId }),
+    (answer) => (typeof answer.data === "string" ? answer.data : null),
+    SAVE_FALLBACK,
+  );
 }
 
-/** Inserts a confirmed, active member; the backend's message on failure. */
-export async function createMember(
+/** Inserts a confirmed, active member. */
+export function createMember(
   client: BackendClient,
   organizationId: string,
   memberNumber: string | null,
   fields: MemberFields,
-): Promise<{ error: string | null }> {
-  const { error } = await client.from("members").insert({
-    organization_id: organizationId,
-    first_name: fields.first_name,
-    last_name: fields.last_name,
-    email: emptyToNull(fields.email),
-    member_number: memberNumber,
-    category_id: emptyToNull(fields.category_id),
-    is_active: true,
-    is_confirmed: true,
-  });
-  return { error: error ? error.message : null };
-}
-
-export async function updateMember(
-  client: BackendClient,
-  memberId: string,
-  fields: MemberFields,
-): Promise<void> {
-  await client
-    .from("members")
-    .update({
+) {
+  return settle(
+    client.from("members").insert({
+      organization_id: organizationId,
       first_name: fields.first_name,
       last_name: fields.last_name,
       email: emptyToNull(fields.email),
+      member_number: memberNumber,
       category_id: emptyToNull(fields.category_id),
-    })
-    .eq("id", memberId);
+      is_active: true,
+      is_confirmed: true,
+    }),
+    nothing,
+    SAVE_FALLBACK,
+  );
+}
+
+export function updateMember(client: BackendClient, memberId: string, fields: MemberFields) {
+  return settle(
+    client
+      .from("members")
+      .update({
+        first_name: fields.first_name,
+        last_name: fields.last_name,
+        email: emptyToNull(fields.email),
+        category_id: emptyToNull(fields.category_id),
+      })
+      .eq("id", memberId),
+    nothing,
+    SAVE_FALLBACK,
+  );
 }
 
 /** The backend removes the member's check-ins with it. */
-export async function deleteMember(client: BackendClient, memberId: string): Promise<void> {
-  await client.from("members").delete().eq("id", memberId);
+export function deleteMember(client: BackendClient, memberId: string) {
+  return settle(
+    client.from("members").delete().eq("id", memberId),
+    nothing,
+    "Das Mitglied konnte nicht gelöscht werden.",
+  );
 }
 
-export async function storeCardUid(
-  client: BackendClient,
-  memberId: string,
-  uid: string,
-): Promise<void> {
-  await client.from("members").update({ nfc_uid: uid }).eq("id", memberId);
+export function storeCardUid(client: BackendClient, memberId: string, uid: string) {
+  return settle(
+    client.from("members").update({ nfc_uid: uid }).eq("id", memberId),
+    nothing,
+    "Die Karten-UID konnte nicht gespeichert werden.",
+  );
 }

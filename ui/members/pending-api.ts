@@ -1,72 +1,70 @@
-// Requests of the pending members screen.
+// Requests of the pending members screen, each answering with a `Result`.
 import type { BackendClient } from "../backend/client";
-import type { VotingRight } from "./category-rules";
+import { nothing, rows, settle, type Result } from "../backend/result";
 import type { PendingMember } from "./member-types";
 
-interface PendingMemberRow extends Pick<
-  PendingMember,
-  "id" | "first_name" | "last_name" | "member_number" | "email" | "created_at" | "category_id"
-> {
-  member_categories: { name: string; voting_right_type: VotingRight } | null;
-}
-
-export type Outcome = { error: unknown };
+export const PENDING_LOAD_FALLBACK = "Fehler beim Laden der vorläufigen Mitglieder.";
 
 async function latestEventName(client: BackendClient, memberId: string): Promise<string | null> {
   // A member who never checked in answers with "no row"; that is the normal case.
-  const { data, error } = await client
-    .from("checkins")
-    .select("event_id, events(name)")
-    .eq("member_id", memberId)
-    .order("checked_in_at", { ascending: false })
-    .limit(1)
-    .single();
-  if (error || !data) return null;
-  const events = (data as unknown as { events: { name: string } | null }).events;
-  return events?.name ?? null;
+  const answer = await settle(
+    client
+      .from("checkins")
+      .select("event_id, events(name)")
+      .eq("member_id", memberId)
+      .order("checked_in_at", { ascending: false })
+      .limit(1)
+      .single(),
+    (found) => found.data?.events?.name ?? null,
+  );
+  return answer.ok ? answer.data : null;
 }
 
 /** Active unconfirmed members, newest first, each with the event of its latest check-in. */
 export async function loadPendingMembers(
   client: BackendClient,
   organizationId: string,
-): Promise<{ members: PendingMember[]; error: null } | { members: null; error: unknown }> {
-  const { data, error } = await client
-    .from("members")
-    .select(
-      "id, first_name, last_name, member_number, email, created_at, category_id, member_categories(name, voting_right_type)",
-    )
-    .eq("organization_id", organizationId)
-    .eq("is_confirmed", false)
-    .eq("is_active", true)
-    .order("created_at", { ascending: false });
-  if (error || !data) return { members: null, error: error ?? {} };
-  const rows = data as unknown as PendingMemberRow[];
-  const eventNames = await Promise.all(
-    rows.map((row) => latestEventName(client, row.id).catch(() => null)),
+): Promise<Result<PendingMember[]>> {
+  const loaded = await settle(
+    client
+      .from("members")
+      .select(
+        "id, first_name, last_name, member_number, email, created_at, category_id, member_categories(name, voting_right_type)",
+      )
+      .eq("organization_id", organizationId)
+      .eq("is_confirmed", false)
+      .eq("is_active", true)
+      .order("created_at", { ascending: false }),
+    rows,
+    PENDING_LOAD_FALLBACK,
   );
-  const members = rows.map((row, index) => ({
-    id: row.id,
-    first_name: row.first_name,
-    last_name: row.last_name,
-    member_number: row.member_number,
-    email: row.email,
-    created_at: row.created_at,
-    category_id: row.category_id,
-    category_name: row.member_categories?.name ?? null,
-    voting_right_type: row.member_categories?.voting_right_type ?? null,
-    event_name: eventNames[index],
-  }));
-  return { members, error: null };
+  if (!loaded.ok) return loaded;
+  const eventNames = await Promise.all(loaded.data.map((row) => latestEventName(client, row.id)));
+  const members = loaded.data.map(
+    ({ member_categories: category, ...row }, index): PendingMember => ({
+      ...row,
+      category_name: category?.name ?? null,
+      voting_right_type: category?.voting_right_type ?? null,
+      event_name: eventNames[index],
+    }),
+  );
+  return { ok: true, data: members };
 }
 
-export async function confirmMember(client: BackendClient, memberId: string): Promise<Outcome> {
-  const { error } = await client.from("members").update({ is_confirmed: true }).eq("id", memberId);
-  return { error };
+export function confirmMember(client: BackendClient, memberId: string) {
+  return settle(
+    client.from("members").update({ is_confirmed: true }).eq("id", memberId),
+    nothing,
+    "Fehler beim Bestätigen des Mitglieds.",
+  );
 }
 
 /** Check-ins first, then the member; the member goes even when the first delete failed. */
-export async function rejectMember(client: BackendClient, memberId: string): Promise<void> {
-  await client.from("checkins").delete().eq("member_id", memberId);
-  await client.from("members").delete().eq("id", memberId);
+export async function rejectMember(client: BackendClient, memberId: string) {
+  await settle(client.from("checkins").delete().eq("member_id", memberId), nothing);
+  return settle(
+    client.from("members").delete().eq("id", memberId),
+    nothing,
+    "Das Mitglied konnte nicht abgelehnt werden.",
+  );
 }

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useBackend } from "../backend/backend-context";
+import { announceConnectionRestored } from "../backend/connection-signal";
 import { NO_CONNECTION_MESSAGE } from "../backend/errors";
 import { bannerShownAfter, probeBackend, PROBE_INTERVAL_MS } from "./connection-probe";
 
@@ -8,12 +9,16 @@ export function useConnectionProbe() {
   const client = useBackend();
   const [shown, setShown] = useState(false);
   const latest = useRef(0);
+  const wasShown = useRef(false);
 
   const probe = useCallback(async () => {
     const run = ++latest.current;
     const shownNow = bannerShownAfter(await probeBackend(client));
     // An older probe that answers late must not overrule a newer one.
-    if (run === latest.current) setShown(shownNow);
+    if (run !== latest.current) return;
+    setShown(shownNow);
+    if (wasShown.current && !shownNow) announceConnectionRestored();
+    wasShown.current = shownNow;
   }, [client]);
 
   useEffect(() => {
@@ -22,6 +27,7 @@ export function useConnectionProbe() {
     const online = () => void probe();
     const offline = () => {
       latest.current++;
+      wasShown.current = true;
       setShown(true);
     };
     window.addEventListener("online", online);

@@ -1,6 +1,7 @@
-// The three reads of an attendance export.
-import type { PostgrestSingleResponse } from "@supabase/supabase-js";
+// The three reads of an attendance export, each answering with a `Result`: a list that could
+// not be read is never exported as an empty one.
 import type { BackendClient } from "../../backend/client";
+import { rows, settle } from "../../backend/result";
 
 export interface ExportCheckin {
   member_id: string;
@@ -17,51 +18,30 @@ export interface ExportMember {
   member_categories: { name: string; voting_right_type: string } | null;
 }
 
-async function listOrEmpty<T>(
-  request: PromiseLike<{ data: unknown; error: unknown }>,
-): Promise<T[]> {
-  try {
-    const { data, error } = await request;
-    return error || !Array.isArray(data) ? [] : (data as T[]);
-  } catch {
-    return [];
-  }
-}
+const LOAD_FALLBACK = "Die Anwesenheitsliste konnte nicht geladen werden.";
 
-export function loadEventCheckins(
-  client: BackendClient,
-  eventId: string,
-): Promise<ExportCheckin[]> {
-  return listOrEmpty(
+export function loadEventCheckins(client: BackendClient, eventId: string) {
+  return settle(
     client
       .from("checkins")
       .select("member_id, is_present, checked_in_at, checked_out_at")
       .eq("event_id", eventId),
+    (answer): ExportCheckin[] => rows(answer),
+    LOAD_FALLBACK,
   );
 }
 
-/** The event's organization, or null when it cannot be read. */
-export async function loadEventOrganization(
-  client: BackendClient,
-  eventId: string,
-): Promise<string | null> {
-  try {
-    const { data, error }: PostgrestSingleResponse<{ organization_id: string }> = await client
-      .from("events")
-      .select("organization_id")
-      .eq("id", eventId)
-      .single();
-    return error || !data ? null : data.organization_id;
-  } catch {
-    return null;
-  }
+/** The event's organization. */
+export function loadEventOrganization(client: BackendClient, eventId: string) {
+  return settle(
+    client.from("events").select("organization_id").eq("id", eventId).single(),
+    (answer) => answer.data?.organization_id ?? null,
+    LOAD_FALLBACK,
+  );
 }
 
-export function loadActiveMembers(
-  client: BackendClient,
-  organizationId: string,
-): Promise<ExportMember[]> {
-  return listOrEmpty(
+export function loadActiveMembers(client: BackendClient, organizationId: string) {
+  return settle(
     client
       .from("members")
       .select(
@@ -70,5 +50,7 @@ export function loadActiveMembers(
       .eq("organization_id", organizationId)
       .eq("is_active", true)
       .order("last_name", { ascending: true }),
+    (answer): ExportMember[] => rows(answer),
+    LOAD_FALLBACK,
   );
 }

@@ -29,7 +29,8 @@ export const EXPORT_FAILED_MESSAGE =
 /**
  * Runs the export; `done` is called once nothing more is loading: after the download is
  * handed over, or as soon as the report is in its frame (before the print dialog).
- * `tell` gets what the screen says afterwards: where the CSV file went, or why not.
+ * `tell` gets what the screen says afterwards: where the CSV file went, or why not; a read
+ * that fails ends the export with its German message, and nothing is exported.
  */
 export async function runExport(
   client: BackendClient,
@@ -39,15 +40,18 @@ export async function runExport(
   tell: (notice: DownloadNotice) => void = () => {},
 ): Promise<void> {
   try {
-    const checkins = await loadEventCheckins(client, event.id);
-    const organizationId = await loadEventOrganization(client, event.id);
-    if (!organizationId) {
+    const stop = (message: string) => {
       done();
-      tell({ tone: "failed", text: EXPORT_FAILED_MESSAGE });
-      return;
-    }
-    const members = await loadActiveMembers(client, organizationId);
-    const data = buildExportData(event, members, checkins, new Date());
+      tell({ tone: "failed", text: message });
+    };
+    const checkins = await loadEventCheckins(client, event.id);
+    if (!checkins.ok) return stop(checkins.message);
+    const organization = await loadEventOrganization(client, event.id);
+    if (!organization.ok) return stop(organization.message);
+    if (!organization.data) return stop(EXPORT_FAILED_MESSAGE);
+    const members = await loadActiveMembers(client, organization.data);
+    if (!members.ok) return stop(members.message);
+    const data = buildExportData(event, members.data, checkins.data, new Date());
     if (kind === "csv") {
       const saved = saveFile(csvFileName(event), buildCsv(event, data), CSV_MEDIA_TYPE);
       done();

@@ -1,13 +1,17 @@
 // The requests of the onboarding screen.
 import type { PostgrestSingleResponse } from "@supabase/supabase-js";
 import type { BackendClient } from "../../backend/client";
+import { failureOf } from "../../backend/result";
 import type { DuplicateCheck, NewOrganization } from "./onboarding-rules";
 
 export type Outcome<T> = { ok: true; value: T } | { ok: false; message: string };
 
-const failure = (thrown: unknown): { ok: false; message: string } => ({
+const SAVE_FALLBACK = "Die Organisation konnte nicht angelegt werden.";
+
+/** A failed request as the screen shows it: in German, whatever the backend said. */
+const failure = (error: unknown): { ok: false; message: string } => ({
   ok: false,
-  message: thrown instanceof Error ? thrown.message : String(thrown),
+  message: failureOf(error, SAVE_FALLBACK).message,
 });
 
 /**
@@ -46,7 +50,7 @@ export async function insertOrganization(
       .insert(row)
       .select("id")
       .single();
-    if (error) return { ok: false, message: error.message };
+    if (error) return failure(error);
     return { ok: true, value: data.id };
   } catch (thrown) {
     return failure(thrown);
@@ -74,7 +78,7 @@ export async function linkOrganizationAdmin(
     if (error?.code === UNIQUE_VIOLATION) {
       return { ok: false, alreadyLinked: true, message: ALREADY_LINKED_MESSAGE };
     }
-    return error ? { ok: false, message: error.message } : { ok: true, value: null };
+    return error ? failure(error) : { ok: true, value: null };
   } catch (thrown) {
     return failure(thrown);
   }

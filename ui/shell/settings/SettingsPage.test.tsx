@@ -67,7 +67,7 @@ function fakeBackend(organization: Organization, failWrites: string | null = nul
         writes.push(write);
         return Promise.resolve({
           data: write.values === "delete" && !failWrites ? [{ id: "org-1" }] : null,
-          error: failWrites ? { message: failWrites } : null,
+          error: failWrites ? { message: failWrites, code: "42501" } : null,
         }).then(resolve);
       },
     };
@@ -181,10 +181,10 @@ describe("settings screen", { timeout: 20_000 }, () => {
     expect(previewColor()).toBe("rgb(26, 160, 55)");
   });
 
-  it("shows the backend's message when a save fails, and sends no password that fails its checks", async () => {
+  it("says in German why a save failed, and sends no password that fails its checks", async () => {
     const fake = renderSettings(stored, "permission denied for table organizations");
     await userEvent.click(await screen.findByRole("button", { name: "Farbschema speichern" }));
-    await screen.findByText("Fehler: permission denied for table organizations", { exact: false });
+    await screen.findByText("Fehler: Keine Berechtigung für diese Aktion.", { exact: false });
     expect(screen.getByTestId("accent")).toHaveTextContent("#16A34A");
 
     await userEvent.click(screen.getByRole("button", { name: "Passwort ändern" }));

@@ -1,22 +1,27 @@
-// The requests of the settings screen. Errors come back as the backend's own message.
+// The requests of the settings screen, each answering with a `Result` whose failure
+// message is German.
 import type { BackendClient } from "../../backend/client";
-import { translateBackendError } from "../../backend/errors";
+import {
+  failureOf,
+  nothing,
+  rows,
+  settle,
+  type BackendAnswer,
+  type Result,
+} from "../../backend/result";
 import type { OrganizationUpdate } from "./settings-rules";
 
 export const NOT_DELETED_MESSAGE = "Die Organisation konnte nicht gelöscht werden.";
 
-export type Saved = { ok: true } | { ok: false; message: string };
+export type Saved = Result<void>;
 
-async function attempt(
-  request: () => PromiseLike<{ error: { message: string } | null }>,
-): Promise<Saved> {
-  try {
-    const { error } = await request();
-    return error ? { ok: false, message: error.message } : { ok: true };
-  } catch (thrown) {
-    return { ok: false, message: thrown instanceof Error ? thrown.message : String(thrown) };
-  }
-}
+const attempt = (request: () => PromiseLike<BackendAnswer<unknown>>): Promise<Saved> =>
+  settle(
+    // A request that raises before it is sent fails like one that got no answer.
+    Promise.resolve().then(request),
+    nothing,
+    "Die Änderung konnte nicht gespeichert werden.",
+  );
 
 export const saveThemeColor = (client: BackendClient, organizationId: string, color: string) =>
   attempt(() =>
@@ -45,16 +50,14 @@ export async function deleteOrganization(
   client: BackendClient,
   organizationId: string,
 ): Promise<Saved> {
-  try {
-    const { data, error } = await client
-      .from("organizations")
-      .delete()
-      .eq("id", organizationId)
-      .select("id");
-    if (error) return { ok: false, message: translateBackendError(error) };
-    if (!data || data.length === 0) return { ok: false, message: NOT_DELETED_MESSAGE };
-    return { ok: true };
-  } catch (thrown) {
-    return { ok: false, message: translateBackendError(thrown) };
-  }
+  const deleted = await settle(
+    Promise.resolve().then(() =>
+      client.from("organizations").delete().eq("id", organizationId).select("id"),
+    ),
+    rows,
+    NOT_DELETED_MESSAGE,
+  );
+  if (!deleted.ok) return deleted;
+  if (deleted.data.length === 0) return failureOf(null, NOT_DELETED_MESSAGE);
+  return { ok: true, data: undefined };
 }
