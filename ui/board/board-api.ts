@@ -1,6 +1,6 @@
 // The hall display reads one server function: figures of a running meeting, never names.
 import type { BackendClient } from "../backend/client";
-import { isConnectionFailure } from "../backend/errors";
+import { settle } from "../backend/result";
 
 export interface BoardFinding {
   found_at: string;
@@ -41,24 +41,17 @@ export async function loadBoardFigures(
   boardId: string,
   boardPin: string,
 ): Promise<BoardAnswer> {
-  try {
-    const response = await client.rpc("board_figures", {
-      p_board_id: boardId,
-      p_board_pin: boardPin,
-    });
-    const error = response.error;
-    const answer = (response.data ?? null) as { error?: unknown } | null;
-    if (answer?.error === "too_many_attempts" || (error as { code?: string })?.code === "429") {
-      return { kind: "throttled" };
-    }
-    if (error) return { kind: isConnectionFailure(error) ? "unreachable" : "failed" };
-    if (answer?.error === "not_found") return { kind: "not_found" };
-    if (!isFigures(answer)) return { kind: "failed" };
-    return {
-      kind: "figures",
-      figures: { ...answer, latest_finding: answer.latest_finding ?? null },
-    };
-  } catch (error) {
-    return { kind: isConnectionFailure(error) ? "unreachable" : "failed" };
+  const result = await settle(
+    client.rpc("board_figures", { p_board_id: boardId, p_board_pin: boardPin }),
+    (answer) => answer.data as { error?: unknown } | null,
+  );
+  if (!result.ok) {
+    if (result.error.status === 429) return { kind: "throttled" };
+    return { kind: result.unreachable ? "unreachable" : "failed" };
   }
+  const answer = result.data;
+  if (answer?.error === "too_many_attempts") return { kind: "throttled" };
+  if (answer?.error === "not_found") return { kind: "not_found" };
+  if (!isFigures(answer)) return { kind: "failed" };
+  return { kind: "figures", figures: { ...answer, latest_finding: answer.latest_finding ?? null } };
 }

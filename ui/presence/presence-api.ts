@@ -1,10 +1,8 @@
-// The office's reads and writes of presence over time. Every call answers with the data
-// or with the error, never with an empty stand-in.
+// The office's reads and writes of presence over time, each answering with a `Result`.
 import type { BackendClient } from "../backend/client";
+import { failureOf, rows, settle, type BackendAnswer, type Result } from "../backend/result";
 import type { LedgerRow } from "./ledger-csv";
 import type { ReportFinding } from "./report-section";
-
-export type PresenceResult<T> = { ok: true; data: T } | { ok: false; error: unknown };
 
 export interface LedgerEntry extends LedgerRow {
   member_id: string;
@@ -38,39 +36,52 @@ export interface PresenceAt {
 const LEDGER_COLUMNS =
   "member_id,at,direction,member_number,first_name,last_name,voting_right_type,voting_weight,source,device_name";
 
-function answerOf<T>(response: { data: unknown; error: unknown }): PresenceResult<T> {
-  if (response.error) return { ok: false, error: response.error };
-  const data = response.data as { error?: unknown } | null;
-  if (data && typeof data === "object" && "error" in data && typeof data.error === "string") {
-    return { ok: false, error: { code: data.error, message: data.error } };
+const LOAD_FALLBACK = "Der Anwesenheitsverlauf konnte nicht geladen werden.";
+const FINDING_FALLBACK = "Die Feststellung konnte nicht gespeichert werden.";
+
+// The presence functions answer a refusal as `{ error: "…" }` with an HTTP error status,
+// or (on an older gateway) with 200: both are failures.
+async function answerOf<T>(
+  request: PromiseLike<BackendAnswer<unknown>>,
+  fallback: string,
+): Promise<Result<T>> {
+  const result = await settle(request, (answer) => answer.data, fallback);
+  if (!result.ok) return result;
+  const data = result.data as { error?: unknown } | null;
+  if (data && typeof data === "object" && typeof data.error === "string") {
+    return failureOf({ message: data.error, code: data.error }, fallback);
   }
-  return { ok: true, data: response.data as T };
+  return { ok: true, data: result.data as T };
 }
 
 export async function loadLedger(
   client: BackendClient,
   eventId: string,
-): Promise<PresenceResult<LedgerEntry[]>> {
-  return answerOf<LedgerEntry[]>(
-    await client
+): Promise<Result<LedgerEntry[]>> {
+  return settle(
+    client
       .from("checkin_ledger")
       .select(LEDGER_COLUMNS)
       .eq("event_id", eventId)
       .order("at", { ascending: true })
       .order("id", { ascending: true }),
+    (answer): LedgerEntry[] => rows(answer),
+    LOAD_FALLBACK,
   );
 }
 
 export async function loadFindings(
   client: BackendClient,
   eventId: string,
-): Promise<PresenceResult<Finding[]>> {
-  return answerOf<Finding[]>(
-    await client
+): Promise<Result<Finding[]>> {
+  return settle(
+    client
       .from("quorum_findings")
       .select("*")
       .eq("event_id", eventId)
       .order("found_at", { ascending: true }),
+    (answer): Finding[] => rows(answer),
+    LOAD_FALLBACK,
   );
 }
 
@@ -78,9 +89,10 @@ export async function loadPresenceAt(
   client: BackendClient,
   eventId: string,
   at: Date,
-): Promise<PresenceResult<PresenceAt>> {
+): Promise<Result<PresenceAt>> {
   return answerOf<PresenceAt>(
-    await client.rpc("presence_at", { p_event_id: eventId, p_at: at.toISOString() }),
+    client.rpc("presence_at", { p_event_id: eventId, p_at: at.toISOString() }),
+    LOAD_FALLBACK,
   );
 }
 
@@ -88,12 +100,13 @@ export async function recordFinding(
   client: BackendClient,
   eventId: string,
   label: string,
-): Promise<PresenceResult<Finding>> {
+): Promise<Result<Finding>> {
   return answerOf<Finding>(
-    await client.rpc("record_quorum_finding", {
+    client.rpc("record_quorum_finding", {
       p_event_id: eventId,
       p_label: label.trim() === "" ? null : label.trim(),
     }),
+    FINDING_FALLBACK,
   );
 }
 
@@ -101,11 +114,12 @@ export async function annotateFinding(
   client: BackendClient,
   findingId: string,
   annotation: string,
-): Promise<PresenceResult<Finding>> {
+): Promise<Result<Finding>> {
   return answerOf<Finding>(
-    await client.rpc("annotate_quorum_finding", {
+    client.rpc("annotate_quorum_finding", {
       p_finding_id: findingId,
       p_annotation: annotation,
     }),
+    FINDING_FALLBACK,
   );
 }

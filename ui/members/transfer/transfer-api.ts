@@ -1,7 +1,7 @@
 // The member import's one request: all rows to the server function, which writes all of
 // them or none.
 import type { BackendClient } from "../../backend/client";
-import { translateBackendError } from "../../backend/errors";
+import { settle } from "../../backend/result";
 import type { ImportField } from "./column-mapping";
 import { toWire, type ImportRow } from "./import-rows";
 
@@ -17,6 +17,8 @@ export type ImportAnswer =
   | { ok: false; problems: ServerRowProblem[] }
   | { ok: false; message: string };
 
+const IMPORT_FALLBACK = "Die Mitglieder konnten nicht importiert werden.";
+
 interface ImportResponse {
   added: number;
   skipped: number;
@@ -29,18 +31,17 @@ export async function importMembers(
   rows: readonly ImportRow[],
   newCategories: readonly string[],
 ): Promise<ImportAnswer> {
-  try {
-    const response = await client.rpc("import_members", {
+  const result = await settle(
+    client.rpc("import_members", {
       p_organization_id: organizationId,
       p_rows: toWire(rows),
       p_new_categories: [...newCategories],
-    });
-    if (response.error) return { ok: false, message: translateBackendError(response.error) };
-    const answer = response.data as ImportResponse | null;
-    if (!answer) return { ok: false, message: translateBackendError(null) };
-    if (answer.errors.length > 0) return { ok: false, problems: answer.errors };
-    return { ok: true, added: answer.added, skipped: answer.skipped };
-  } catch (error) {
-    return { ok: false, message: translateBackendError(error) };
-  }
+    }),
+    (answer) => answer.data as ImportResponse | null,
+    IMPORT_FALLBACK,
+  );
+  if (!result.ok) return { ok: false, message: result.message };
+  if (!result.data) return { ok: false, message: IMPORT_FALLBACK };
+  if (result.data.errors.length > 0) return { ok: false, problems: result.data.errors };
+  return { ok: true, added: result.data.added, skipped: result.data.skipped };
 }
