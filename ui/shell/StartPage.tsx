@@ -1,4 +1,5 @@
 import { useNavigate } from "react-router-dom";
+import { LocalBackendNotice } from "./connection/LocalBackendNotice";
 import "./start-page.css";
 
 export function StartPage() {
@@ -35,6 +36,7 @@ export function StartPage() {
         </span>
         <span className="start-page__action start-page__action--door">Einlass öffnen →</span>
       </button>
+      <LocalBackendNotice />
       <div className="start-page__brand" aria-hidden="true">
         Tessaro
       </div>
