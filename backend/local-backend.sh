@@ -158,6 +158,8 @@ cmd_up() {
     [ -z "$origins" ] || args+=(--cors-origins "$origins")
     [ "$confirm" -eq 0 ] || args+=(--require-email-confirmation)
     [ -z "$expiry" ] || args+=(--jwt-expiry "$expiry")
+    # Cleared before the supervisor starts: it writes the file as soon as the gateway runs.
+    rm -f "$dir/gateway.pid"
     (
       # The password travels in the environment, never on the command line.
       set -a; . "$db/cluster.env"; set +a
@@ -167,7 +169,6 @@ cmd_up() {
         </dev/null >>"$dir/gateway.log" 2>&1
     ) &
     supervisor=$!
-    rm -f "$dir/gateway.pid"
     echo "$supervisor" >"$dir/supervisor.pid"
   fi
 

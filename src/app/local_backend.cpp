@@ -77,8 +77,8 @@ bool answers_health(int port, const std::string& key) {
     if (port <= 0) return false;
     const int fd = connect_loopback(port);
     if (fd < 0) return false;
-    const std::string request = "GET /auth/v1/health HTTP/1.0\r\nHost: 127.0.0.1\r\napikey: " +
-                                key + "\r\n\r\n";
+    const std::string request =
+        "GET /auth/v1/health HTTP/1.0\r\nHost: 127.0.0.1\r\napikey: " + key + "\r\n\r\n";
     char buffer[64] = {};
     const bool sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
                       static_cast<ssize_t>(request.size());
@@ -240,18 +240,21 @@ bool LocalBackend::try_reuse() {
 void LocalBackend::begin(std::function<void(const LocalBackendStatus&)> changed) {
     std::error_code ec;
     std::filesystem::create_directories(paths_.data_dir, ec);
-    std::filesystem::permissions(paths_.data_dir, std::filesystem::perms::owner_all |
-                                                      std::filesystem::perms::group_exec |
-                                                      std::filesystem::perms::others_exec,
+    std::filesystem::permissions(paths_.data_dir,
+                                 std::filesystem::perms::owner_all |
+                                     std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_exec,
                                  ec);
     // Every running instance holds this shared; the one that can make it exclusive
     // at the end is the last.
-    users_fd_ = ::open((paths_.data_dir / "users.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    users_fd_ =
+        ::open((paths_.data_dir / "users.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (users_fd_ >= 0) ::flock(users_fd_, LOCK_SH);
     changed_ = std::move(changed);
     // A backend another window started answers at once: no waiting, no reload.
     if (try_reuse()) return;
-    publish({LocalBackendStatus::State::starting, 1, 5, "Lokale Datenbank wird vorbereitet", "", ""});
+    publish(
+        {LocalBackendStatus::State::starting, 1, 5, "Lokale Datenbank wird vorbereitet", "", ""});
     worker_ = std::thread([this] {
         // One instance at a time decides and starts; a second one waits here and
         // then finds the backend running.
@@ -275,7 +278,8 @@ void LocalBackend::begin(std::function<void(const LocalBackendStatus&)> changed)
         facts.preferred_port_free = port_free(kPreferredPort);
         const auto plan = host::plan_local_backend(facts, kPreferredPort, spare_port());
         if (plan.action == host::LocalBackendAction::wait_then_reuse) {
-            publish({LocalBackendStatus::State::starting, 5, 5, "Dienst wird neu gestartet", "", ""});
+            publish(
+                {LocalBackendStatus::State::starting, 5, 5, "Dienst wird neu gestartet", "", ""});
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
             while (std::chrono::steady_clock::now() < until) {
                 if (try_reuse()) {

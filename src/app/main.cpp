@@ -30,6 +30,8 @@ std::filesystem::path locate_ui() {
     if (const char* dir = std::getenv("TESSARO_UI_DIR"); dir && *dir) return dir;
     const auto beside = executable_dir() / "ui";
     if (std::filesystem::exists(beside / "index.html")) return beside;
+    const auto installed = executable_dir().parent_path() / "share" / "tessaro" / "ui";
+    if (std::filesystem::exists(installed / "index.html")) return installed;
     return TESSARO_UI_BUILD_DIR;
 }
 

@@ -16,8 +16,9 @@ ProbeVerdict judge_probe(const ProbeFacts& facts) {
     if (facts.status == 401 || facts.status == 403)
         return {false, "Der Server lehnt den Schlüssel ab. Prüfe den Schlüssel."};
     const auto json = nlohmann::json::parse(facts.body, nullptr, false);
-    const bool names_itself = json.is_object() && ((json.contains("name") && json["name"].is_string()) ||
-                                                   (json.contains("version") && json["version"].is_string()));
+    const bool names_itself =
+        json.is_object() && ((json.contains("name") && json["name"].is_string()) ||
+                             (json.contains("version") && json["version"].is_string()));
     if (facts.status == 200 && names_itself) return {true, "Verbindung erfolgreich geprüft."};
     return {false, "Unter dieser Adresse antwortet kein Tessaro-Backend."};
 }

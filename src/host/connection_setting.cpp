@@ -46,8 +46,7 @@ bool is_loopback(const std::string& host) {
 std::optional<std::string> remote_url_problem(std::string_view url) {
     if (url.empty()) return "Bitte gib die Adresse des Servers ein.";
     const auto parts = split_url(url);
-    if (!parts)
-        return "Die Adresse ist ungültig. Beispiel: https://tessaro.example.org";
+    if (!parts) return "Die Adresse ist ungültig. Beispiel: https://tessaro.example.org";
     if (!parts->port.empty()) {
         const int port = std::stoi(parts->port);
         if (port < 1 || port > 65535) return "Die Adresse enthält einen ungültigen Port.";

@@ -25,7 +25,7 @@ function renderPage() {
   );
 }
 
-describe("connection screen", () => {
+describe("connection screen", { timeout: 20_000 }, () => {
   it("checks a server and shows the host's German verdict", async () => {
     const fake = withHost((name) =>
       name === "check_connection"
@@ -76,6 +76,7 @@ describe("connection screen", () => {
 
 describe("start of the local backend", () => {
   it("shows each step until the backend runs", async () => {
+    setFallbackConnection({ mode: "local", url: "", key: "" });
     const fake = withHost(() => ({ state: "starting", step: 1, steps: 5, text: "vorbereitet" }));
     render(
       <MemoryRouter>

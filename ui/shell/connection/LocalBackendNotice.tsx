@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { Link } from "react-router-dom";
-import { host, onLocalBackend, type LocalBackendStatus } from "../../host";
+import { backendConnection, host, onLocalBackend, type LocalBackendStatus } from "../../host";
 import "./connection.css";
 
 /**
@@ -20,7 +20,8 @@ export function LocalBackendNotice() {
       if (active) stop = unlisten;
       else void unlisten();
     });
-    host.localBackendStatus().then(follow, () => {});
+    // A page that got an address loaded after the backend answered; events tell of any change.
+    if (backendConnection().url === "") host.localBackendStatus().then(follow, () => {});
     return () => {
       active = false;
       void stop?.();
