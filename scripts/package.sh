@@ -6,14 +6,17 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$(mkdir -p "${1:-$root/dist}" && cd "${1:-$root/dist}" && pwd)"
-build="$root/build-package"
+# A build folder of its own by default; TESSARO_PACKAGE_BUILD packs an existing build instead.
+build="${TESSARO_PACKAGE_BUILD:-$root/build-package}"
 
 "$root/scripts/install-deps.sh"
 (cd "$root/ui" && npm run --silent build)
 
-# Only the program's own parts, built for release; tests and tools stay out.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSARO_PARTS=backend/gateway \
-  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+# Only the program's own parts, built for release; tests and tools stay out of the package.
+first=()
+[ -f "$build/CMakeCache.txt" ] || first=(-DCMAKE_BUILD_TYPE=Release -DTESSARO_PARTS=backend/gateway)
+cmake -S "$root" -B "$build" "${first[@]}" -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tessaro tessaro-backend
 
 # Icons in the usual sizes, the manual page and the changelog, compressed as Debian wants them.

@@ -20,28 +20,24 @@ const env = {
   HOME: home,
   XDG_DATA_HOME: join(home, ".local/share"),
   XDG_CONFIG_HOME: join(home, ".config"),
-  TESSARO_UI_DIR: process.env.TESSARO_UI_DIR,
+  // An installed program finds its UI by itself.
+  ...(process.env.TESSARO_UI_DIR ? { TESSARO_UI_DIR: process.env.TESSARO_UI_DIR } : {}),
 };
 const children = [];
 let session;
 
 /** Starts a program as the desktop user with the fresh home. */
 function runAsUser(program, args) {
-  const child = asRoot
-    ? spawn(
-        "runuser",
-        [
-          "-u",
-          user,
-          "--",
-          "env",
-          ...Object.entries(env).map(([k, v]) => `${k}=${v}`),
-          program,
-          ...args,
-        ],
-        { stdio: "ignore" },
-      )
-    : spawn(program, args, { env: { ...process.env, ...env }, stdio: "ignore" });
+  // setpriv changes the user and then becomes the program: signals reach it directly.
+  const command = asRoot
+    ? ["setpriv", "--reuid", user, "--regid", user, "--init-groups", "env", "-i"]
+        .concat(Object.entries(env).map(([k, v]) => `${k}=${v}`))
+        .concat([program, ...args])
+    : [program, ...args];
+  const child = spawn(command[0], command.slice(1), {
+    env: asRoot ? {} : { ...process.env, ...env },
+    stdio: "ignore",
+  });
   children.push(child);
   return child;
 }
@@ -127,6 +123,12 @@ before(async () => {
 after(async () => {
   await session?.close();
   for (const child of children) child.kill("SIGTERM");
+  // Whatever went wrong above, no backend outlives the test.
+  await new Promise((r) => setTimeout(r, 3000));
+  for (const child of children) if (child.exitCode === null) child.kill("SIGKILL");
+  if (existsSync(join(backendDir, "backend.env")))
+    runAsUser(join(process.env.TESSARO_ROOT, "backend/local-backend.sh"), ["down", backendDir]);
+  await new Promise((r) => setTimeout(r, 5000));
 });
 
 test("the first start in an empty home shows the progress, then the start page on its own backend", async () => {
@@ -178,8 +180,7 @@ test("a killed gateway comes back and the window reaches it again", async () => 
 test("closing the last window stops the gateway and the database", async () => {
   const gatewayPid = Number(readFileSync(join(backendDir, "gateway.pid"), "utf8"));
   const { POSTGRES_PID } = backendEnv();
-  await session.close();
-  session = null;
+  await session.cmd("DELETE", "window").catch(() => {});
   await until(() => !alive(gatewayPid) && !alive(POSTGRES_PID), "the backend to stop", 60000);
   assert.equal(existsSync(join(backendDir, "backend.env")), false);
 });

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "host/connection_probe.h"
@@ -132,6 +133,13 @@ private:
         g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
         g_signal_connect(view_, "print", G_CALLBACK(&GtkShell::on_print), this);
         g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
+        // A view asked to close (by automation or the page) closes the window with it.
+        g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                             auto* window =
+                                 std::exchange(static_cast<GtkShell*>(self)->window_, nullptr);
+                             if (window) gtk_widget_destroy(window);
+                         }),
+                         this);
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_widget_set_name(window_, options_.window.label.c_str());
