@@ -2,7 +2,7 @@
 // that answers; prints the seconds it took and the window's memory (the program and its
 // web processes) once it stands.
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { WebDriverSession } from "../../tests/desktop/webdriver.mjs";
 
@@ -69,16 +69,6 @@ const line = (what, { seconds, memory }) =>
     `${what.padEnd(44)} ${seconds.toFixed(2).padStart(7)} s   window ${memory.toFixed(0)} MiB`,
   );
 
-function freshHome(name) {
-  const home = join(work, name);
-  rmSync(home, { recursive: true, force: true });
-  mkdirSync(home, { recursive: true });
-  process.env.HOME = home;
-  process.env.XDG_DATA_HOME = join(home, ".local/share");
-  process.env.XDG_CONFIG_HOME = join(home, ".config");
-  return home;
-}
-
 // The former start: the backend tool brings the backend up, the UI is built against it
 // with the address baked in, then the program starts.
 async function before(binary) {
@@ -92,7 +82,8 @@ async function before(binary) {
         .filter(Boolean)
         .map((l) => [l.slice(0, l.indexOf("=")), l.slice(l.indexOf("=") + 1)]),
     );
-    const ui = join(work, "before-ui");
+    // The driver starts the program with the UI folder it was given (TESSARO_UI_DIR).
+    const ui = process.env.TESSARO_UI_DIR;
     execFileSync(
       join(root, "ui/node_modules/.bin/vite"),
       ["build", "--outDir", ui, "--emptyOutDir", "--logLevel", "silent"],
@@ -104,21 +95,22 @@ async function before(binary) {
     );
     const origins = [env.BACKEND_URL, env.BACKEND_URL.replace("http", "ws")];
     writeFileSync(join(ui, "host-policy.json"), JSON.stringify({ connectSrc: origins }));
-    process.env.TESSARO_UI_DIR = ui;
     const prepared = (performance.now() - t0) / 1000;
-    const started = await launch(binary, ["--automation"], env.BACKEND_URL, env.PUBLISHABLE_KEY);
-    execFileSync(tool, ["down", data], { stdio: "ignore" });
+    const started = await launch(
+      binary,
+      ["--automation"],
+      env.BACKEND_URL,
+      env.PUBLISHABLE_KEY,
+    ).finally(() => execFileSync(tool, ["down", data], { stdio: "ignore" }));
     return { seconds: prepared + started.seconds, memory: started.memory };
   };
-  freshHome("before-home");
   line("vorher, kalt (Cluster wird angelegt)", await once());
   line("vorher, warm (Cluster vorhanden)", await once());
-  process.env.TESSARO_UI_DIR = join(work, "ui");
 }
 
 async function after() {
   const binary = process.env.TESSARO_BIN;
-  freshHome("after-home");
+  // The driver's home (HOME of the display) holds no backend yet: the first start is cold.
   line("nachher, kalt (Cluster wird angelegt)", await launch(binary, ["--automation"]));
   line("nachher, warm (Cluster vorhanden)", await launch(binary, ["--automation"]));
   const running = readdirSync(join(process.env.XDG_DATA_HOME, "com.veska.tessaro/backend"));
