@@ -139,7 +139,9 @@ cmd_up() {
     echo "Lege die lokale Datenbank in $db an ..."
     "$cluster" init "$db" "${ephemeral[@]}" >/dev/null
   fi
+  echo "Starte die Datenbank ..."
   "$cluster" start "$db"
+  echo "Wende ausstehende Migrationen an ..."
   "$cluster" migrate "$db" >/dev/null
   if [ "$seed" -eq 1 ]; then
     "$cluster" seed-demo "$db" || echo "local-backend: Demo-Daten konnten nicht angelegt werden." >&2
@@ -151,10 +153,13 @@ cmd_up() {
     [ -n "$supervisor" ] || supervisor="$(supervisor_pid "$dir")" || supervisor="$pid"
   else
     if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then die "Port $port ist bereits belegt."; fi
+    echo "Starte tessaro-backend ..."
     local args=(--data-dir "$dir/gateway" --host 127.0.0.1 --port "$port")
     [ -z "$origins" ] || args+=(--cors-origins "$origins")
     [ "$confirm" -eq 0 ] || args+=(--require-email-confirmation)
     [ -z "$expiry" ] || args+=(--jwt-expiry "$expiry")
+    # Cleared before the supervisor starts: it writes the file as soon as the gateway runs.
+    rm -f "$dir/gateway.pid"
     (
       # The password travels in the environment, never on the command line.
       set -a; . "$db/cluster.env"; set +a
@@ -164,7 +169,6 @@ cmd_up() {
         </dev/null >>"$dir/gateway.log" 2>&1
     ) &
     supervisor=$!
-    rm -f "$dir/gateway.pid"
     echo "$supervisor" >"$dir/supervisor.pid"
   fi
 

@@ -1,30 +1,25 @@
 #!/usr/bin/env bash
-# Builds Tessaro and runs it on this machine with the local backend:
-# PostgreSQL cluster + tessaro-backend in the user's data folder (created on
-# first start), the UI built against it, then the window. Closing the window
-# stops the backend again.
+# Builds what changed and starts Tessaro from the source tree. The program runs its own
+# local backend (PostgreSQL cluster + tessaro-backend in the user's data folder, created on
+# first start) unless its connection setting names a server; closing the last window stops it.
 #   scripts/run.sh [--seed-demo]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-seed=()
+args=()
 for arg in "$@"; do
   case "$arg" in
-    --seed-demo) seed=(--seed-demo) ;;
+    --seed-demo) args+=(--seed-demo) ;;
     *) echo "Unbekannte Option: $arg (erlaubt: --seed-demo)" >&2; exit 2 ;;
   esac
 done
 
 TESSARO_NO_UI_BUILD=1 "$root/scripts/build.sh" tessaro tessaro-backend
 
-data="${XDG_DATA_HOME:-$HOME/.local/share}/com.veska.tessaro"
-backend_dir="$data/backend"
-mkdir -p "$backend_dir"
-export TESSARO_BUILD="$root/build"
-
-"$root/backend/local-backend.sh" up "$backend_dir" "${seed[@]}"
-trap '"$root/backend/local-backend.sh" down "$backend_dir"' EXIT
-source "$backend_dir/backend.env"
-
-# The backend address and key are build settings of the UI.
-(cd "$root/ui" && VITE_BACKEND_URL="$BACKEND_URL" VITE_PUBLISHABLE_KEY="$PUBLISHABLE_KEY" npm run --silent build)
-"$root/build/src/tessaro"
+# The UI is built again only when one of its files is newer than the last build.
+ui="$root/ui"
+stale="$(find "$ui" \( -path "$ui/node_modules" -o -path "$ui/dist" \) -prune -o \
+  -type f -newer "$ui/dist/index.html" -print -quit 2>/dev/null || echo missing)"
+if [ ! -f "$ui/dist/index.html" ] || [ -n "$stale" ]; then
+  (cd "$ui" && npm run --silent build)
+fi
+exec "$root/build/src/tessaro" "${args[@]}"

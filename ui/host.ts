@@ -11,6 +11,27 @@ export interface NfcCardReadPayload {
   member_number: string;
 }
 
+/** The backend the window talks to, as the host hands it to the page at load. */
+export interface BackendConnection {
+  mode: "local" | "remote";
+  /** Empty while the local backend is still starting. */
+  url: string;
+  key: string;
+}
+
+export interface ConnectionCheck {
+  ok: boolean;
+  message: string;
+}
+
+/** How far the program's own backend has come; `remote` when the window uses a server. */
+export interface LocalBackendStatus {
+  state: "starting" | "ready" | "failed" | "remote";
+  step: number;
+  steps: number;
+  text: string;
+}
+
 export type Unlisten = () => Promise<void> | void;
 
 export interface HostBridge {
@@ -25,6 +46,10 @@ interface Commands {
   nfc_write: { args: { memberNumber: string }; answer: CardResult };
   start_nfc_listener: { args: undefined; answer: null };
   stop_nfc_listener: { args: undefined; answer: null };
+  backend_connection: { args: undefined; answer: BackendConnection };
+  check_connection: { args: BackendConnection; answer: ConnectionCheck };
+  save_connection: { args: BackendConnection; answer: null };
+  local_backend_status: { args: undefined; answer: LocalBackendStatus };
 }
 
 export type CommandName = keyof Commands;
@@ -32,6 +57,7 @@ export type CommandName = keyof Commands;
 declare global {
   interface Window {
     __TESSARO_HOST__?: HostBridge;
+    __TESSARO_CONNECTION__?: BackendConnection;
   }
 }
 
@@ -77,6 +103,18 @@ export class FakeHostBridge implements HostBridge {
 
 let fallback: HostBridge = new FakeHostBridge();
 
+/** Outside the host there is no backend: requests fail until a test provides one. */
+let fallbackConnection: BackendConnection = { mode: "local", url: "http://localhost", key: "" };
+
+export function setFallbackConnection(connection: BackendConnection): void {
+  fallbackConnection = connection;
+}
+
+/** The backend connection the host gave this page when it loaded. */
+export function backendConnection(): BackendConnection {
+  return (typeof window !== "undefined" && window.__TESSARO_CONNECTION__) || fallbackConnection;
+}
+
 /** Replaces the stand-in used when the page runs outside the host (tests, plain browser). */
 export function setFallbackHostBridge(bridge: HostBridge): void {
   fallback = bridge;
@@ -102,7 +140,24 @@ export const host = {
   checkReader: () => invokeHost("nfc_check_reader"),
   startCardListener: () => invokeHost("start_nfc_listener"),
   stopCardListener: () => invokeHost("stop_nfc_listener"),
+  checkConnection: (connection: BackendConnection) => invokeHost("check_connection", connection),
+  /** The host writes the setting and loads the page afresh on the new connection. */
+  saveConnection: (connection: BackendConnection) => invokeHost("save_connection", connection),
+  localBackendStatus: () => invokeHost("local_backend_status"),
 };
+
+/** Follows the start of the program's own backend. */
+export async function onLocalBackend(
+  handler: (status: LocalBackendStatus) => void,
+): Promise<() => Promise<void>> {
+  const unlisten = await bridge().listen("local-backend", (event) => {
+    const status = event?.payload as LocalBackendStatus | undefined;
+    if (status && typeof status.state === "string") handler(status);
+  });
+  return async () => {
+    await unlisten();
+  };
+}
 
 /** Subscribes to cards laid on the reader; resolves to the unsubscribe operation. */
 export async function onCardRead(

@@ -2,17 +2,14 @@ import { defineConfig, loadEnv } from "vite";
 import react from "@vitejs/plugin-react";
 import { policyPlugin } from "./build/policy-plugin";
 import { postcodeTablePlugin } from "./build/postcode-table-plugin";
-import { DEFAULT_BACKEND_URL } from "./build/defaults";
 import { reportFontsPlugin } from "./build/report-fonts-plugin";
 
 export default defineConfig(({ mode }) => {
   const env = loadEnv(mode, process.cwd(), "VITE_");
-  const backendUrl = env.VITE_BACKEND_URL || DEFAULT_BACKEND_URL;
   return {
     plugins: [
       react(),
       policyPlugin({
-        backendUrl,
         reportFontCssUrl: env.VITE_REPORT_FONT_CSS,
         reportFontFilesUrl: env.VITE_REPORT_FONT_FILES,
       }),

@@ -4,13 +4,15 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 
 #include <glib.h>
 
 #include "app/app_config.h"
+#include "app/local_backend.h"
 #include "host/command_table.h"
-#include "host/content_policy.h"
+#include "host/connection_setting.h"
 #include "nfc/pcsc_factory.h"
 #include "shell/shell.h"
 
@@ -28,23 +30,103 @@ std::filesystem::path locate_ui() {
     if (const char* dir = std::getenv("TESSARO_UI_DIR"); dir && *dir) return dir;
     const auto beside = executable_dir() / "ui";
     if (std::filesystem::exists(beside / "index.html")) return beside;
+    const auto installed = executable_dir().parent_path() / "share" / "tessaro" / "ui";
+    if (std::filesystem::exists(installed / "index.html")) return installed;
     return TESSARO_UI_BUILD_DIR;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+// An installed program keeps the backend tool and the gateway in its library
+// folder; a build in the source tree uses the tree's own.
+tessaro::app::LocalBackendPaths locate_local_backend(const std::filesystem::path& data_dir) {
+    tessaro::app::LocalBackendPaths paths;
+    paths.data_dir = data_dir / "backend";
+    const auto installed = executable_dir().parent_path() / "lib" / "tessaro";
+    const bool is_installed = std::filesystem::exists(installed / "backend" / "local-backend.sh");
+    paths.tool = is_installed
+                     ? installed / "backend" / "local-backend.sh"
+                     : std::filesystem::path(TESSARO_SOURCE_BACKEND_DIR) / "local-backend.sh";
+    paths.gateway =
+        is_installed ? installed / "tessaro-backend" : std::filesystem::path(TESSARO_BUILD_GATEWAY);
+    if (const char* tool = std::getenv("TESSARO_LOCAL_BACKEND_TOOL"); tool && *tool)
+        paths.tool = tool;
+    if (const char* bin = std::getenv("TESSARO_BACKEND_BIN"); bin && *bin) paths.gateway = bin;
+    return paths;
 }
+
+// The connection setting and, in local mode, the program's own backend.
+class Connections {
+public:
+    Connections(std::filesystem::path file, tessaro::app::LocalBackendPaths local)
+        : file_(std::move(file)), local_(std::move(local)) {
+        const auto read = tessaro::host::read_connection(file_);
+        if (!read.problem.empty())
+            std::cerr << "Tessaro: " << read.problem << "; die lokale Datenbank wird verwendet.\n";
+        setting_ = read.connection;
+    }
+
+    // `changed` runs on a worker thread whenever the local backend moves on.
+    void begin(std::function<void(const tessaro::app::LocalBackendStatus&)> changed) {
+        changed_ = std::move(changed);
+        if (setting().mode == tessaro::host::Connection::Mode::local) begin_local();
+    }
+
+    tessaro::host::Connection current() const {
+        const auto connection = setting();
+        if (connection.mode == tessaro::host::Connection::Mode::remote) return connection;
+        const auto status = local_.status();
+        return {tessaro::host::Connection::Mode::local, status.url, status.key};
+    }
+
+    std::string save(const tessaro::host::Connection& connection) {
+        if (auto problem = tessaro::host::write_connection(file_, connection); !problem.empty())
+            return problem;
+        {
+            std::lock_guard lock(mutex_);
+            setting_ = tessaro::host::read_connection(file_).connection;
+        }
+        if (connection.mode == tessaro::host::Connection::Mode::local) begin_local();
+        return "";
+    }
+
+    nlohmann::json local_status() const {
+        if (setting().mode == tessaro::host::Connection::Mode::remote)
+            return {{"state", "remote"}, {"step", 0}, {"steps", 0}, {"text", ""}};
+        return local_.status().to_json();
+    }
+
+    void release() {
+        if (local_begun_) local_.release();
+    }
+
+private:
+    tessaro::host::Connection setting() const {
+        std::lock_guard lock(mutex_);
+        return setting_;
+    }
+
+    void begin_local() {
+        if (local_begun_) return;
+        local_begun_ = true;
+        local_.begin(changed_);
+    }
+
+    std::filesystem::path file_;
+    mutable std::mutex mutex_;
+    tessaro::host::Connection setting_;
+    tessaro::app::LocalBackend local_;
+    std::function<void(const tessaro::app::LocalBackendStatus&)> changed_;
+    bool local_begun_ = false;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace tessaro;
     bool automation = false;
+    bool seed_demo = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--automation") == 0) automation = true;
+        if (std::strcmp(argv[i], "--seed-demo") == 0) seed_demo = true;
         if (std::strcmp(argv[i], "--version") == 0) {
             std::cerr << app::kProductName << ' ' << app::kVersion << '\n';
             return 0;
@@ -58,8 +140,14 @@ int main(int argc, char** argv) {
                       app::kWindowHeight, app::kWindowMinWidth, app::kWindowMinHeight};
     options.ui_root = locate_ui();
     options.data_dir = std::filesystem::path(g_get_user_data_dir()) / app::kIdentifier;
-    options.content_security_policy =
-        host::content_security_policy(read_file(options.ui_root / "host-policy.json"));
+    auto local_paths = locate_local_backend(options.data_dir);
+    local_paths.seed_demo = seed_demo;
+    Connections connections(host::connection_file(g_get_user_config_dir()), local_paths);
+    options.connection.current = [&connections] { return connections.current(); };
+    options.connection.save = [&connections](const host::Connection& c) {
+        return connections.save(c);
+    };
+    options.connection.local_status = [&connections] { return connections.local_status(); };
     options.automation = automation;
     if (!std::filesystem::exists(options.ui_root / "index.html")) {
         std::cerr << "Tessaro: Oberfläche nicht gefunden in " << options.ui_root << '\n';
@@ -75,11 +163,17 @@ int main(int argc, char** argv) {
         std::cerr << "Tessaro kann nicht starten: " << why_not << '\n';
         return 1;
     }
+    connections.begin([&window](const app::LocalBackendStatus& status) {
+        window->emit("local-backend", status.to_json());
+        if (status.state == app::LocalBackendStatus::State::ready) window->connection_changed();
+    });
     host::CommandTable commands(*cards, *listener,
                                 [&window](const std::string& event, const nlohmann::json& payload) {
                                     window->emit(event, payload);
                                 });
     const int status = window->run(commands);
+    // The last window to close stops the local backend.
+    connections.release();
     // A card command or the listener may still be blocked in PC/SC; they end
     // with the process rather than being joined.
     std::fflush(stdout);

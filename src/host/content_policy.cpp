@@ -2,22 +2,19 @@
 
 #include <regex>
 
-#include <nlohmann/json.hpp>
+#include "host/connection_setting.h"
 
 namespace tessaro::host {
 
-std::string content_security_policy(std::string_view host_policy_json) {
-    static const std::regex origin(R"(^(https?|wss?)://[A-Za-z0-9.\-\[\]:*]+$)");
+std::string content_security_policy(std::string_view backend_url) {
+    static const std::regex origin(
+        R"(^(https?)://([A-Za-z0-9.\-]+|\[[0-9a-fA-F:.]+\])(:[0-9]+)?$)");
     std::string policy = "connect-src 'self'";
-    const auto parsed = nlohmann::json::parse(host_policy_json, nullptr, false);
-    if (parsed.is_object() && parsed.contains("connectSrc") && parsed["connectSrc"].is_array()) {
-        for (const auto& entry : parsed["connectSrc"]) {
-            if (!entry.is_string()) continue;
-            const auto value = entry.get<std::string>();
-            if (std::regex_match(value, origin)) policy += " " + value;
-        }
-    }
-    return policy;
+    const auto url = normalized_url(backend_url);
+    std::smatch m;
+    if (!std::regex_match(url, m, origin)) return policy;
+    const std::string ws = m[1].str() == "https" ? "wss://" : "ws://";
+    return policy + " " + url + " " + ws + m[2].str() + m[3].str();
 }
 
 }  // namespace tessaro::host

@@ -5,10 +5,9 @@
 
 namespace tessaro::host {
 
-// The window's connect-src policy: its own origin plus the backend origins the
-// UI build names in host-policy.json ({"connectSrc": [...]}). Entries that are
-// not plain http(s)/ws(s) origins are dropped, so the file cannot widen the
-// policy to arbitrary sources.
-std::string content_security_policy(std::string_view host_policy_json);
+// The window's connect-src policy: its own origin plus the backend's http(s)
+// origin and the matching ws(s) origin for realtime. An address that is not a
+// plain http(s) base address adds nothing, so it cannot widen the policy.
+std::string content_security_policy(std::string_view backend_url);
 
 }  // namespace tessaro::host

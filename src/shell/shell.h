@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/command_table.h"
+#include "host/connection_setting.h"
 
 namespace tessaro::shell {
 
@@ -17,11 +18,23 @@ struct WindowOptions {
     int min_width = 0, min_height = 0;
 };
 
+// The backend connection as the window needs it; the program behind it owns the
+// setting and its own local backend. Called on the window's thread.
+struct ConnectionHooks {
+    // What a page gets at load: the connection in use (a local one without an
+    // address while it starts).
+    std::function<host::Connection()> current;
+    // Writes the setting; "" or a German reason it was not saved.
+    std::function<std::string(const host::Connection&)> save;
+    // How far the local backend has come, for the start page.
+    std::function<nlohmann::json()> local_status;
+};
+
 struct ShellOptions {
     WindowOptions window;
     std::filesystem::path ui_root;   // the UI build, served under the app scheme
     std::filesystem::path data_dir;  // web storage that must survive restarts
-    std::string content_security_policy;
+    ConnectionHooks connection;
     bool automation = false;  // let WebDriver drive the window (tests)
 };
 
@@ -34,6 +47,9 @@ public:
     virtual int run(const host::CommandTable& commands) = 0;
     // Broadcasts an event to every subscription; callable from any thread.
     virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
+    // The connection changed (saved, or the local backend came up): pages load
+    // afresh with it. Callable from any thread.
+    virtual void connection_changed() = 0;
 };
 
 // Fails (nullptr plus reason) when there is no display to open a window on.

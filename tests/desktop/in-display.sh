@@ -26,5 +26,5 @@ WebKitWebDriver --port="$port" >"$logs/webdriver.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do curl -sf "http://127.0.0.1:$port/status" >/dev/null && break; sleep 0.1; done
 
-export WEBDRIVER_URL="http://127.0.0.1:$port" TESSARO_BIN="$TESSARO_BUILD/src/tessaro"
+export WEBDRIVER_URL="http://127.0.0.1:$port" TESSARO_BIN="${TESSARO_BIN:-$TESSARO_BUILD/src/tessaro}"
 "$@"

@@ -78,11 +78,13 @@ test("the bridge answers commands and refuses malformed calls", async () => {
   assert.equal(await session.run(`return window.__ran === undefined`), true);
 });
 
-test("the window may reach the backend origin of the UI build and no other", async () => {
-  const policy = JSON.parse(
-    readFileSync(join(process.env.TESSARO_UI_DIR, "host-policy.json"), "utf8"),
-  );
-  const backend = policy.connectSrc.find((o) => o.startsWith("http"));
+test("the window may reach the backend of its connection setting and no other", async () => {
+  const backend = process.env.BACKEND_URL;
+  assert.deepEqual(await session.run(`return window.__TESSARO_CONNECTION__`), {
+    mode: "remote",
+    url: backend,
+    key: process.env.PUBLISHABLE_KEY,
+  });
   const blocked = (url) =>
     session.run(
       `let violated = false;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command beside everything the real window needs: a fresh local backend
-# with the demo organization, the UI built against it, a private pcscd with the
+# with the demo organization as the window's connection setting, the UI build, a private pcscd with the
 # virtual reader and member card, a virtual X display and WebKitWebDriver.
 # Usage: with-real-window.sh LOG_DIR COMMAND [ARG...]
 # The command gets WEBDRIVER_URL, TESSARO_BIN, TESSARO_UI_DIR, TESSARO_DESKTOP_WORK,
@@ -31,9 +31,12 @@ source "$backend/backend.env"
 source <(grep '^TESSARO_DEMO_' "$work/demo.txt")
 set +a
 
-# The window gets a UI built against this backend, as the run command does.
-(cd "$TESSARO_ROOT/ui" && VITE_BACKEND_URL="$BACKEND_URL" VITE_PUBLISHABLE_KEY="$PUBLISHABLE_KEY" \
-  node_modules/.bin/vite build --outDir "$work/ui" --emptyOutDir --logLevel warn)
+# The window is told this backend through its connection setting, as a user would set it.
+config="$work/home/.config/com.veska.tessaro"
+mkdir -p "$config"
+(umask 077 && printf '{"mode":"remote","url":"%s","key":"%s"}\n' "$BACKEND_URL" "$PUBLISHABLE_KEY" \
+  >"$config/connection.json")
+(cd "$TESSARO_ROOT/ui" && node_modules/.bin/vite build --outDir "$work/ui" --emptyOutDir --logLevel warn)
 export TESSARO_UI_DIR="$work/ui" TESSARO_DESKTOP_WORK="$work"
 
 "$TESSARO_ROOT/tests/nfc/with-virtual-reader.sh" "$logs" \

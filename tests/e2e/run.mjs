@@ -1,5 +1,6 @@
 // Sets up everything the journeys need, runs them, and tears it all down again:
-// a fresh local backend, the UI built against it, and a server for that build.
+// a fresh local backend, the UI build, and a server for that build. The pages get the
+// backend's address and key through the scripted host bridge.
 import { mkdtemp, rm, chmod, readdir } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
@@ -45,7 +46,7 @@ try {
 
   const backendUrl = backendEnv?.BACKEND_URL ?? `http://127.0.0.1:${backendPort}`;
   const publishableKey = backendEnv?.PUBLISHABLE_KEY ?? "";
-  await buildUi({ backendUrl, publishableKey, outDir });
+  await buildUi({ outDir });
   server = await startStaticServer(outDir, uiPort);
 
   Object.assign(process.env, {

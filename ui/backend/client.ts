@@ -1,7 +1,7 @@
 // The one backend client of the window, plus the kiosk variant: anonymous, it proves door
 // access with the door key that opening the event handed out instead of a signed-in user.
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
-import { settings } from "../settings";
+import { backendConnection } from "../host";
 import type { Database } from "./database";
 import { fetchReportingUnreachable } from "./unreachable";
 
@@ -15,11 +15,14 @@ export const SESSION_STORAGE_KEY = "tessaro-auth";
 // supabase-js refuses an empty key; a build made without one still has to start and show
 // its screens, and every request then fails with the backend's own error.
 const MISSING_KEY = "missing-publishable-key";
+// While the program's own backend starts the page has no address yet; the host loads the page
+// afresh once it has one.
+const NO_BACKEND_YET = "http://localhost";
 
 /** `storageKey` lets tests keep their clients apart from the window's own session. */
 export function createBackendClient(
-  url: string = settings.backendUrl,
-  key: string = settings.publishableKey,
+  url: string = backendConnection().url || NO_BACKEND_YET,
+  key: string = backendConnection().key,
   storageKey: string = SESSION_STORAGE_KEY,
 ): BackendClient {
   return typedClient(url, key || MISSING_KEY, {
@@ -45,8 +48,8 @@ export interface KioskCredentials {
  */
 export function createKioskClient(
   credentials: KioskCredentials | null,
-  url: string = settings.backendUrl,
-  key: string = settings.publishableKey,
+  url: string = backendConnection().url || NO_BACKEND_YET,
+  key: string = backendConnection().key,
 ): BackendClient {
   return typedClient(url, key || MISSING_KEY, {
     global: {

@@ -1,7 +1,7 @@
 import type { Plugin } from "vite";
-import { contentSecurityPolicy, hostPolicy, type PolicyInputs } from "./policy";
+import { contentSecurityPolicy, type PolicyInputs } from "./policy";
 
-/** Puts the content policy into the entry document and writes host-policy.json next to it. */
+/** Puts the content policy into the entry document. */
 export function policyPlugin(inputs: PolicyInputs): Plugin {
   const csp = contentSecurityPolicy(inputs);
   return {
@@ -15,13 +15,6 @@ export function policyPlugin(inputs: PolicyInputs): Plugin {
           injectTo: "head-prepend",
         },
       ],
-    },
-    generateBundle() {
-      this.emitFile({
-        type: "asset",
-        fileName: "host-policy.json",
-        source: JSON.stringify(hostPolicy(inputs.backendUrl)) + "\n",
-      });
     },
   };
 }

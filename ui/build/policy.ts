@@ -1,15 +1,24 @@
-// Derives the window's content policy and the host's allowed connections from the build settings.
+// Derives the entry document's content policy from the build settings. The build names no
+// backend: the host narrows connect-src to the one backend of the connection setting with the
+// policy it sends along with each file, and both policies apply.
 
 export interface PolicyInputs {
-  backendUrl: string;
   reportFontCssUrl?: string;
   /** Where a remote font service keeps its font files, when not beside its stylesheet. */
   reportFontFilesUrl?: string;
 }
 
-export interface HostPolicy {
-  connectSrc: string[];
-}
+/** Servers are reached over https only; plain http stays on this computer. */
+export const BACKEND_SOURCES = [
+  "https:",
+  "wss:",
+  "http://127.0.0.1:*",
+  "ws://127.0.0.1:*",
+  "http://localhost:*",
+  "ws://localhost:*",
+  "http://[::1]:*",
+  "ws://[::1]:*",
+];
 
 function originOf(url: string, what: string): URL {
   let parsed: URL;
@@ -24,28 +33,20 @@ function originOf(url: string, what: string): URL {
   return parsed;
 }
 
-/** The backend's http(s) origin and the matching ws(s) origin for realtime. */
-export function backendOrigins(backendUrl: string): [string, string] {
-  const url = originOf(backendUrl, "VITE_BACKEND_URL");
-  const ws = (url.protocol === "https:" ? "wss://" : "ws://") + url.host;
-  return [url.origin, ws];
-}
-
 /** The origin of a remote report font stylesheet, or null when it is served locally. */
 export function fontOrigin(reportFontCssUrl: string | undefined): string | null {
   if (!reportFontCssUrl || !/^https?:\/\//i.test(reportFontCssUrl)) return null;
   return originOf(reportFontCssUrl, "VITE_REPORT_FONT_CSS").origin;
 }
 
-export function contentSecurityPolicy({ backendUrl, reportFontCssUrl, reportFontFilesUrl }: PolicyInputs): string {
-  const [http, ws] = backendOrigins(backendUrl);
+export function contentSecurityPolicy({ reportFontCssUrl, reportFontFilesUrl }: PolicyInputs): string {
   const font = fontOrigin(reportFontCssUrl);
   const extra = font ? ` ${font}` : "";
   const files = fontOrigin(reportFontFilesUrl);
   const fileExtra = files && files !== font ? ` ${files}` : "";
   return [
     "default-src 'self'",
-    `connect-src 'self' ${http} ${ws}`,
+    `connect-src 'self' ${BACKEND_SOURCES.join(" ")}`,
     "script-src 'self' 'unsafe-inline'",
     `style-src 'self' 'unsafe-inline'${extra}`,
     `font-src 'self'${extra}${fileExtra}`,
@@ -55,8 +56,4 @@ export function contentSecurityPolicy({ backendUrl, reportFontCssUrl, reportFont
     "base-uri 'none'",
     "form-action 'none'",
   ].join("; ");
-}
-
-export function hostPolicy(backendUrl: string): HostPolicy {
-  return { connectSrc: backendOrigins(backendUrl) };
 }

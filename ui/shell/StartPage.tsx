@@ -1,4 +1,5 @@
 import { useNavigate } from "react-router-dom";
+import { LocalBackendNotice } from "./connection/LocalBackendNotice";
 import "./start-page.css";
 
 export function StartPage() {
@@ -42,6 +43,7 @@ export function StartPage() {
       >
         📽️ Saalanzeige
       </button>
+      <LocalBackendNotice />
       <div className="start-page__brand" aria-hidden="true">
         Tessaro
       </div>

@@ -4,6 +4,7 @@ import type { ReactNode } from "react";
 import { CheckinEntryPage } from "../checkin/CheckinEntryPage";
 import { CheckinSessionPage } from "../checkin/CheckinSessionPage";
 import { HallDisplayPage } from "../board/HallDisplayPage";
+import { ConnectionPage } from "./connection/ConnectionPage";
 import { LoginPage } from "./LoginPage";
 import { OnboardingPage } from "./onboarding/OnboardingPage";
 import { SettingsPage } from "./settings/SettingsPage";
@@ -24,6 +25,7 @@ export interface AppRoute {
 export const ROUTES: readonly AppRoute[] = [
   { path: "/", element: <StartPage /> },
   { path: "/login", element: <LoginPage /> },
+  { path: "/connection", element: <ConnectionPage /> },
   { path: "/onboarding", element: <OnboardingPage />, guarded: true },
   { path: "/dashboard", element: <DashboardScreen />, guarded: true, office: true },
   { path: "/events", element: <EventsPage />, guarded: true, office: true },

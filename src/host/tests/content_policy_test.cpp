@@ -4,17 +4,20 @@
 
 using tessaro::host::content_security_policy;
 
-TEST(ContentPolicy, AllowsTheBackendOriginsOfTheUiBuild) {
+TEST(ContentPolicy, AllowsExactlyTheBackendOfTheConnection) {
     const std::pair<const char*, const char*> cases[] = {
-        {R"({"connectSrc":["http://127.0.0.1:54321","ws://127.0.0.1:54321"]})",
+        {"http://127.0.0.1:54321",
          "connect-src 'self' http://127.0.0.1:54321 ws://127.0.0.1:54321"},
-        {R"({"connectSrc":["https://abc.example.co","wss://abc.example.co"]})",
+        {"https://abc.example.co/",
          "connect-src 'self' https://abc.example.co wss://abc.example.co"},
-        {R"({"connectSrc":["*", "https://x.org; script-src *", "data:", 5]})",
-         "connect-src 'self'"},
-        {"not json", "connect-src 'self'"},
+        {"HTTPS://Abc.Example.co:8443",
+         "connect-src 'self' https://abc.example.co:8443 wss://abc.example.co:8443"},
+        {"http://[::1]:9000", "connect-src 'self' http://[::1]:9000 ws://[::1]:9000"},
+        {"https://x.org; script-src *", "connect-src 'self'"},
+        {"https://x.org/rest/v1", "connect-src 'self'"},
+        {"*", "connect-src 'self'"},
+        {"data:", "connect-src 'self'"},
         {"", "connect-src 'self'"},
     };
-    for (const auto& [file, policy] : cases)
-        EXPECT_EQ(content_security_policy(file), policy) << file;
+    for (const auto& [url, policy] : cases) EXPECT_EQ(content_security_policy(url), policy) << url;
 }

@@ -1,17 +1,23 @@
 // The GTK 3 + WebKitGTK 4.1 window shell. Everything platform-specific about
 // the window lives in this file.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <variant>
 
+#include "host/connection_probe.h"
+#include "host/content_policy.h"
 #include "host/download_name.h"
 #include "host/link_filter.h"
 #include "host/navigation_rule.h"
@@ -61,6 +67,7 @@ public:
     int run(const host::CommandTable& commands) override {
         commands_ = &commands;
         if (!create_window()) return 1;
+        quit_on_termination();
         gtk_main();
         alive_->store(false);
         return 0;
@@ -72,6 +79,17 @@ public:
             if (!alive->load() || !view_) return;
             if (!subscribed_events_.count(event)) return;
             call_page(kEmitFunction, {{"event", event}, {"payload", text}});
+        });
+    }
+
+    void connection_changed() override {
+        auto alive = alive_;
+        on_main_loop([this, alive] {
+            if (!alive->load() || !view_) return;
+            // Pages already on this connection keep running.
+            if (connection_page_script() == injected_connection_) return;
+            inject_page_scripts();
+            webkit_web_view_reload(view_);
         });
     }
 
@@ -99,14 +117,11 @@ private:
         }
 
         auto* content = webkit_user_content_manager_new();
+        content_ = content;
         g_signal_connect(content, "script-message-received::tessaro",
                          G_CALLBACK(&GtkShell::on_message), this);
         webkit_user_content_manager_register_script_message_handler(content, kMessageHandler);
-        auto* script =
-            webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, script);
-        webkit_user_script_unref(script);
+        inject_page_scripts();
 
         view_ = WEBKIT_WEB_VIEW(g_object_new(
             WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
@@ -122,6 +137,13 @@ private:
         g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
         g_signal_connect(view_, "print", G_CALLBACK(&GtkShell::on_print), this);
         g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
+        // A view asked to close (by automation or the page) closes the window with it.
+        g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                             auto* window =
+                                 std::exchange(static_cast<GtkShell*>(self)->window_, nullptr);
+                             if (window) gtk_widget_destroy(window);
+                         }),
+                         this);
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_widget_set_name(window_, options_.window.label.c_str());
@@ -166,7 +188,7 @@ private:
         webkit_uri_scheme_response_set_content_type(response, file->mime_type.c_str());
         auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
         soup_message_headers_append(headers, "Content-Security-Policy",
-                                    self->options_.content_security_policy.c_str());
+                                    self->content_policy().c_str());
         soup_message_headers_append(headers, "Cache-Control", "no-cache");
         webkit_uri_scheme_response_set_http_headers(response, headers);
         webkit_uri_scheme_request_finish_with_response(request, response);
@@ -224,6 +246,7 @@ private:
                         ok ? "" : "Befehl open_url: nur http-, https-, mailto- und tel-Adressen"});
             return;
         }
+        if (handle_connection_command(id, name, args)) return;
         if (!host::CommandTable::is_blocking(name)) {
             answer(id, commands_->call(name, args));
             return;
@@ -393,7 +416,169 @@ private:
                          data);
     }
 
+    // Logging out or stopping the program ends it like closing its window, so the
+    // local backend it runs is stopped too.
+    static void quit_on_termination() {
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            g_unix_signal_add(
+                signal,
+                +[](gpointer) -> gboolean {
+                    gtk_main_quit();
+                    return G_SOURCE_CONTINUE;
+                },
+                nullptr);
+    }
+
+    // --- the backend connection ------------------------------------------------
+    // Pages learn the backend's address and key before their own scripts run.
+    std::string connection_page_script() const {
+        const auto connection = options_.connection.current();
+        const bool local = connection.mode == host::Connection::Mode::local;
+        const nlohmann::json value = {
+            {"mode", local ? "local" : "remote"}, {"url", connection.url}, {"key", connection.key}};
+        return "(() => { if (location.protocol !== 'tessaro:') return;"
+               " Object.defineProperty(window, '__TESSARO_CONNECTION__',"
+               " { value: Object.freeze(" +
+               dump_json(value) + ") }); })();";
+    }
+
+    void inject_page_scripts() {
+        webkit_user_content_manager_remove_all_scripts(content_);
+        injected_connection_ = connection_page_script();
+        for (const std::string* text :
+             {&bridge_script(), static_cast<const std::string*>(&injected_connection_)}) {
+            auto* script = webkit_user_script_new(
+                text->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            webkit_user_content_manager_add_script(content_, script);
+            webkit_user_script_unref(script);
+        }
+    }
+
+    // The window may reach exactly the backend it is connected to.
+    std::string content_policy() const {
+        return host::content_security_policy(options_.connection.current().url);
+    }
+
+    bool handle_connection_command(long long id, const std::string& name,
+                                   const nlohmann::json& args) {
+        if (name == "backend_connection") {
+            const auto connection = options_.connection.current();
+            const bool local = connection.mode == host::Connection::Mode::local;
+            answer(id, {true,
+                        {{"mode", local ? "local" : "remote"},
+                         {"url", connection.url},
+                         {"key", connection.key}},
+                        ""});
+            return true;
+        }
+        if (name == "local_backend_status") {
+            answer(id, {true, options_.connection.local_status(), ""});
+            return true;
+        }
+        if (name == "save_connection") {
+            const auto connection = connection_from(args);
+            if (!connection) {
+                answer(id, {false, nullptr, "Befehl save_connection: mode, url und key erwartet"});
+                return true;
+            }
+            const auto problem = options_.connection.save(*connection);
+            answer(id, {problem.empty(), nullptr, problem});
+            if (problem.empty()) connection_changed();
+            return true;
+        }
+        if (name == "check_connection") {
+            const auto connection = connection_from(args);
+            if (!connection || connection->mode != host::Connection::Mode::remote) {
+                answer(id, {false, nullptr, "Befehl check_connection: url und key erwartet"});
+                return true;
+            }
+            check_connection(id, *connection);
+            return true;
+        }
+        return false;
+    }
+
+    static std::optional<host::Connection> connection_from(const nlohmann::json& args) {
+        if (!args.is_object() || !args.contains("mode") || !args["mode"].is_string())
+            return std::nullopt;
+        const auto mode = args["mode"].get<std::string>();
+        if (mode == "local") return host::Connection{};
+        const auto text = [&args](const char* key) -> std::optional<std::string> {
+            if (!args.contains(key) || !args[key].is_string()) return std::nullopt;
+            return args[key].get<std::string>();
+        };
+        const auto url = text("url");
+        const auto key = text("key");
+        if (mode != "remote" || !url || !key) return std::nullopt;
+        return host::Connection{host::Connection::Mode::remote, *url, *key};
+    }
+
+    struct PendingCheck {
+        GtkShell* shell;
+        std::shared_ptr<std::atomic<bool>> alive;
+        long long id;
+        unsigned long page;
+        SoupMessage* message;
+    };
+
+    // Asks the server's health endpoint with the key, answering with the verdict.
+    void check_connection(long long id, const host::Connection& connection) {
+        const auto answer_verdict = [this, id](bool ok, const std::string& message) {
+            answer(id, {true, {{"ok", ok}, {"message", message}}, ""});
+        };
+        if (auto problem = host::connection_problem(connection)) {
+            answer_verdict(false, *problem);
+            return;
+        }
+        if (!check_session_)
+            check_session_ =
+                soup_session_new_with_options("timeout", 10, "idle-timeout", 10, nullptr);
+        const auto url = host::normalized_url(connection.url) + "/auth/v1/health";
+        auto* message = soup_message_new("GET", url.c_str());
+        if (!message) {
+            answer_verdict(false, "Die Adresse ist ungültig.");
+            return;
+        }
+        soup_message_headers_append(soup_message_get_request_headers(message), "apikey",
+                                    connection.key.c_str());
+        auto* pending = new PendingCheck{this, alive_, id, page_generation_, message};
+        soup_session_send_and_read_async(
+            check_session_, message, G_PRIORITY_DEFAULT, nullptr,
+            +[](GObject* session, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<PendingCheck> check(static_cast<PendingCheck*>(data));
+                GError* error = nullptr;
+                GBytes* body =
+                    soup_session_send_and_read_finish(SOUP_SESSION(session), result, &error);
+                host::ProbeFacts facts;
+                if (error) {
+                    const bool tls =
+                        error->domain == G_TLS_ERROR ||
+                        soup_message_get_tls_peer_certificate_errors(check->message) != 0;
+                    facts.transport = tls ? host::ProbeFacts::Transport::certificate
+                                          : host::ProbeFacts::Transport::unreachable;
+                    g_error_free(error);
+                } else {
+                    facts.transport = host::ProbeFacts::Transport::answered;
+                    facts.status = static_cast<int>(soup_message_get_status(check->message));
+                    gsize size = 0;
+                    const auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
+                    facts.body.assign(bytes ? bytes : "", bytes ? size : 0);
+                }
+                if (body) g_bytes_unref(body);
+                g_object_unref(check->message);
+                if (!check->alive->load() || check->page != check->shell->page_generation_) return;
+                const auto verdict = host::judge_probe(facts);
+                check->shell->answer(
+                    check->id, {true, {{"ok", verdict.ok}, {"message", verdict.message}}, ""});
+            },
+            pending);
+    }
+
     ShellOptions options_;
+    WebKitUserContentManager* content_ = nullptr;
+    std::string injected_connection_;
+    SoupSession* check_session_ = nullptr;
     const host::CommandTable* commands_ = nullptr;
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* view_ = nullptr;

@@ -36,7 +36,11 @@ export async function openWindow(browser, baseURL) {
     locale: "de-DE",
     timezoneId: "Europe/Berlin",
   });
-  await injectFakeHost(context);
+  await injectFakeHost(context, {
+    mode: "local",
+    url: process.env.E2E_BACKEND_URL,
+    key: process.env.E2E_PUBLISHABLE_KEY ?? "",
+  });
   const page = await context.newPage();
   reportDownloads(page, downloadsDir);
   const problems = [];

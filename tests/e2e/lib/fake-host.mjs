@@ -5,8 +5,35 @@ import path from "node:path";
 // like the real host, lets the test lay a card and decide what writing a card answers.
 // A reader answers unless the test pulls it; a card placed with placeCard lies on the
 // reader and is read again each time the listener starts, as the real listener does.
+// It hands the page its backend connection as the host does; a connection saved on the
+// connection screen holds for the rest of the browser context, as the setting file would.
 
-function installFakeHost() {
+const SAVED_CONNECTION = "tessaro-test-connection";
+
+function installFakeHost({ given, savedKey }) {
+  const saved = JSON.parse(window.localStorage.getItem(savedKey) ?? "null");
+  const connection = Object.freeze(saved ?? given);
+  Object.defineProperty(window, "__TESSARO_CONNECTION__", { value: connection });
+  // The host's verdicts on a server, from what its health endpoint answered.
+  const checkConnection = async ({ url, key }) => {
+    if (!/^(https:\/\/|http:\/\/(127\.[0-9.]+|localhost|\[::1\])(:|\/|$))/.test(url))
+      return { ok: false, message: "Die Adresse muss mit https:// beginnen." };
+    let answer;
+    try {
+      answer = await fetch(`${url}/auth/v1/health`, { headers: { apikey: key } });
+    } catch {
+      return {
+        ok: false,
+        message: "Der Server ist nicht erreichbar. Prüfe die Adresse und die Netzwerkverbindung.",
+      };
+    }
+    if (answer.status === 401 || answer.status === 403)
+      return { ok: false, message: "Der Server lehnt den Schlüssel ab. Prüfe den Schlüssel." };
+    const body = await answer.json().catch(() => null);
+    if (answer.status === 200 && body && typeof body.name === "string")
+      return { ok: true, message: "Verbindung erfolgreich geprüft." };
+    return { ok: false, message: "Unter dieser Adresse antwortet kein Tessaro-Backend." };
+  };
   const handlers = new Map();
   const calls = [];
   let writeAnswer = {
@@ -47,6 +74,15 @@ function installFakeHost() {
       listening = false;
       return null;
     },
+    backend_connection: () => connection,
+    local_backend_status: () => ({ state: "ready", step: 5, steps: 5, text: "" }),
+    check_connection: (args) => checkConnection(args),
+    save_connection: (args) => {
+      const next = args.mode === "local" ? given : { mode: "remote", url: args.url, key: args.key };
+      window.localStorage.setItem(savedKey, JSON.stringify(next));
+      setTimeout(() => window.location.reload(), 0);
+      return null;
+    },
   };
   window.__TESSARO_HOST__ = {
     invoke(name, args) {
@@ -54,7 +90,7 @@ function installFakeHost() {
       const command = commands[name];
       if (!command) return Promise.reject(new Error(`Unbekannter Befehl: ${name}`));
       try {
-        return Promise.resolve(JSON.parse(JSON.stringify(command(args))));
+        return Promise.resolve(command(args)).then((answer) => JSON.parse(JSON.stringify(answer)));
       } catch (error) {
         return Promise.reject(error);
       }
@@ -97,8 +133,12 @@ function installFakeHost() {
   };
 }
 
-export async function injectFakeHost(context) {
-  await context.addInitScript(installFakeHost);
+/** `connection` is the backend the page gets at load, as the host's setting gives it. */
+export async function injectFakeHost(context, connection) {
+  await context.addInitScript(installFakeHost, {
+    given: connection,
+    savedKey: SAVED_CONNECTION,
+  });
 }
 
 /**

@@ -2,8 +2,8 @@ import { spawn } from "node:child_process";
 import path from "node:path";
 import { repoRoot } from "./paths.mjs";
 
-/** Builds the UI against a given backend into outDir, as the release build would. */
-export function buildUi({ backendUrl, publishableKey, outDir }) {
+/** Builds the UI into outDir as the release build would; the backend is given at run time. */
+export function buildUi({ outDir }) {
   const uiDir = path.join(repoRoot, "ui");
   return new Promise((resolve, reject) => {
     const child = spawn(
@@ -11,11 +11,7 @@ export function buildUi({ backendUrl, publishableKey, outDir }) {
       ["build", "--outDir", outDir, "--emptyOutDir", "--logLevel", "warn"],
       {
         cwd: uiDir,
-        env: {
-          ...process.env,
-          VITE_BACKEND_URL: backendUrl,
-          VITE_PUBLISHABLE_KEY: publishableKey ?? "",
-        },
+        env: process.env,
         stdio: ["ignore", "inherit", "inherit"],
       },
     );

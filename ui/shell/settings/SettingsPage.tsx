@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { Link } from "react-router-dom";
 import type { Organization } from "../../backend/organization";
 import { useOrganization } from "../../backend/organization-state";
 import { useSession } from "../../backend/session-state";
@@ -97,6 +98,7 @@ export function SettingsPage() {
       <PasswordSection />
       <EmailSection currentEmail={user?.email ?? ""} />
       <DangerZone organizationId={organization.id} organizationName={organization.name} />
+      <Link to="/connection">Verbindung zur Datenbank ändern</Link>
       <AboutTessaro />
     </div>
   );

@@ -1,0 +1,338 @@
+#include "app/local_backend.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "host/local_backend_plan.h"
+
+extern char** environ;
+
+namespace tessaro::app {
+namespace {
+
+constexpr int kPreferredPort = 54321;
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::map<std::string, std::string> read_env_file(const std::filesystem::path& path) {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(read_text(path));
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+// A recorded pid counts only while it is still our own program, not an
+// unrelated process that got the number after a crash.
+bool our_process_alive(const std::filesystem::path& pid_file, const char* name) {
+    const auto text = read_text(pid_file);
+    if (text.empty()) return false;
+    const int pid = std::atoi(text.c_str());
+    if (pid <= 0 || ::kill(pid, 0) != 0) return false;
+    auto cmdline = read_text("/proc/" + std::to_string(pid) + "/cmdline");
+    for (auto& c : cmdline)
+        if (c == '\0') c = ' ';
+    return cmdline.find(name) != std::string::npos;
+}
+
+int connect_loopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    timeval timeout{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool answers_health(int port, const std::string& key) {
+    if (port <= 0) return false;
+    const int fd = connect_loopback(port);
+    if (fd < 0) return false;
+    const std::string request =
+        "GET /auth/v1/health HTTP/1.0\r\nHost: 127.0.0.1\r\napikey: " + key + "\r\n\r\n";
+    char buffer[64] = {};
+    const bool sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                      static_cast<ssize_t>(request.size());
+    const auto got = sent ? ::recv(fd, buffer, sizeof buffer - 1, 0) : -1;
+    ::close(fd);
+    return got > 12 && std::strncmp(buffer, "HTTP/1.", 7) == 0 &&
+           std::strncmp(buffer + 8, " 200", 4) == 0;
+}
+
+bool port_free(int port) {
+    if (port <= 0) return false;
+    const int fd = connect_loopback(port);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+int spare_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+        port = ntohs(addr.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+// Holds an flock on a file in the backend folder for as long as the object lives.
+class FileLock {
+public:
+    FileLock(const std::filesystem::path& file, int how)
+        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ >= 0) ::flock(fd_, how);
+    }
+    ~FileLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// Runs the backend tool, passing each line it prints to `line`; returns its exit status.
+int run_tool(const std::vector<std::string>& args, const std::string& gateway,
+             const std::function<void(const std::string&)>& line) {
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TESSARO_BACKEND_BIN=", 20) != 0) env_text.emplace_back(*e);
+    env_text.push_back("TESSARO_BACKEND_BIN=" + gateway);
+    std::vector<char*> envp, argv;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arg_text(args);
+    for (auto& a : arg_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    if (spawned != 0) {
+        ::close(pipe_fds[0]);
+        line("Programm nicht ausführbar: " + args[0]);
+        return -1;
+    }
+    std::string pending;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+            line(pending.substr(0, nl));
+            pending.erase(0, nl + 1);
+        }
+    }
+    if (!pending.empty()) line(pending);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Step {
+    const char* starts_with;
+    int step;
+    const char* text;
+};
+
+// The tool's own lines, turned into the progress the start page shows.
+constexpr Step kSteps[] = {
+    {"Lege die lokale Datenbank", 2, "Datenbank wird angelegt (nur beim ersten Start)"},
+    {"Starte die Datenbank", 3, "Datenbank wird gestartet"},
+    {"Wende ausstehende Migrationen", 4, "Datenbank wird auf den neuesten Stand gebracht"},
+    {"Starte tessaro-backend", 5, "Dienst wird gestartet"},
+};
+
+}  // namespace
+
+nlohmann::json LocalBackendStatus::to_json() const {
+    static const char* names[] = {"starting", "ready", "failed"};
+    return {{"state", names[static_cast<int>(state)]},
+            {"step", step},
+            {"steps", steps},
+            {"text", text}};
+}
+
+LocalBackend::LocalBackend(LocalBackendPaths paths) : paths_(std::move(paths)) {}
+
+LocalBackend::~LocalBackend() {
+    if (worker_.joinable()) worker_.join();
+}
+
+LocalBackendStatus LocalBackend::status() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+void LocalBackend::publish(LocalBackendStatus status) {
+    {
+        std::lock_guard lock(mutex_);
+        status_ = status;
+    }
+    if (changed_) changed_(status);
+}
+
+bool LocalBackend::try_reuse() {
+    const auto env = read_env_file(paths_.data_dir / "backend.env");
+    const auto url = env.count("BACKEND_URL") ? env.at("BACKEND_URL") : "";
+    const auto colon = url.rfind(':');
+    const int port = colon == std::string::npos ? 0 : std::atoi(url.c_str() + colon + 1);
+    const auto key = env.count("PUBLISHABLE_KEY") ? env.at("PUBLISHABLE_KEY") : "";
+    if (!answers_health(port, key)) return false;
+    LocalBackendStatus ready;
+    ready.state = LocalBackendStatus::State::ready;
+    ready.step = ready.steps;
+    ready.text = "Lokale Datenbank läuft";
+    ready.url = url;
+    ready.key = key;
+    std::lock_guard lock(mutex_);
+    status_ = ready;
+    return true;
+}
+
+void LocalBackend::begin(std::function<void(const LocalBackendStatus&)> changed) {
+    std::error_code ec;
+    std::filesystem::create_directories(paths_.data_dir, ec);
+    std::filesystem::permissions(paths_.data_dir,
+                                 std::filesystem::perms::owner_all |
+                                     std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_exec,
+                                 ec);
+    // Every running instance holds this shared; the one that can make it exclusive
+    // at the end is the last.
+    users_fd_ =
+        ::open((paths_.data_dir / "users.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (users_fd_ >= 0) ::flock(users_fd_, LOCK_SH);
+    changed_ = std::move(changed);
+    // A backend another window started answers at once: no waiting, no reload.
+    if (try_reuse()) return;
+    publish(
+        {LocalBackendStatus::State::starting, 1, 5, "Lokale Datenbank wird vorbereitet", "", ""});
+    worker_ = std::thread([this] {
+        // One instance at a time decides and starts; a second one waits here and
+        // then finds the backend running.
+        FileLock starting(paths_.data_dir / "start.lock", LOCK_EX);
+        const auto dir = paths_.data_dir;
+        const auto env = read_env_file(dir / "backend.env");
+        host::LocalBackendFacts facts;
+        facts.recorded = env.count("BACKEND_URL") > 0;
+        if (facts.recorded) {
+            const auto& url = env.at("BACKEND_URL");
+            facts.recorded_port = std::atoi(url.c_str() + url.rfind(':') + 1);
+        }
+        facts.process_alive = our_process_alive(dir / "supervisor.pid", "local-backend.sh") ||
+                              our_process_alive(dir / "gateway.pid", "tessaro-backend");
+        facts.answers = try_reuse();
+        if (facts.answers) {
+            publish(status());
+            return;
+        }
+        facts.recorded_port_free = port_free(facts.recorded_port);
+        facts.preferred_port_free = port_free(kPreferredPort);
+        const auto plan = host::plan_local_backend(facts, kPreferredPort, spare_port());
+        if (plan.action == host::LocalBackendAction::wait_then_reuse) {
+            publish(
+                {LocalBackendStatus::State::starting, 5, 5, "Dienst wird neu gestartet", "", ""});
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+            while (std::chrono::steady_clock::now() < until) {
+                if (try_reuse()) {
+                    publish(status());
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+            run_start(plan.port, true);
+            return;
+        }
+        run_start(plan.port, plan.action == host::LocalBackendAction::clear_stale_then_start);
+    });
+}
+
+void LocalBackend::run_start(int port, bool clear_first) {
+    const auto tool = paths_.tool.string();
+    const auto dir = paths_.data_dir.string();
+    std::string last_line;
+    const auto remember = [&last_line](const std::string& line) {
+        if (!line.empty()) last_line = line;
+    };
+    if (clear_first) run_tool({tool, "down", dir}, paths_.gateway.string(), remember);
+    std::vector<std::string> args{tool, "up", dir, "--port", std::to_string(port)};
+    if (paths_.seed_demo) args.push_back("--seed-demo");
+    const int status = run_tool(args, paths_.gateway.string(), [&](const std::string& line) {
+        remember(line);
+        for (const auto& step : kSteps)
+            if (line.rfind(step.starts_with, 0) == 0)
+                publish({LocalBackendStatus::State::starting, step.step, 5, step.text, "", ""});
+    });
+    if (status == 0 && try_reuse()) {
+        publish(this->status());
+        return;
+    }
+    // The tool's last line says what went wrong, in German.
+    const auto prefix = std::string("local-backend: ");
+    if (last_line.rfind(prefix, 0) == 0) last_line.erase(0, prefix.size());
+    publish({LocalBackendStatus::State::failed, 0, 5,
+             "Die lokale Datenbank konnte nicht gestartet werden: " + last_line, "", ""});
+}
+
+void LocalBackend::release() {
+    if (released_) return;
+    released_ = true;
+    if (worker_.joinable()) worker_.join();
+    if (users_fd_ < 0) return;
+    if (::flock(users_fd_, LOCK_EX | LOCK_NB) == 0) {
+        run_tool({paths_.tool.string(), "down", paths_.data_dir.string()}, paths_.gateway.string(),
+                 [](const std::string&) {});
+    }
+    ::close(users_fd_);
+    users_fd_ = -1;
+}
+
+}  // namespace tessaro::app

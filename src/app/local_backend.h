@@ -1,0 +1,64 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+namespace tessaro::app {
+
+// Where the program's own backend lives and what runs it.
+struct LocalBackendPaths {
+    std::filesystem::path data_dir;  // the user's data folder for the backend
+    std::filesystem::path tool;      // local-backend.sh: creates, starts and stops it
+    std::filesystem::path gateway;   // the tessaro-backend program
+    bool seed_demo = false;          // a fresh backend gets the demo organization
+};
+
+struct LocalBackendStatus {
+    enum class State { starting, ready, failed };
+    State state = State::starting;
+    int step = 0;
+    int steps = 5;
+    std::string text;  // German progress or failure
+    std::string url;   // once ready
+    std::string key;
+
+    nlohmann::json to_json() const;
+};
+
+// Runs the local backend for this program: joins one another instance already
+// runs, starts it otherwise, and stops it when the last instance lets go.
+class LocalBackend {
+public:
+    explicit LocalBackend(LocalBackendPaths paths);
+    ~LocalBackend();
+    LocalBackend(const LocalBackend&) = delete;
+    LocalBackend& operator=(const LocalBackend&) = delete;
+
+    // Takes this instance's share. Reuses a running backend at once; otherwise
+    // starts it on a worker thread, reporting each step through `changed`
+    // (called on that thread).
+    void begin(std::function<void(const LocalBackendStatus&)> changed);
+    LocalBackendStatus status() const;
+    // Stops the backend when no other instance uses it.
+    void release();
+
+private:
+    void run_start(int port, bool clear_first);
+    void publish(LocalBackendStatus status);
+    bool try_reuse();
+
+    LocalBackendPaths paths_;
+    std::function<void(const LocalBackendStatus&)> changed_;
+    mutable std::mutex mutex_;
+    LocalBackendStatus status_;
+    std::thread worker_;
+    int users_fd_ = -1;
+    bool released_ = false;
+};
+
+}  // namespace tessaro::app

@@ -1,0 +1,93 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/connection_setting.h"
+
+using namespace tessaro::host;
+using Mode = Connection::Mode;
+
+TEST(ConnectionSetting, ReadsWhatTheFileSays) {
+    struct Case {
+        const char* text;
+        Connection expected;
+        bool problem;
+    };
+    const Case cases[] = {
+        {R"({"mode":"local"})", {}, false},
+        {R"({"mode":"remote","url":"https://abc.example.co/","key":"pk"})",
+         {Mode::remote, "https://abc.example.co", "pk"},
+         false},
+        {R"({"mode":"remote","url":"http://127.0.0.1:54321","key":"pk"})",
+         {Mode::remote, "http://127.0.0.1:54321", "pk"},
+         false},
+        {R"({"mode":"remote","url":"http://localhost:8000","key":"pk"})",
+         {Mode::remote, "http://localhost:8000", "pk"},
+         false},
+        {R"({"mode":"remote","url":"http://[::1]:8000","key":"pk"})",
+         {Mode::remote, "http://[::1]:8000", "pk"},
+         false},
+        // Broken settings fall back to the program's own backend, saying why.
+        {"", {}, true},
+        {"{not json", {}, true},
+        {R"({"mode":"cloud"})", {}, true},
+        {R"({"mode":"remote","url":"http://tessaro.example.org","key":"pk"})", {}, true},
+        {R"({"mode":"remote","url":"http://127.0.0.1.example.org","key":"pk"})", {}, true},
+        {R"({"mode":"remote","url":"https://abc.example.co","key":""})", {}, true},
+        {R"({"mode":"remote","url":"https://user@abc.example.co","key":"pk"})", {}, true},
+        {R"({"mode":"remote","url":"https://abc.example.co/?x=1","key":"pk"})", {}, true},
+        {R"({"mode":"remote","url":"ftp://abc.example.co","key":"pk"})", {}, true},
+        {R"({"mode":"remote","url":"https://abc.example.co:99999","key":"pk"})", {}, true},
+        {R"({"mode":"remote","url":"https://abc.example.co","key":"p k"})", {}, true},
+    };
+    for (const auto& c : cases) {
+        const auto read = parse_connection(c.text);
+        EXPECT_EQ(read.connection, c.expected) << c.text;
+        EXPECT_EQ(!read.problem.empty(), c.problem) << c.text << ": " << read.problem;
+    }
+}
+
+TEST(ConnectionSetting, TellsWhyAServerAddressIsRefused) {
+    EXPECT_EQ(remote_url_problem("http://tessaro.example.org").value_or(""),
+              "Die Adresse muss mit https:// beginnen (http:// nur für diesen Rechner).");
+    EXPECT_EQ(remote_url_problem(""), "Bitte gib die Adresse des Servers ein.");
+    EXPECT_FALSE(remote_url_problem("https://tessaro.example.org"));
+    EXPECT_FALSE(remote_url_problem("http://127.0.0.2:1"));
+}
+
+class ConnectionFile : public ::testing::Test {
+protected:
+    std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                 ("tessaro-connection-" + std::to_string(::getpid()));
+    std::filesystem::path file = connection_file(home);
+    void TearDown() override { std::filesystem::remove_all(home); }
+};
+
+TEST_F(ConnectionFile, MissingMeansLocalWithoutComplaint) {
+    const auto read = read_connection(file);
+    EXPECT_EQ(read.connection.mode, Mode::local);
+    EXPECT_EQ(read.problem, "");
+}
+
+TEST_F(ConnectionFile, WrittenOnlyForItsOwnerAndReadBack) {
+    const Connection remote{Mode::remote, "https://abc.example.co/", "pk"};
+    ASSERT_EQ(write_connection(file, remote), "");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600);
+    EXPECT_EQ(file.parent_path(), home / "com.veska.tessaro");
+    EXPECT_EQ(read_connection(file).connection,
+              (Connection{Mode::remote, "https://abc.example.co", "pk"}));
+
+    ASSERT_EQ(write_connection(file, {}), "");
+    EXPECT_EQ(read_connection(file).connection.mode, Mode::local);
+}
+
+TEST_F(ConnectionFile, RefusesToWriteAnUnsafeServer) {
+    ASSERT_EQ(write_connection(file, {}), "");
+    EXPECT_NE(write_connection(file, {Mode::remote, "http://tessaro.example.org", "pk"}), "");
+    EXPECT_EQ(read_connection(file).connection.mode, Mode::local);
+}
