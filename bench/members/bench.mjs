@@ -44,11 +44,10 @@ try {
     email: user.email,
     count: COUNT,
   });
-  await buildUi({
-    backendUrl: env.BACKEND_URL,
-    publishableKey: env.PUBLISHABLE_KEY,
-    outDir: path.join(work, "ui"),
-  });
+  // the window's stand-in host hands the page this backend, as the program's host does
+  process.env.E2E_BACKEND_URL = env.BACKEND_URL;
+  process.env.E2E_PUBLISHABLE_KEY = env.PUBLISHABLE_KEY;
+  await buildUi({ outDir: path.join(work, "ui") });
   server = await startStaticServer(path.join(work, "ui"), uiPort);
 
   browser = await launchBrowser();
