@@ -1,25 +1,15 @@
 // The signed-in user's organization: its record, how it is read, and how an answer
 // changes the window-wide organization state.
 import type { BackendClient } from "./client";
+import type { Row } from "./database";
 
 export const DEFAULT_ACCENT_COLOR = "#2563EB";
 
-export interface Organization {
-  id: string;
-  name: string;
-  slug: string;
-  theme_color: string | null;
-  industry: string;
-  industry_party: string | null;
-  industry_party_other: string | null;
-  is_landesverband: boolean;
-  contact_bundesland: string | null;
-  contact_salutation: string;
-  contact_last_name: string;
-  contact_email: string;
-  contact_plz: string;
-  contact_city: string;
-}
+/** The organization as the window keeps it: the row without its bookkeeping columns. */
+export type Organization = Omit<
+  Row<"organizations">,
+  "created_by" | "created_at" | "checkin_lead_minutes"
+>;
 
 /** The columns the organization's data forms write: all but its id, URL identifier and theme colour. */
 export type OrganizationData = Omit<Organization, "id" | "slug" | "theme_color">;

@@ -1,6 +1,6 @@
-import { useEffect, useState, type FormEvent } from "react";
-import { useNavigate } from "react-router-dom";
+import { useEffect, useState } from "react";
 import { NO_CONNECTION_MESSAGE } from "../backend/errors";
+import { CodeEntryPanel } from "../checkin/CodeEntryPanel";
 import { useKioskClientFactory } from "../checkin/kiosk-client";
 import { formatBerlinDateTime } from "../shared/dates";
 import { loadBoardFigures, type BoardAnswer, type BoardFigures } from "./board-api";
@@ -45,15 +45,13 @@ export function HallDisplayPage() {
 }
 
 function BoardEntry({ onOpen }: { onOpen: (codes: BoardCodes, figures: BoardFigures) => void }) {
-  const navigate = useNavigate();
   const client = useKioskClientFactory()(null);
   const [boardId, setBoardId] = useState("");
   const [boardPin, setBoardPin] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
 
-  async function open(event: FormEvent) {
-    event.preventDefault();
+  async function open() {
     if (busy || boardId === "" || boardPin === "") return;
     setBusy(true);
     setError("");
@@ -69,57 +67,19 @@ function BoardEntry({ onOpen }: { onOpen: (codes: BoardCodes, figures: BoardFigu
   }
 
   return (
-    <div className="kiosk-page kiosk-entry">
-      <form className="kiosk-entry__panel" onSubmit={(event) => void open(event)}>
-        <button type="button" className="kiosk-link" onClick={() => void navigate("/")}>
-          ← Zurück zur Startseite
-        </button>
-        <div className="kiosk-entry__brand">
-          <h1 className="kiosk-entry__title">Saalanzeige</h1>
-          <p className="kiosk-entry__subtitle">Anwesenheit und Beschlussfähigkeit für den Saal</p>
-        </div>
-        {error !== "" && (
-          <div className="kiosk-entry__error" role="alert">
-            {error}
-          </div>
-        )}
-        <label className="kiosk-field">
-          <span className="kiosk-field__label">Anzeige-ID</span>
-          <input
-            className="kiosk-field__input kiosk-field__input--code"
-            type="text"
-            required
-            maxLength={6}
-            placeholder="z.B. A1B2C3"
-            autoComplete="off"
-            spellCheck={false}
-            autoFocus
-            value={boardId}
-            onChange={(e) => setBoardId(e.target.value.toUpperCase())}
-          />
-        </label>
-        <label className="kiosk-field">
-          <span className="kiosk-field__label">PIN</span>
-          <input
-            className="kiosk-field__input kiosk-field__input--code"
-            type="password"
-            required
-            maxLength={4}
-            placeholder="••••"
-            autoComplete="off"
-            value={boardPin}
-            onChange={(e) => setBoardPin(e.target.value.toUpperCase())}
-          />
-        </label>
-        <button
-          type="submit"
-          className="kiosk-button kiosk-button--primary kiosk-button--wide"
-          disabled={busy}
-        >
-          {busy ? "Prüfen..." : "Anzeige starten"}
-        </button>
-      </form>
-    </div>
+    <CodeEntryPanel
+      title="Saalanzeige"
+      subtitle="Anwesenheit und Beschlussfähigkeit für den Saal"
+      idLabel="Anzeige-ID"
+      submitLabel="Anzeige starten"
+      codeId={boardId}
+      pin={boardPin}
+      busy={busy}
+      error={error}
+      onCodeIdChange={setBoardId}
+      onPinChange={setBoardPin}
+      onSubmit={() => void open()}
+    />
   );
 }
 

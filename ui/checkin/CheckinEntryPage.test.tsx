@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { screen } from "@testing-library/react";
+import { screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { BackendClient } from "../backend/client";
 import { renderAt } from "../test/render";
@@ -72,7 +72,10 @@ describe("check-in entry", () => {
     expect(screen.getByLabelText("Einlass-ID")).toHaveValue("A1B2C3");
     expect(screen.getByLabelText("PIN")).toHaveValue("X9Y8");
     await user.click(screen.getByRole("button", { name: "Einlass öffnen" }));
-    expect(await screen.findByTestId("path")).toHaveTextContent("/checkin/session/ev-7");
+    // the path element is there from the start; wait for the navigation itself
+    await waitFor(() =>
+      expect(screen.getByTestId("path")).toHaveTextContent("/checkin/session/ev-7"),
+    );
     expect(credentials).toEqual([null]);
     expect(calls).toEqual([
       { fn: "open_checkin", args: { p_checkin_id: "A1B2C3", p_checkin_pin: "X9Y8" } },

@@ -1,11 +1,11 @@
-import { useState, type FormEvent } from "react";
+import { useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { isConnectionFailure, translateBackendError } from "../backend/errors";
 import { otherRunningMessage, tooEarlyMessage } from "../events/meeting-start";
 import { openCheckin, type DoorOpening } from "./checkin-api";
 import { writeHandover } from "./handover";
+import { CodeEntryPanel } from "./CodeEntryPanel";
 import { useKioskClientFactory } from "./kiosk-client";
-import "./kiosk.css";
 
 export const ENTRY_FAILURE = "Ungültige ID oder PIN, oder kein aktives Event gefunden.";
 export const ENTRY_THROTTLED =
@@ -41,8 +41,7 @@ export function CheckinEntryPage() {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
 
-  async function open(event: FormEvent) {
-    event.preventDefault();
+  async function open() {
     if (busy || checkinId === "" || pin === "") return;
     setBusy(true);
     setError("");
@@ -57,60 +56,18 @@ export function CheckinEntryPage() {
   }
 
   return (
-    <div className="kiosk-page kiosk-entry">
-      <form
-        className="kiosk-entry__panel"
-        onSubmit={(event) => void open(event)}
-        noValidate={false}
-      >
-        <button type="button" className="kiosk-link" onClick={() => void navigate("/")}>
-          ← Zurück zur Startseite
-        </button>
-        <div className="kiosk-entry__brand">
-          <h1 className="kiosk-entry__title">Tessaro</h1>
-          <p className="kiosk-entry__subtitle">Einlass-Terminal</p>
-        </div>
-        {error !== "" && (
-          <div className="kiosk-entry__error" role="alert">
-            {error}
-          </div>
-        )}
-        <label className="kiosk-field">
-          <span className="kiosk-field__label">Einlass-ID</span>
-          <input
-            className="kiosk-field__input kiosk-field__input--code"
-            type="text"
-            required
-            maxLength={6}
-            placeholder="z.B. A1B2C3"
-            autoComplete="off"
-            spellCheck={false}
-            autoFocus
-            value={checkinId}
-            onChange={(e) => setCheckinId(e.target.value.toUpperCase())}
-          />
-        </label>
-        <label className="kiosk-field">
-          <span className="kiosk-field__label">PIN</span>
-          <input
-            className="kiosk-field__input kiosk-field__input--code"
-            type="password"
-            required
-            maxLength={4}
-            placeholder="••••"
-            autoComplete="off"
-            value={pin}
-            onChange={(e) => setPin(e.target.value.toUpperCase())}
-          />
-        </label>
-        <button
-          type="submit"
-          className="kiosk-button kiosk-button--primary kiosk-button--wide"
-          disabled={busy}
-        >
-          {busy ? "Prüfen..." : "Einlass öffnen"}
-        </button>
-      </form>
-    </div>
+    <CodeEntryPanel
+      title="Tessaro"
+      subtitle="Einlass-Terminal"
+      idLabel="Einlass-ID"
+      submitLabel="Einlass öffnen"
+      codeId={checkinId}
+      pin={pin}
+      busy={busy}
+      error={error}
+      onCodeIdChange={setCheckinId}
+      onPinChange={setPin}
+      onSubmit={() => void open()}
+    />
   );
 }
