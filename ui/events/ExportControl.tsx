@@ -50,6 +50,9 @@ export function ExportControl({
           <button type="button" role="menuitem" onClick={() => onExport("csv")}>
             📄 CSV herunterladen
           </button>
+          <button type="button" role="menuitem" onClick={() => onExport("ledger")}>
+            📈 Anwesenheitsverlauf (CSV)
+          </button>
           <div className="export-control__divider" />
           <button type="button" role="menuitem" onClick={() => onExport("report")}>
             🖨 PDF drucken / speichern

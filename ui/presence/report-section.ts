@@ -97,6 +97,7 @@ export function presenceReportSection({
           findings: findings.map((f) => ({ at: Date.parse(f.found_at), reached: f.reached })),
         });
   return (
+    `<style>${PRESENCE_REPORT_STYLE}</style>` +
     `<section class="section presence-findings">${sectionTitle(FINDINGS_TITLE, findings.length)}` +
     `${findingsTable(findings)}</section>` +
     `<section class="section presence-curve">${sectionTitle(CURVE_TITLE)}${chart}</section>`

@@ -45,6 +45,7 @@ export type ExportEvent = Pick<
   | "member_count"
   | "quorum_percentage"
   | "quorum_plus_one"
+  | "finished_at"
 >;
 
 export function votingRightLabel(type: string | null | undefined): string {

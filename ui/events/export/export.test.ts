@@ -14,6 +14,7 @@ const EVENT: ExportEvent = {
   member_count: 4,
   quorum_percentage: 50,
   quorum_plus_one: false,
+  finished_at: "2026-03-22T21:00:00Z",
 };
 
 const member = (

@@ -15,6 +15,8 @@ export interface ReportInput {
   data: ExportData;
   fontCssUrl: string;
   branding: ReportBranding;
+  /** Sections about presence over time, as built HTML (findings and the curve). */
+  presenceHtml?: string;
 }
 
 const ESCAPES: Record<string, string> = {
@@ -112,7 +114,13 @@ function section(status: AttendanceStatus, color: string, rows: readonly ExportR
   );
 }
 
-export function buildReportHtml({ event, data, fontCssUrl, branding }: ReportInput): string {
+export function buildReportHtml({
+  event,
+  data,
+  fontCssUrl,
+  branding,
+  presenceHtml = "",
+}: ReportInput): string {
   const { figures, rows } = data;
   const verdict = figures.reached ? GREEN : RED;
   const facts = [
@@ -169,6 +177,7 @@ export function buildReportHtml({ event, data, fontCssUrl, branding }: ReportInp
     ${badge}
   </section>
   ${sections}
+  ${presenceHtml}
 </main>
 <footer><span>${escapeHtml(branding.brandLine)}</span><span class="mono">Tessaro v1.0 · ${escapeHtml(figures.today)}</span></footer>
 </body>

@@ -8,8 +8,12 @@ import { loadActiveMembers, loadEventCheckins, loadEventOrganization } from "./e
 import { buildExportData, type ExportEvent } from "./export-data";
 import { printInFrame } from "./print-frame";
 import { buildReportHtml } from "./report-html";
+import { buildLedgerCsv, ledgerCsvFileName } from "../../presence/ledger-csv";
+import { loadFindings, loadLedger } from "../../presence/presence-api";
+import { presenceReportSection } from "../../presence/report-section";
+import { requiredCount } from "../../shared/quorum";
 
-export type ExportKind = "csv" | "report";
+export type ExportKind = "csv" | "report" | "ledger";
 
 /** The report's font stylesheet as an absolute address, so the frame's document finds it. */
 export function reportFontCssUrl(
@@ -44,6 +48,18 @@ export async function runExport(
       done();
       tell({ tone: "failed", text: message });
     };
+    if (kind === "ledger") {
+      const ledger = await loadLedger(client, event.id);
+      if (!ledger.ok) return stop(ledger.message);
+      const saved = saveFile(
+        ledgerCsvFileName(event),
+        buildLedgerCsv(event.name, ledger.data),
+        CSV_MEDIA_TYPE,
+      );
+      done();
+      tell(await saved);
+      return;
+    }
     const checkins = await loadEventCheckins(client, event.id);
     if (!checkins.ok) return stop(checkins.message);
     const organization = await loadEventOrganization(client, event.id);
@@ -57,11 +73,23 @@ export async function runExport(
       done();
       tell(await saved);
     } else {
+      const [ledger, findings] = await Promise.all([
+        loadLedger(client, event.id),
+        loadFindings(client, event.id),
+      ]);
+      if (!ledger.ok) return stop(ledger.message);
+      if (!findings.ok) return stop(findings.message);
       const html = buildReportHtml({
         event,
         data,
         fontCssUrl: reportFontCssUrl(),
         branding: MAKER_BRANDING,
+        presenceHtml: presenceReportSection({
+          movements: ledger.data,
+          findings: findings.data,
+          required: requiredCount(event),
+          finishedAt: event.finished_at,
+        }),
       });
       printInFrame(html, done);
     }
