@@ -156,9 +156,13 @@ void PcscNfcListener::wait_for_removal(SCARDCONTEXT context, const std::string& 
     SCARD_READERSTATE state = fresh_reader_state(reader);
     while (keeps_running(generation)) {
         const LONG rv = api_.get_status_change(context, kRemovalWaitMs, state);
+        if (rv == SCARD_E_TIMEOUT) continue;
         if (rv != SCARD_S_SUCCESS) {
+            // The reader or the resource manager went away and took the card with it; this
+            // context will not see either come back, so the next cycle opens a new one.
+            log_("[NFC] reader lost while a card lay: " + describe_pcsc_error(rv));
             clock_.sleep_for(kRemovalRetryPause);
-            continue;
+            return;
         }
         if (!card_present(state)) return;
         state.dwCurrentState = state.dwEventState;

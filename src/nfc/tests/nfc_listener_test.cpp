@@ -170,6 +170,19 @@ TEST_F(ListenerTest, SurvivesAnUnpluggedReaderAndReadsAgainWhenItIsBack) {
     EXPECT_EQ(recorder.count("[NFC] listener started"), 1);
 }
 
+TEST_F(ListenerTest, AReaderThatGoesAwayUnderALyingCardIsFoundAgain) {
+    pcsc.tag = FakeTag::with_area("1007");
+    listener.start(recorder.sink());
+    ASSERT_TRUE(recorder.wait_for_events(1));
+    // the resource manager restarts without the reader while the card still lies
+    pcsc.unplug_readers();
+    ASSERT_TRUE(recorder.wait_for_line("[NFC] no reader Kein Kartenleser angeschlossen."));
+    pcsc.plug_reader("Fake Reader 00 00");
+    pcsc.place(FakeTag::with_area("2001"));
+    ASSERT_TRUE(recorder.wait_for_events(2));
+    EXPECT_THAT(recorder.events(), ::testing::ElementsAre("1007", "2001"));
+}
+
 TEST_F(ListenerTest, RetriesWhileTheResourceManagerIsDown) {
     pcsc.establish_rv = SCARD_E_NO_SERVICE;
     pcsc.tag = FakeTag::with_area("1007");

@@ -46,7 +46,8 @@ export async function giveOrganization(email, columns) {
        insert into public.organizations
          select * from jsonb_populate_record(null::public.organizations,
            jsonb_build_object('id', gen_random_uuid(), 'created_at', now(), 'industry', '', 'is_landesverband', false,
-             'contact_salutation', '', 'contact_last_name', '', 'contact_email', '', 'contact_plz', '', 'contact_city', '')
+             'contact_salutation', '', 'contact_last_name', '', 'contact_email', '', 'contact_plz', '', 'contact_city', '',
+             'checkin_lead_minutes', 60)
            || :'columns'::jsonb)
        returning id)
      insert into public.organization_members (organization_id, user_id, role)
