@@ -154,7 +154,6 @@ export function MembersScreen() {
           <RegisterTransferButtons
             organizationId={organizationId}
             organizationName={organization?.name ?? ""}
-            categoryNames={categories.map((category) => category.name)}
             shownMembers={shown}
             onImported={() => void reloadMembers()}
           />

@@ -164,6 +164,8 @@ describe("member import and export", { skip }, () => {
     // the same file again into the same register: every member is already there
     let dialog = await openImport(page, bytes, download.suggestedFilename());
     const rows = (await registerOf(organizationId)).length;
+    // the rows are checked once the register's categories are in
+    await dialog.getByText(`Vorschau: 5 von ${rows} Zeilen`).waitFor();
     await dialog.getByRole("button", { name: `${rows} Mitglieder importieren` }).click();
     await dialog.getByText(`0 Mitglieder hinzugefügt, ${rows} übersprungen.`).waitFor();
     await dialog.getByRole("button", { name: "Fertig" }).click();

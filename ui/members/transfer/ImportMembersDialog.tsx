@@ -1,5 +1,8 @@
-import { useMemo, useState, type ChangeEvent } from "react";
+import { useCallback, useMemo, useState, type ChangeEvent } from "react";
 import { useBackend } from "../../backend/backend-context";
+import { useLatestRequest } from "../../backend/use-latest-request";
+import { ErrorBanner } from "../../shell/ErrorBanner";
+import { loadCategoryChoices } from "../members-api";
 import { Modal } from "../Modal";
 import {
   FIELD_LABELS,
@@ -42,16 +45,25 @@ function problemLine(problem: RowProblem): string {
 /** Reads a member list from a CSV file, shows what it will add and adds all or nothing. */
 export function ImportMembersDialog({
   organizationId,
-  knownCategories,
   onImported,
   onClose,
 }: {
   organizationId: string;
-  knownCategories: readonly string[];
   onImported: () => void;
   onClose: () => void;
 }) {
   const client = useBackend();
+  // The rows are checked against the register's categories as they are now; until they are
+  // known no category can be called unknown, and nothing can be imported.
+  const categoriesRequest = useLatestRequest(
+    organizationId,
+    useCallback((id: string) => loadCategoryChoices(client, id), [client]),
+  );
+  const knownCategories = useMemo(
+    () => (categoriesRequest.data ?? []).map((category) => category.name),
+    [categoriesRequest.data],
+  );
+  const categoriesKnown = categoriesRequest.data !== null;
   const [file, setFile] = useState<LoadedFile | null>(null);
   const [readError, setReadError] = useState<string | null>(null);
   const [encoding, setEncoding] = useState<TextEncodingChoice | undefined>(undefined);
@@ -72,8 +84,10 @@ export function ImportMembersDialog({
   );
   const checked = useMemo(
     () =>
-      table && columns ? mapRows(table.rows, columns, knownCategories, [...newCategories]) : null,
-    [table, columns, knownCategories, newCategories],
+      table && columns && categoriesKnown
+        ? mapRows(table.rows, columns, knownCategories, [...newCategories])
+        : null,
+    [table, columns, categoriesKnown, knownCategories, newCategories],
   );
   const unknownCategories = useMemo(() => {
     const names = new Map<string, string>();
@@ -152,6 +166,10 @@ export function ImportMembersDialog({
   return (
     <Modal title="Mitglieder importieren" onClose={onClose}>
       <div className="import">
+        <ErrorBanner
+          message={categoriesRequest.failure?.message ?? null}
+          onRetry={categoriesRequest.reload}
+        />
         <label className="field">
           <span className="field__label">CSV-Datei (aus Excel oder einer anderen Tabelle)</span>
           <input

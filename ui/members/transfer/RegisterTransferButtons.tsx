@@ -10,13 +10,11 @@ import { buildMembersCsv, membersCsvFileName, type ExportedMember } from "./memb
 export function RegisterTransferButtons({
   organizationId,
   organizationName,
-  categoryNames,
   shownMembers,
   onImported,
 }: {
   organizationId: string | null;
   organizationName: string;
-  categoryNames: readonly string[];
   /** The list as the screen shows it: all members, or the current search result. */
   shownMembers: readonly ExportedMember[];
   onImported: () => void;
@@ -60,7 +58,6 @@ export function RegisterTransferButtons({
       {importing && organizationId !== null && (
         <ImportMembersDialog
           organizationId={organizationId}
-          knownCategories={categoryNames}
           onImported={onImported}
           onClose={() => setImporting(false)}
         />
