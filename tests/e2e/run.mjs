@@ -66,8 +66,9 @@ try {
     .map((name) => path.join(e2eDir, "journeys", name));
 
   const stream = run({ files, concurrency: 1, timeout: 5 * 60_000 });
-  stream.on("test:fail", () => {
-    failed = true;
+  // a journey marked todo reports its failure without failing the run
+  stream.on("test:fail", (event) => {
+    if (!event.todo) failed = true;
   });
   await new Promise((resolve, reject) => {
     const out = stream.compose(new SpecReporter());
