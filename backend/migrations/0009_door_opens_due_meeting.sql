@@ -95,6 +95,39 @@ $$;
 revoke all on function public.start_event(uuid) from public;
 grant execute on function public.start_event(uuid) to authenticated, service_role;
 
+-- The caller's address as the gateway passes it (the first of x-forwarded-for), for the
+-- throttles of code guesses.
+create or replace function private.client_key()
+returns text
+language sql stable
+set search_path = ''
+as $$
+  select left(coalesce(
+    nullif(btrim(split_part(private.request_header('x-forwarded-for'), ',', 1)), ''), 'local'), 64)
+$$;
+
+-- True when a code or a client made ten failed guesses within the last minute. Parallel
+-- guesses queue on the locks, so the count includes every earlier failure; codes are
+-- locked before clients, so the lock order never forms a cycle.
+create or replace function private.guesses_exhausted(p_code text, p_client text)
+returns boolean
+language plpgsql volatile
+set search_path = ''
+as $$
+begin
+  delete from private.checkin_failures where failed_at < now() - interval '1 day';
+  perform pg_advisory_xact_lock(7311101, hashtext(p_code));
+  perform pg_advisory_xact_lock(7311102, hashtext(p_client));
+  return (select count(*) from private.checkin_failures f
+          where f.checkin_id = p_code and f.failed_at > now() - interval '1 minute') >= 10
+      or (select count(*) from private.checkin_failures f
+          where f.client_key = p_client and f.failed_at > now() - interval '1 minute') >= 10;
+end
+$$;
+
+revoke all on function private.client_key(), private.guesses_exhausted(text, text)
+  from public, anon, authenticated;
+
 -- The door opens a running meeting, or starts a planned one whose lead time has come.
 -- Wrong pairs count towards the throttle; a right pair that is too early or meets another
 -- running meeting does not, and its answer tells the door why.
@@ -105,25 +138,15 @@ set search_path = ''
 as $$
 declare
   v_id text := left(coalesce(p_checkin_id, ''), 16);
-  v_client text := left(coalesce(
-    nullif(btrim(split_part(private.request_header('x-forwarded-for'), ',', 1)), ''), 'local'), 64);
+  v_client text := private.client_key();
   v_event public.events%rowtype;
   v_lead integer;
   v_start json;
   v_key text;
 begin
-  delete from private.checkin_failures where failed_at < now() - interval '1 day';
   delete from private.door_keys k using public.events e
   where e.id = k.event_id and e.status = 'finished';
-
-  -- Parallel guesses queue here, so the count below includes every earlier failure.
-  -- IDs always before clients: the lock order never forms a cycle.
-  perform pg_advisory_xact_lock(7311101, hashtext(v_id));
-  perform pg_advisory_xact_lock(7311102, hashtext(v_client));
-  if (select count(*) from private.checkin_failures f
-      where f.checkin_id = v_id and f.failed_at > now() - interval '1 minute') >= 10
-     or (select count(*) from private.checkin_failures f
-         where f.client_key = v_client and f.failed_at > now() - interval '1 minute') >= 10 then
+  if private.guesses_exhausted(v_id, v_client) then
     perform set_config('response.status', '429', true);
     return json_build_object('error', 'too_many_attempts');
   end if;

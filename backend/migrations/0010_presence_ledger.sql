@@ -303,18 +303,11 @@ set search_path = ''
 as $$
 declare
   v_id text := 'board:' || left(coalesce(p_board_id, ''), 16);
-  v_client text := 'board:' || left(coalesce(
-    nullif(btrim(split_part(private.request_header('x-forwarded-for'), ',', 1)), ''), 'local'), 64);
+  v_client text := 'board:' || private.client_key();
   v_event public.events%rowtype;
   v_latest public.quorum_findings%rowtype;
 begin
-  delete from private.checkin_failures where failed_at < now() - interval '1 day';
-  perform pg_advisory_xact_lock(7311101, hashtext(v_id));
-  perform pg_advisory_xact_lock(7311102, hashtext(v_client));
-  if (select count(*) from private.checkin_failures f
-      where f.checkin_id = v_id and f.failed_at > now() - interval '1 minute') >= 10
-     or (select count(*) from private.checkin_failures f
-         where f.client_key = v_client and f.failed_at > now() - interval '1 minute') >= 10 then
+  if private.guesses_exhausted(v_id, v_client) then
     perform set_config('response.status', '429', true);
     return json_build_object('error', 'too_many_attempts');
   end if;
