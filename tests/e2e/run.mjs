@@ -66,9 +66,8 @@ try {
     .map((name) => path.join(e2eDir, "journeys", name));
 
   const stream = run({ files, concurrency: 1, timeout: 5 * 60_000 });
-  // a journey marked todo reports its failure without failing the run
-  stream.on("test:fail", (event) => {
-    if (!event.todo) failed = true;
+  stream.on("test:fail", () => {
+    failed = true;
   });
   await new Promise((resolve, reject) => {
     const out = stream.compose(new SpecReporter());

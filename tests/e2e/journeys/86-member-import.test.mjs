@@ -146,51 +146,45 @@ describe("member import and export", { skip }, () => {
     assert.deepEqual(problems, []);
   });
 
-  it(
-    "exports the register so that importing it elsewhere gives the same register",
-    {
-      // After the member-refusals journey ran in the same backend, the re-import's button
-      // stayed disabled with no problem listed; passes on its own. Under investigation.
-      todo: "re-import button stays disabled after 81-member-refusals",
-    },
-    async () => {
-      const { page } = await windows.open();
-      await openMembers(page, user);
-      const [download] = await Promise.all([
-        page.waitForEvent("download"),
-        page.getByRole("button", { name: "Mitgliederliste exportieren" }).click(),
-      ]);
-      assert.match(download.suggestedFilename(), /^Tessaro_Mitglieder_.*_\d{4}-\d{2}-\d{2}\.csv$/);
-      await page
-        .getByRole("status")
-        .filter({ hasText: `✅ Gespeichert unter Downloads/${download.suggestedFilename()}` })
-        .waitFor();
-      const bytes = await readFile(await download.path());
-      assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+  it("exports the register so that importing it elsewhere gives the same register", async () => {
+    const { page } = await windows.open();
+    await openMembers(page, user);
+    const [download] = await Promise.all([
+      page.waitForEvent("download"),
+      page.getByRole("button", { name: "Mitgliederliste exportieren" }).click(),
+    ]);
+    assert.match(download.suggestedFilename(), /^Tessaro_Mitglieder_.*_\d{4}-\d{2}-\d{2}\.csv$/);
+    await page
+      .getByRole("status")
+      .filter({ hasText: `✅ Gespeichert unter Downloads/${download.suggestedFilename()}` })
+      .waitFor();
+    const bytes = await readFile(await download.path());
+    assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
 
-      // the same file again into the same register: every member is already there
-      let dialog = await openImport(page, bytes, download.suggestedFilename());
-      const rows = (await registerOf(organizationId)).length;
-      // the rows are checked once the register's categories are in
-      await dialog.getByText(`Vorschau: 5 von ${rows} Zeilen`).waitFor();
-      await dialog.getByRole("button", { name: `${rows} Mitglieder importieren` }).click();
-      await dialog.getByText(`0 Mitglieder hinzugefügt, ${rows} übersprungen.`).waitFor();
-      await dialog.getByRole("button", { name: "Fertig" }).click();
+    // the same file again into the same register: every member is already there
+    let dialog = await openImport(page, bytes, download.suggestedFilename());
+    const rows = (await registerOf(organizationId)).length;
+    // the rows are checked once the register's categories are in
+    await dialog.getByText(`Vorschau: 5 von ${rows} Zeilen`).waitFor();
+    await dialog.getByRole("button", { name: `${rows} Mitglieder importieren` }).click();
+    await dialog.getByText(`0 Mitglieder hinzugefügt, ${rows} übersprungen.`).waitFor();
+    await dialog.getByRole("button", { name: "Fertig" }).click();
 
-      // and into the register of another organization
-      const other = await createOfficeUser(environment.dataDir);
-      const otherId = await organizationIdOf(other.email);
-      await sqlJson(`delete from public.members where organization_id = :'org' returning 1`, {
-        org: otherId,
-      });
-      const second = await windows.open();
-      await openMembers(second.page, other);
-      dialog = await openImport(second.page, bytes, download.suggestedFilename());
-      for (const box of await dialog.locator(".import__categories input[type=checkbox]").all())
-        await box.check();
-      await dialog.getByRole("button", { name: `${rows} Mitglieder importieren` }).click();
-      await dialog.getByText(`${rows} Mitglieder hinzugefügt, 0 übersprungen.`).waitFor();
-      assert.deepEqual(await registerOf(otherId), await registerOf(organizationId));
-    },
-  );
+    // and into the register of another organization
+    const other = await createOfficeUser(environment.dataDir);
+    const otherId = await organizationIdOf(other.email);
+    await sqlJson(`delete from public.members where organization_id = :'org' returning 1`, {
+      org: otherId,
+    });
+    const second = await windows.open();
+    await openMembers(second.page, other);
+    dialog = await openImport(second.page, bytes, download.suggestedFilename());
+    // the unknown categories are offered once the rows are checked
+    await dialog.getByText(`Vorschau: 5 von ${rows} Zeilen`).waitFor();
+    for (const box of await dialog.locator(".import__categories input[type=checkbox]").all())
+      await box.check();
+    await dialog.getByRole("button", { name: `${rows} Mitglieder importieren` }).click();
+    await dialog.getByText(`${rows} Mitglieder hinzugefügt, 0 übersprungen.`).waitFor();
+    assert.deepEqual(await registerOf(otherId), await registerOf(organizationId));
+  });
 });
