@@ -14,6 +14,7 @@ import {
   type CardBanner,
 } from "./card-banner";
 import { CardWriteOverlay } from "./CardWriteOverlay";
+import { DoorFindings } from "./DoorFindings";
 import { loadCategories, loadMembers, toggleCheckin } from "./checkin-api";
 import { forgetHandover, readHandover } from "./handover";
 import { useKioskClientFactory } from "./kiosk-client";
@@ -295,6 +296,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
             <span className="kiosk-reader-missing__detail">{readerLine.detail}</span>
           </div>
         )}
+        <DoorFindings client={client} eventId={event.id} />
         <div className="kiosk-toolbar">
           <input
             ref={searchField}

@@ -29,8 +29,11 @@ const EVENT: EventRow = {
 };
 
 function renderDialog(event: EventRow, present = 0) {
-  const { client } = createFakeBackend(() => ({
-    data: Array.from({ length: present }, () => ({ is_present: true })),
+  const { client } = createFakeBackend((query) => ({
+    data:
+      query.table === "quorum_findings"
+        ? []
+        : Array.from({ length: present }, () => ({ is_present: true })),
   }));
   render(
     <BackendProvider client={client}>
@@ -55,13 +58,17 @@ const actionLabels = () =>
 
 describe("event detail dialog", () => {
   it.each<[string, Partial<EventRow>, string[]]>([
-    ["running", { status: "running" }, ["✏️ Bearbeiten", "⏹ Event beenden"]],
+    [
+      "running",
+      { status: "running" },
+      ["⚖️ Beschlussfähigkeit feststellen", "Anzeigen", "✏️ Bearbeiten", "⏹ Event beenden"],
+    ],
     ["planned", { status: "planned" }, ["✏️ Bearbeiten", "▶ Jetzt starten", "🗑 Löschen"]],
-    ["finished", { status: "finished" }, ["🗑 Löschen (90 Tage Countdown)"]],
+    ["finished", { status: "finished" }, ["Anzeigen", "🗑 Löschen (90 Tage Countdown)"]],
     [
       "finished with a deletion scheduled",
       { status: "finished", delete_at: new Date(Date.now() + 5 * 86_400_000 - 1000).toISOString() },
-      [],
+      ["Anzeigen"],
     ],
   ])("actions of a %s event", (_case, change, actions) => {
     renderDialog({ ...EVENT, ...change });

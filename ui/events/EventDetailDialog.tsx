@@ -1,5 +1,6 @@
 import { useEffect, useId, useState, type FormEvent } from "react";
 import { useBackend } from "../backend/backend-context";
+import { MeetingPresenceSection } from "../presence/MeetingPresenceSection";
 import { formatMeetingDate } from "../shared/dates";
 import { quorumFigures } from "../shared/quorum-progress";
 import { ErrorMessage } from "../shell/FormMessages";
@@ -343,6 +344,8 @@ export function EventDetailDialog({
             </div>
           </div>
         </section>
+
+        {ev.status !== "planned" && <MeetingPresenceSection event={ev} />}
 
         {ev.status === "finished" && ev.delete_at && (
           <div className="deletion-box">

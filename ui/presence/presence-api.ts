@@ -1,6 +1,6 @@
 // The office's reads and writes of presence over time, each answering with a `Result`.
 import type { BackendClient } from "../backend/client";
-import { failureOf, rows, settle, type BackendAnswer, type Result } from "../backend/result";
+import { rows, settle, type BackendAnswer, type Result } from "../backend/result";
 import type { LedgerRow } from "./ledger-csv";
 import type { ReportFinding } from "./report-section";
 
@@ -39,19 +39,42 @@ const LEDGER_COLUMNS =
 const LOAD_FALLBACK = "Der Anwesenheitsverlauf konnte nicht geladen werden.";
 const FINDING_FALLBACK = "Die Feststellung konnte nicht gespeichert werden.";
 
+// What the presence functions say when they refuse, in German.
+const OWN_REFUSALS: Readonly<Record<string, string>> = {
+  event_not_found: "Die Veranstaltung wurde nicht gefunden.",
+  not_running:
+    "Die Veranstaltung läuft nicht mehr. Die Beschlussfähigkeit kann nur während der Veranstaltung festgestellt werden.",
+  label_too_long: "Der Anlass darf höchstens 200 Zeichen lang sein.",
+  annotation_too_long: "Die Anmerkung darf höchstens 1000 Zeichen lang sein.",
+  finding_not_found: "Die Feststellung wurde nicht gefunden.",
+};
+
+function ownCode(value: unknown): string | null {
+  if (typeof value !== "object" || value === null) return null;
+  const code = (value as { error?: unknown }).error;
+  return typeof code === "string" ? code : null;
+}
+
 // The presence functions answer a refusal as `{ error: "…" }` with an HTTP error status,
-// or (on an older gateway) with 200: both are failures.
+// or (on an older gateway) with 200: both are failures, told apart by that code.
+function withOwnRefusal(answer: BackendAnswer<unknown>): BackendAnswer<unknown> {
+  const code = ownCode(answer.error) ?? ownCode(answer.data);
+  if (code === null) return answer;
+  return { ...answer, data: null, error: { message: code, code, status: answer.status } };
+}
+
 async function answerOf<T>(
   request: PromiseLike<BackendAnswer<unknown>>,
   fallback: string,
 ): Promise<Result<T>> {
-  const result = await settle(request, (answer) => answer.data, fallback);
-  if (!result.ok) return result;
-  const data = result.data as { error?: unknown } | null;
-  if (data && typeof data === "object" && typeof data.error === "string") {
-    return failureOf({ message: data.error, code: data.error }, fallback);
-  }
-  return { ok: true, data: result.data as T };
+  const result = await settle(
+    Promise.resolve(request).then(withOwnRefusal),
+    (answer) => answer.data as T,
+    fallback,
+  );
+  if (result.ok || result.unreachable) return result;
+  const own = OWN_REFUSALS[result.error.code];
+  return own ? { ...result, message: own } : result;
 }
 
 export async function loadLedger(
