@@ -90,8 +90,10 @@ describe("presence over time in the export", { skip }, () => {
     const text = await pdfTextAndPicture(await reportPage.pdf({ format: "A4" }), "presence-report");
     for (const expected of [
       "Feststellungen der Beschlussfähigkeit",
+      "Erforderlich",
       "TOP 1 Eröffnung",
       "TOP 5 Satzungsänderung",
+      "nicht beschlussfähig",
       "Anwesenheitsverlauf",
     ]) {
       assert.ok(compact(text).includes(compact(expected)), `report shows ${expected}\n${text}`);
