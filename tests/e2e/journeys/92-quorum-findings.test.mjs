@@ -119,7 +119,7 @@ describe("quorum findings and presence at a time", { skip }, () => {
     );
     const { page, problems } = await windows.open();
     const dialog = await openDialog(page, user);
-    const time = dialog.getByLabel("Zeitpunkt");
+    const time = dialog.getByLabel("Zeitpunkt", { exact: true });
     const answer = dialog.getByTestId("presence-answer");
 
     await time.fill(berlinField(new Date(firstIn.getTime() - 60_000)));
