@@ -90,10 +90,9 @@ describe("presence over time in the export", { skip }, () => {
     const text = await pdfTextAndPicture(await reportPage.pdf({ format: "A4" }), "presence-report");
     for (const expected of [
       "Feststellungen der Beschlussfähigkeit",
-      "Erforderlich",
-      "TOP 1 Eröffnung",
-      "TOP 5 Satzungsänderung",
-      "nicht beschlussfähig",
+      // the findings' rows: label, present, required (and the first one's verdict)
+      "TOP 1 Eröffnung 2 2 beschlussfähig",
+      "TOP 5 Satzungsänderung 1 2",
       "Anwesenheitsverlauf",
     ]) {
       assert.ok(compact(text).includes(compact(expected)), `report shows ${expected}\n${text}`);
