@@ -28,11 +28,25 @@ const EVENT: EventRow = {
   delete_at: null,
 };
 
-function renderDialog(event: EventRow, present = 0) {
+const FINDING = {
+  id: "f1",
+  source: "door",
+  found_at: "2026-03-22T18:42:05Z",
+  label: "TOP 1 Eröffnung",
+  present: 21,
+  required: 21,
+  reached: true,
+  weight_full: 20,
+  weight_partial: 0.5,
+  weight_none: 0,
+  annotation: "Einstimmig",
+};
+
+function renderDialog(event: EventRow, present = 0, findings: unknown[] = []) {
   const { client } = createFakeBackend((query) => ({
     data:
       query.table === "quorum_findings"
-        ? []
+        ? findings
         : Array.from({ length: present }, () => ({ is_present: true })),
   }));
   render(
@@ -103,6 +117,23 @@ describe("event detail dialog", () => {
     renderDialog({ ...EVENT, member_count: 4, quorum_plus_one: false }, 3);
     await screen.findByText("✅ Quorum erreicht!");
     expect(screen.getByTestId("quorum-bar").style.width).toBe("100%");
+  });
+
+  it("lists the findings of a finished meeting with their remarks, and none for a planned one", async () => {
+    renderDialog({ ...EVENT, status: "finished" }, 0, [FINDING]);
+    const finding = await screen.findByTestId("finding");
+    expect(finding).toHaveTextContent("1. 19:42:05 Uhr");
+    expect(finding).toHaveTextContent(
+      "21 anwesend · 21 erforderlich · Vollstimmrecht 20 · Teilstimmrecht 0,5",
+    );
+    expect(finding).toHaveTextContent("Anmerkung: Einstimmig");
+    expect(screen.queryByRole("button", { name: /Beschlussfähigkeit feststellen/ })).toBeNull();
+  });
+
+  it("has no presence over time before the meeting starts", () => {
+    renderDialog({ ...EVENT, status: "planned" });
+    expect(screen.queryByRole("region", { name: "Beschlussfähigkeit" })).toBeNull();
+    expect(screen.queryByRole("region", { name: "Anwesenheit zu einem Zeitpunkt" })).toBeNull();
   });
 
   it("masks the codes until they are shown", async () => {

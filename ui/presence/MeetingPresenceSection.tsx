@@ -49,7 +49,11 @@ export function MeetingPresenceSection({ event }: Props) {
           <RecordFindingButton
             look="office"
             record={(label) => recordFinding(client, event.id, label)}
-            onRecorded={(finding) => setFindings((list) => [...(list ?? []), finding])}
+            onRecorded={(finding) => {
+              setFindings((list) => [...(list ?? []), finding]);
+              // the door may have recorded findings meanwhile
+              void load();
+            }}
           />
         )}
         {loadError && (
