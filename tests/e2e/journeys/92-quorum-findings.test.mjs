@@ -53,7 +53,7 @@ describe("quorum findings and presence at a time", { skip }, () => {
     event = await addEvent(org, { name: NAME, status: "running", memberCount: 4 });
   });
 
-  it("records two findings at the door and one in the dialog, which lists and annotates them", async () => {
+  it("records two findings at the door and one in the dialog, which lists and annotates them; a finished meeting refuses in German", async () => {
     const door = await windows.open();
     await openKiosk(door.page, event.codes);
     const doorFindings = door.page.getByRole("region", { name: "Beschlussfähigkeit" });
@@ -108,6 +108,22 @@ describe("quorum findings and presence at a time", { skip }, () => {
       },
       { label: null, present: 2, annotation: null },
     ]);
+
+    // a meeting finished elsewhere meanwhile: the refusal reads in German, the label stays
+    await sqlJson(
+      `update public.events set status = 'finished', is_active = false, finished_at = now()
+        where id = :'id' returning to_json(id)`,
+      { id: event.id },
+    );
+    await dialog.getByRole("button", { name: "⚖️ Beschlussfähigkeit feststellen" }).click();
+    await dialog.getByLabel("Anlass (optional)").fill("TOP 9 Verschiedenes");
+    await dialog.getByRole("button", { name: "Jetzt feststellen" }).click();
+    await dialog
+      .getByRole("alert")
+      .filter({ hasText: "Die Veranstaltung läuft nicht mehr." })
+      .waitFor();
+    assert.equal(await dialog.getByLabel("Anlass (optional)").inputValue(), "TOP 9 Verschiedenes");
+    assert.equal(await dialog.getByTestId("finding").count(), 3);
     assert.deepEqual(office.problems, []);
   });
 
