@@ -262,12 +262,13 @@ bool LocalBackend::run_start(int port, bool clear_first, bool seed) {
     if (clear_first) run_backend_tool({tool, "down", dir}, paths_.gateway.string(), remember);
     std::vector<std::string> args{tool, "up", dir, "--port", std::to_string(port)};
     if (seed) args.push_back("--seed-demo");
-    const int status = run_backend_tool(args, paths_.gateway.string(), [&](const std::string& line) {
-        remember(line);
-        for (const auto& step : kSteps)
-            if (line.rfind(step.starts_with, 0) == 0)
-                publish({LocalBackendStatus::State::starting, step.step, 5, step.text, "", ""});
-    });
+    const int status =
+        run_backend_tool(args, paths_.gateway.string(), [&](const std::string& line) {
+            remember(line);
+            for (const auto& step : kSteps)
+                if (line.rfind(step.starts_with, 0) == 0)
+                    publish({LocalBackendStatus::State::starting, step.step, 5, step.text, "", ""});
+        });
     if (status == 0 && try_reuse()) {
         publish(this->status());
         return true;
@@ -310,9 +311,11 @@ std::string LocalBackend::while_stopped(const std::function<std::string()>& work
         return "Tessaro ist noch in einem anderen Fenster geöffnet. Schließe es zuerst.";
     }
     const auto colon = before.url.rfind(':');
-    const int port = colon == std::string::npos ? kPreferredPort : std::atoi(&before.url[colon + 1]);
+    const int port =
+        colon == std::string::npos ? kPreferredPort : std::atoi(&before.url[colon + 1]);
     progress("Lokale Datenbank wird angehalten");
-    publish({LocalBackendStatus::State::starting, 1, 5, "Lokale Datenbank wird angehalten", "", ""});
+    publish(
+        {LocalBackendStatus::State::starting, 1, 5, "Lokale Datenbank wird angehalten", "", ""});
     run_backend_tool({paths_.tool.string(), "down", paths_.data_dir.string()},
                      paths_.gateway.string(), [](const std::string&) {});
     auto problem = work();

@@ -111,9 +111,8 @@ host::BackupOutcome LocalBackups::write(const std::filesystem::path& file) {
     const auto when = now();
     if (backend_.status().state != LocalBackendStatus::State::ready)
         return {"Die lokale Datenbank läuft gerade nicht.", file, when.iso};
-    const auto run =
-        run_cluster_tool({cluster_tool_.string(), "backup", backend_.cluster_dir().string(),
-                          file.string()});
+    const auto run = run_cluster_tool(
+        {cluster_tool_.string(), "backup", backend_.cluster_dir().string(), file.string()});
     if (run.status == 0) return {"", file, when.iso};
     auto message = tool_message(run.last_line, file);
     if (message.empty()) message = "Die Sicherung konnte nicht geschrieben werden.";
@@ -130,7 +129,8 @@ host::BackupOutcome LocalBackups::create(const std::filesystem::path& folder) {
     if (!outcome.problem.empty())
         outcome.problem += " Prüfe bitte, ob du in den Ordner „" + folder.filename().string() +
                            "“ schreiben darfst und genug Platz frei ist.";
-    remember(outcome, "");
+    // The screen shows a failure at once; the record keeps what the next start must tell.
+    if (outcome.problem.empty()) remember(outcome, "");
     return outcome;
 }
 
@@ -154,8 +154,9 @@ host::BackupOutcome LocalBackups::restore(const std::filesystem::path& file,
                 {cluster_tool_.string(), "restore", cluster.string(), file.string()});
             if (run.status == 0) return std::string();
             const auto message = tool_message(run.last_line, file);
-            return message.empty() ? std::string("Die Sicherung wurde nicht eingespielt; die "
-                                                 "bisherigen Daten sind unverändert.")
+            return message.empty() ? std::string(
+                                         "Die Sicherung wurde nicht eingespielt; die "
+                                         "bisherigen Daten sind unverändert.")
                                    : message;
         },
         progress);

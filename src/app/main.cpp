@@ -176,10 +176,9 @@ int main(int argc, char** argv) {
     const auto emit = [&window](const std::string& event, const nlohmann::json& payload) {
         window->emit(event, payload);
     };
-    app::LocalBackups backups(options.data_dir,
-                              local_paths.tool.parent_path() / "cluster" / "tessaro-cluster",
-                              connections.local_backend(),
-                              [&connections] { return connections.is_local(); });
+    app::LocalBackups backups(
+        options.data_dir, local_paths.tool.parent_path() / "cluster" / "tessaro-cluster",
+        connections.local_backend(), [&connections] { return connections.is_local(); });
     host::BackupCommands backup_commands(backups, emit);
     host::CommandTable commands(*cards, *listener, emit, &backup_commands);
     const int status = window->run(commands);

@@ -85,13 +85,15 @@ CommandOutcome BackupCommands::call(const std::string& name, const nlohmann::jso
         return refused("Befehl " + name + ": erwartet keine Argumente");
     }
     if (!service_.local())
-        return refused("Sicherungen gibt es nur für die lokale Datenbank; bei einem Server "
-                       "kümmert sich dessen Anbieter darum.");
+        return refused(
+            "Sicherungen gibt es nur für die lokale Datenbank; bei einem Server "
+            "kümmert sich dessen Anbieter darum.");
 
     BusyGuard busy(busy_);
     if (!busy.taken())
-        return answered(failed("Es läuft bereits eine Sicherung oder Wiederherstellung. Warte "
-                               "bitte, bis sie fertig ist."));
+        return answered(
+            failed("Es läuft bereits eine Sicherung oder Wiederherstellung. Warte "
+                   "bitte, bis sie fertig ist."));
     if (name == "create_backup") return answered(create());
     if (name == "choose_backup_file") return answered(choose());
     return answered(restore(choice));
@@ -131,8 +133,9 @@ nlohmann::ordered_json BackupCommands::restore(const std::string& choice) {
         std::lock_guard lock(mutex_);
         // A choice is used once: a second restore asks the user again.
         if (choice_token_.empty() || choice != choice_token_)
-            return failed("Diese Sicherung ist nicht mehr ausgewählt. Wähle die Datei bitte "
-                          "noch einmal aus.");
+            return failed(
+                "Diese Sicherung ist nicht mehr ausgewählt. Wähle die Datei bitte "
+                "noch einmal aus.");
         file = chosen_file_;
         choice_token_.clear();
         chosen_file_.clear();

@@ -50,14 +50,13 @@ BackupRecord with_failure(BackupRecord record, std::string time, std::string mes
 nlohmann::ordered_json backup_status_json(const BackupRecord& record, bool local) {
     nlohmann::ordered_json status;
     status["local"] = local;
-    status["last"] = record.last_time.empty()
-                         ? nlohmann::ordered_json(nullptr)
-                         : nlohmann::ordered_json{{"time", record.last_time},
-                                                  {"file", record.last_file}};
-    status["failure"] = record.failure.empty()
-                            ? nlohmann::ordered_json(nullptr)
-                            : nlohmann::ordered_json{{"time", record.failure_time},
-                                                     {"message", record.failure}};
+    status["last"] = record.last_time.empty() ? nlohmann::ordered_json(nullptr)
+                                              : nlohmann::ordered_json{{"time", record.last_time},
+                                                                       {"file", record.last_file}};
+    status["failure"] =
+        record.failure.empty()
+            ? nlohmann::ordered_json(nullptr)
+            : nlohmann::ordered_json{{"time", record.failure_time}, {"message", record.failure}};
     return status;
 }
 

@@ -36,7 +36,8 @@ struct Rotation {
 // have a backup, not by the calendar, so weeks without use never empty the
 // folder; a name dated after `today` (a clock that was wrong) is kept and
 // takes no place.
-Rotation plan_rotation(const std::vector<std::string>& names, Day today, RotationPolicy policy = {});
+Rotation plan_rotation(const std::vector<std::string>& names, Day today,
+                       RotationPolicy policy = {});
 
 // The name of a backup the user asked for, from the local time it was made:
 // "Tessaro-Sicherung_2026-12-16_2105.dump".

@@ -5,16 +5,18 @@
 #include "host/backup_rotation.h"
 
 using namespace tessaro::host;
-using namespace std::chrono;
 
 namespace {
 
-Day day(int y, unsigned m, unsigned d) { return Day{year{y}, month{m}, std::chrono::day{d}}; }
+Day on(int y, unsigned m, unsigned d) {
+    return Day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+}
 
 // Daily backups from `first` to `last` (inclusive), oldest first.
 std::vector<std::string> every_day(Day first, Day last) {
     std::vector<std::string> names;
-    for (auto d = sys_days{first}; d <= sys_days{last}; d += days{1})
+    for (auto d = std::chrono::sys_days{first}; d <= std::chrono::sys_days{last};
+         d += std::chrono::days{1})
         names.push_back(daily_backup_name(Day{d}));
     return names;
 }
@@ -22,17 +24,17 @@ std::vector<std::string> every_day(Day first, Day last) {
 }  // namespace
 
 TEST(BackupRotation, NamesCarryTheirDay) {
-    EXPECT_EQ(daily_backup_name(day(2026, 12, 6)), "tessaro-2026-12-06.dump");
-    EXPECT_EQ(day_of_daily_backup("tessaro-2026-12-06.dump"), day(2026, 12, 6));
-    for (const char* other : {"tessaro-2026-12-06.dump.partial", "tessaro-2026-02-30.dump",
-                              "tessaro-2026-1-06.dump", "Tessaro-2026-12-06.dump",
-                              "tessaro-2026-12-0x.dump", "last.json",
-                              "Tessaro-Sicherung_2026-12-06_2105.dump", ""})
+    EXPECT_EQ(daily_backup_name(on(2026, 12, 6)), "tessaro-2026-12-06.dump");
+    EXPECT_EQ(day_of_daily_backup("tessaro-2026-12-06.dump"), on(2026, 12, 6));
+    for (const char* other :
+         {"tessaro-2026-12-06.dump.partial", "tessaro-2026-02-30.dump", "tessaro-2026-1-06.dump",
+          "Tessaro-2026-12-06.dump", "tessaro-2026-12-0x.dump", "last.json",
+          "Tessaro-Sicherung_2026-12-06_2105.dump", ""})
         EXPECT_EQ(day_of_daily_backup(other), std::nullopt) << other;
 }
 
 TEST(BackupRotation, OneAutomaticBackupADay) {
-    const auto today = day(2026, 12, 16);
+    const auto today = on(2026, 12, 16);
     EXPECT_TRUE(daily_backup_due({}, today));
     EXPECT_TRUE(daily_backup_due({"tessaro-2026-12-15.dump", "last.json"}, today));
     EXPECT_TRUE(daily_backup_due({"tessaro-2026-12-16.dump.partial"}, today));
@@ -47,16 +49,16 @@ TEST(BackupRotation, KeepsSevenDaysAndFourWeeks) {
         std::vector<std::string> keep;
     };
     // 2026-12-16 is a Wednesday; its week began on Monday 2026-12-14.
-    const auto today = day(2026, 12, 16);
+    const auto today = on(2026, 12, 16);
     const std::vector<Case> cases{
         {"nothing yet", {}, today, {}},
         {"fewer than seven days keep everything",
-         every_day(day(2026, 12, 12), today),
+         every_day(on(2026, 12, 12), today),
          today,
          {"tessaro-2026-12-16.dump", "tessaro-2026-12-15.dump", "tessaro-2026-12-14.dump",
           "tessaro-2026-12-13.dump", "tessaro-2026-12-12.dump"}},
         {"a month of daily use: the last seven days and the newest of four weeks",
-         every_day(day(2026, 11, 16), today),
+         every_day(on(2026, 11, 16), today),
          today,
          {"tessaro-2026-12-16.dump", "tessaro-2026-12-15.dump", "tessaro-2026-12-14.dump",
           "tessaro-2026-12-13.dump", "tessaro-2026-12-12.dump", "tessaro-2026-12-11.dump",
@@ -74,15 +76,15 @@ TEST(BackupRotation, KeepsSevenDaysAndFourWeeks) {
          today,
          {"tessaro-2026-12-16.dump"}},
         {"a backup dated after today is kept and takes no place",
-         every_day(day(2026, 12, 1), day(2026, 12, 20)),
+         every_day(on(2026, 12, 1), on(2026, 12, 20)),
          today,
          {"tessaro-2026-12-20.dump", "tessaro-2026-12-19.dump", "tessaro-2026-12-18.dump",
           "tessaro-2026-12-17.dump", "tessaro-2026-12-16.dump", "tessaro-2026-12-15.dump",
           "tessaro-2026-12-14.dump", "tessaro-2026-12-13.dump", "tessaro-2026-12-12.dump",
           "tessaro-2026-12-11.dump", "tessaro-2026-12-10.dump", "tessaro-2026-12-06.dump"}},
         {"a year's turn keeps its weeks apart",
-         every_day(day(2026, 12, 20), day(2027, 1, 2)),
-         day(2027, 1, 2),
+         every_day(on(2026, 12, 20), on(2027, 1, 2)),
+         on(2027, 1, 2),
          {"tessaro-2027-01-02.dump", "tessaro-2027-01-01.dump", "tessaro-2026-12-31.dump",
           "tessaro-2026-12-30.dump", "tessaro-2026-12-29.dump", "tessaro-2026-12-28.dump",
           "tessaro-2026-12-27.dump", "tessaro-2026-12-20.dump"}},

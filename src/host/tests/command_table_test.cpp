@@ -89,9 +89,8 @@ struct BackupFixture {
     CountingListener listener;
     FakeBackups service;
     std::vector<std::pair<std::string, json>> events;
-    host::BackupCommands backups{service, [this](const std::string& e, const json& p) {
-                                     events.emplace_back(e, p);
-                                 }};
+    host::BackupCommands backups{
+        service, [this](const std::string& e, const json& p) { events.emplace_back(e, p); }};
     host::CommandTable table{cards, listener, [](const std::string&, const json&) {}, &backups};
 };
 
@@ -240,7 +239,11 @@ TEST(CommandTable, BackupCommandsTakeNoPathFromThePage) {
          false,
          {},
          "Befehl choose_backup_file: erwartet keine Argumente"},
-        {"restore_backup", json::object(), false, {}, "Befehl restore_backup: Argument choice fehlt"},
+        {"restore_backup",
+         json::object(),
+         false,
+         {},
+         "Befehl restore_backup: Argument choice fehlt"},
         {"restore_backup",
          json{{"choice", 7}},
          false,
@@ -273,10 +276,10 @@ TEST(CommandTable, BackupsAreForTheLocalBackendOnly) {
     BackupFixture f;
     f.service.is_local = false;
     EXPECT_EQ(f.table.call("backup_status", nullptr).answer["local"], false);
-    for (const auto& [name, args] : std::vector<std::pair<std::string, json>>{
-             {"create_backup", json::object()},
-             {"choose_backup_file", json::object()},
-             {"restore_backup", json{{"choice", "abc"}}}}) {
+    for (const auto& [name, args] :
+         std::vector<std::pair<std::string, json>>{{"create_backup", json::object()},
+                                                   {"choose_backup_file", json::object()},
+                                                   {"restore_backup", json{{"choice", "abc"}}}}) {
         const auto outcome = f.table.call(name, args);
         EXPECT_FALSE(outcome.accepted) << name;
         EXPECT_EQ(outcome.error,
@@ -297,7 +300,7 @@ TEST(CommandTable, RestoresOnlyTheCheckedChoiceAndOnlyOnce) {
     EXPECT_EQ(f.table.call("restore_backup", json{{"choice", token + "0"}}).answer["state"],
               "failed");
     const auto restored = f.table.call("restore_backup", json{{"choice", token}}).answer;
-    EXPECT_EQ(restored, json({{"state", "restored"}, {"name", "alt.dump"}}));
+    EXPECT_EQ(restored.dump(), R"({"state":"restored","name":"alt.dump"})");
     EXPECT_EQ(f.table.call("restore_backup", json{{"choice", token}}).answer["state"], "failed");
     EXPECT_EQ(f.service.calls, (std::vector<std::string>{"choose_file", "check:/home/ute/alt.dump",
                                                          "restore:/home/ute/alt.dump"}));
@@ -310,19 +313,20 @@ TEST(CommandTable, ARefusedOrCancelledChoiceRestoresNothing) {
     BackupFixture f;
     const auto first = f.table.call("choose_backup_file", nullptr).answer;
     f.service.refusal = "„kaputt.dump“ ist keine Tessaro-Sicherung.";
-    EXPECT_EQ(f.table.call("choose_backup_file", nullptr).answer,
-              json({{"state", "refused"},
-                    {"name", "alt.dump"},
-                    {"message", "„kaputt.dump“ ist keine Tessaro-Sicherung."}}));
+    EXPECT_EQ(f.table.call("choose_backup_file", nullptr).answer.dump(),
+              R"({"state":"refused","name":"alt.dump",)"
+              R"("message":"„kaputt.dump“ ist keine Tessaro-Sicherung."})");
     // A new choice replaces the earlier one, even when it is refused.
     EXPECT_EQ(f.table.call("restore_backup", json{{"choice", first["choice"]}}).answer["state"],
               "failed");
 
     f.service.file.reset();
     f.service.folder.reset();
-    EXPECT_EQ(f.table.call("choose_backup_file", nullptr).answer, json({{"state", "cancelled"}}));
-    EXPECT_EQ(f.table.call("create_backup", nullptr).answer, json({{"state", "cancelled"}}));
-    for (const auto& call : f.service.calls) EXPECT_EQ(call.rfind("restore:", 0), std::string::npos);
+    EXPECT_EQ(f.table.call("choose_backup_file", nullptr).answer.dump(),
+              R"({"state":"cancelled"})");
+    EXPECT_EQ(f.table.call("create_backup", nullptr).answer.dump(), R"({"state":"cancelled"})");
+    for (const auto& call : f.service.calls)
+        EXPECT_EQ(call.rfind("restore:", 0), std::string::npos);
     EXPECT_EQ(std::count(f.service.calls.begin(), f.service.calls.end(), "choose_folder"), 1);
 }
 

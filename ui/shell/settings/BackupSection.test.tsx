@@ -57,7 +57,7 @@ describe("backup section", { timeout: 20_000 }, () => {
     await userEvent.click(screen.getByRole("button", { name: "Sicherung erstellen" }));
     expect(screen.getByRole("status")).toHaveTextContent("Sicherung wird erstellt…");
     expect(screen.getByRole("button", { name: "Sicherung wiederherstellen" })).toBeDisabled();
-    await act(async () =>
+    act(() =>
       finish({
         state: "saved",
         file: "/media/stick/Tessaro-Sicherung_2026-12-16_2105.dump",
@@ -118,7 +118,7 @@ describe("backup section", { timeout: 20_000 }, () => {
     expect(screen.getByRole("status")).toHaveTextContent("Lokale Datenbank wird wieder gestartet");
     expect(reloaded).not.toHaveBeenCalled();
 
-    await act(async () => finish({ state: "restored", name: "alt.dump" }));
+    act(() => finish({ state: "restored", name: "alt.dump" }));
     await waitFor(() => expect(reloaded).toHaveBeenCalledTimes(1));
     expect(screen.getByText(/wiederhergestellt/)).toHaveTextContent(
       "Sicherung „alt.dump“ wiederhergestellt.",

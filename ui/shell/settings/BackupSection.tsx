@@ -54,8 +54,15 @@ export function BackupSection({
 
   useEffect(() => {
     if (mode !== "local") return;
-    void loadStatus();
     let active = true;
+    host.backupStatus().then(
+      (next) => {
+        if (active) setStatus(next);
+      },
+      (failure: unknown) => {
+        if (active) setError(errorText(failure));
+      },
+    );
     let stop: (() => Promise<void>) | null = null;
     void listenHost("backup-progress", (payload) => {
       const text = (payload as { text?: unknown } | null)?.text;
@@ -68,7 +75,7 @@ export function BackupSection({
       active = false;
       void stop?.();
     };
-  }, [mode, loadStatus]);
+  }, [mode]);
 
   const start = (what: Exclude<Busy, null>) => {
     setBusy(what);
