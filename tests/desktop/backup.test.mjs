@@ -12,8 +12,10 @@ import {
   chownSync,
   existsSync,
   mkdirSync,
+  mkdtempSync,
   readdirSync,
   readFileSync,
+  rmSync,
   statSync,
   writeFileSync,
 } from "node:fs";
@@ -25,7 +27,8 @@ import { WebDriverSession } from "./webdriver.mjs";
 const root = process.env.TESSARO_ROOT;
 const asRoot = process.getuid() === 0;
 const user = asRoot ? "tessaro-desktop" : null;
-const home = join(process.env.TESSARO_DESKTOP_WORK, "backup-home");
+// Short, like a real home: the restore's staging cluster keeps its socket below it.
+const home = mkdtempSync("/tmp/tessaro-backup-");
 const dataDir = join(home, ".local/share/com.veska.tessaro");
 const backendDir = join(dataDir, "backend");
 const chosenFolder = join(home, "Sicherungen");
@@ -207,6 +210,7 @@ after(async () => {
   // Whatever went wrong above, no backend outlives the test.
   if (existsSync(join(backendDir, "backend.env")))
     runToEnd(join(root, "backend/local-backend.sh"), ["down", backendDir]);
+  rmSync(home, { recursive: true, force: true });
 });
 
 test("a backup from the settings brings a deleted member back", async () => {
@@ -258,7 +262,13 @@ test("a backup from the settings brings a deleted member back", async () => {
         .catch(() => false),
     "the settings on the restored register",
     180000,
-  );
+  ).catch(async (error) => {
+    const logs = ["db/restore.log", "gateway.log"].map((f) => join(backendDir, f));
+    for (const log of logs.filter((f) => existsSync(f)))
+      console.log(`--- ${log}\n${readFileSync(log, "utf8").slice(-3000)}`);
+    console.log(`--- the window\n${await pageText().catch(() => "")}`);
+    throw error;
+  });
   assert.equal(register(), before, "the deleted member is back");
   assert.ok(
     existsSync(join(backendDir, "db/pgdata.before-restore/PG_VERSION")),
