@@ -22,8 +22,10 @@ const BUSY_TEXT: Record<Exclude<Busy, null>, string> = {
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-/** Reloads the window on the restored register. */
-const reloadWindow = () => window.location.reload();
+/** Reloads the window on the restored register, once the success could be read. */
+const reloadWindow = () => {
+  window.setTimeout(() => window.location.reload(), 1500);
+};
 
 /**
  * Backups of the register the program keeps itself: written on request into a folder the
