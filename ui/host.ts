@@ -32,6 +32,30 @@ export interface LocalBackendStatus {
   text: string;
 }
 
+/** What the settings show of the local register's backups. */
+export interface BackupStatus {
+  /** Backups exist only for the program's own backend. */
+  local: boolean;
+  last: { time: string; file: string } | null;
+  /** The newest attempt failed (the automatic one at the end of a session, say). */
+  failure: { time: string; message: string } | null;
+}
+
+export type BackupCreated =
+  | { state: "cancelled" }
+  | { state: "saved"; file: string; name: string; time: string }
+  | { state: "failed"; message: string };
+
+/** The backup file the user chose in the host's dialog, checked before anything changes. */
+export type BackupChoice =
+  | { state: "cancelled" }
+  | { state: "refused"; name: string; message: string }
+  | { state: "chosen"; name: string; choice: string }
+  | { state: "failed"; message: string };
+
+export type BackupRestored =
+  { state: "restored"; name: string } | { state: "failed"; message: string };
+
 export type Unlisten = () => Promise<void> | void;
 
 export interface HostBridge {
@@ -50,6 +74,10 @@ interface Commands {
   check_connection: { args: BackendConnection; answer: ConnectionCheck };
   save_connection: { args: BackendConnection; answer: null };
   local_backend_status: { args: undefined; answer: LocalBackendStatus };
+  backup_status: { args: undefined; answer: BackupStatus };
+  create_backup: { args: undefined; answer: BackupCreated };
+  choose_backup_file: { args: undefined; answer: BackupChoice };
+  restore_backup: { args: { choice: string }; answer: BackupRestored };
 }
 
 export type CommandName = keyof Commands;
@@ -144,6 +172,13 @@ export const host = {
   /** The host writes the setting and loads the page afresh on the new connection. */
   saveConnection: (connection: BackendConnection) => invokeHost("save_connection", connection),
   localBackendStatus: () => invokeHost("local_backend_status"),
+  backupStatus: () => invokeHost("backup_status"),
+  /** The host asks for the folder; the file's name is its own. */
+  createBackup: () => invokeHost("create_backup"),
+  /** The host asks for the file and checks it; nothing is restored yet. */
+  chooseBackupFile: () => invokeHost("choose_backup_file"),
+  /** Replaces the register with the checked choice; the backend restarts meanwhile. */
+  restoreBackup: (choice: string) => invokeHost("restore_backup", { choice }),
 };
 
 /** Follows the start of the program's own backend. */

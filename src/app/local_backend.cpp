@@ -4,10 +4,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,9 +15,8 @@
 #include <sstream>
 #include <vector>
 
+#include "app/tool_run.h"
 #include "host/local_backend_plan.h"
-
-extern char** environ;
 
 namespace tessaro::app {
 namespace {
@@ -130,50 +127,9 @@ private:
 };
 
 // Runs the backend tool, passing each line it prints to `line`; returns its exit status.
-int run_tool(const std::vector<std::string>& args, const std::string& gateway,
-             const std::function<void(const std::string&)>& line) {
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "TESSARO_BACKEND_BIN=", 20) != 0) env_text.emplace_back(*e);
-    env_text.push_back("TESSARO_BACKEND_BIN=" + gateway);
-    std::vector<char*> envp, argv;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arg_text(args);
-    for (auto& a : arg_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    if (spawned != 0) {
-        ::close(pipe_fds[0]);
-        line("Programm nicht ausführbar: " + args[0]);
-        return -1;
-    }
-    std::string pending;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-        pending.append(buffer, static_cast<size_t>(n));
-        for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-            line(pending.substr(0, nl));
-            pending.erase(0, nl + 1);
-        }
-    }
-    if (!pending.empty()) line(pending);
-    ::close(pipe_fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int run_backend_tool(const std::vector<std::string>& args, const std::string& gateway,
+                     const std::function<void(const std::string&)>& line) {
+    return run_tool(args, {{"TESSARO_BACKEND_BIN", gateway}}, line);
 }
 
 struct Step {
@@ -288,51 +244,96 @@ void LocalBackend::begin(std::function<void(const LocalBackendStatus&)> changed)
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
             }
-            run_start(plan.port, true);
+            run_start(plan.port, true, paths_.seed_demo);
             return;
         }
-        run_start(plan.port, plan.action == host::LocalBackendAction::clear_stale_then_start);
+        run_start(plan.port, plan.action == host::LocalBackendAction::clear_stale_then_start,
+                  paths_.seed_demo);
     });
 }
 
-void LocalBackend::run_start(int port, bool clear_first) {
+bool LocalBackend::run_start(int port, bool clear_first, bool seed) {
     const auto tool = paths_.tool.string();
     const auto dir = paths_.data_dir.string();
     std::string last_line;
     const auto remember = [&last_line](const std::string& line) {
         if (!line.empty()) last_line = line;
     };
-    if (clear_first) run_tool({tool, "down", dir}, paths_.gateway.string(), remember);
+    if (clear_first) run_backend_tool({tool, "down", dir}, paths_.gateway.string(), remember);
     std::vector<std::string> args{tool, "up", dir, "--port", std::to_string(port)};
-    if (paths_.seed_demo) args.push_back("--seed-demo");
-    const int status = run_tool(args, paths_.gateway.string(), [&](const std::string& line) {
-        remember(line);
-        for (const auto& step : kSteps)
-            if (line.rfind(step.starts_with, 0) == 0)
-                publish({LocalBackendStatus::State::starting, step.step, 5, step.text, "", ""});
-    });
+    if (seed) args.push_back("--seed-demo");
+    const int status =
+        run_backend_tool(args, paths_.gateway.string(), [&](const std::string& line) {
+            remember(line);
+            for (const auto& step : kSteps)
+                if (line.rfind(step.starts_with, 0) == 0)
+                    publish({LocalBackendStatus::State::starting, step.step, 5, step.text, "", ""});
+        });
     if (status == 0 && try_reuse()) {
         publish(this->status());
-        return;
+        return true;
     }
     // The tool's last line says what went wrong, in German.
     const auto prefix = std::string("local-backend: ");
     if (last_line.rfind(prefix, 0) == 0) last_line.erase(0, prefix.size());
     publish({LocalBackendStatus::State::failed, 0, 5,
              "Die lokale Datenbank konnte nicht gestartet werden: " + last_line, "", ""});
+    return false;
 }
 
-void LocalBackend::release() {
+void LocalBackend::release(const std::function<void()>& before_stop) {
+    std::lock_guard exclusive(exclusive_);
     if (released_) return;
     released_ = true;
     if (worker_.joinable()) worker_.join();
     if (users_fd_ < 0) return;
     if (::flock(users_fd_, LOCK_EX | LOCK_NB) == 0) {
-        run_tool({paths_.tool.string(), "down", paths_.data_dir.string()}, paths_.gateway.string(),
-                 [](const std::string&) {});
+        if (before_stop && status().state == LocalBackendStatus::State::ready) before_stop();
+        run_backend_tool({paths_.tool.string(), "down", paths_.data_dir.string()},
+                         paths_.gateway.string(), [](const std::string&) {});
     }
     ::close(users_fd_);
     users_fd_ = -1;
+}
+
+std::string LocalBackend::while_stopped(const std::function<std::string()>& work,
+                                        const std::function<void(const std::string&)>& progress) {
+    std::lock_guard exclusive(exclusive_);
+    if (released_) return "Tessaro wird gerade beendet.";
+    const auto before = status();
+    if (before.state != LocalBackendStatus::State::ready)
+        return "Die lokale Datenbank läuft gerade nicht. Warte bitte, bis sie gestartet ist.";
+    if (worker_.joinable()) worker_.join();
+    // No other instance may start the backend meanwhile, nor still be using it.
+    FileLock starting(paths_.data_dir / "start.lock", LOCK_EX);
+    if (users_fd_ < 0 || ::flock(users_fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (users_fd_ >= 0) ::flock(users_fd_, LOCK_SH);
+        return "Tessaro ist noch in einem anderen Fenster geöffnet. Schließe es zuerst.";
+    }
+    const auto colon = before.url.rfind(':');
+    const int port =
+        colon == std::string::npos ? kPreferredPort : std::atoi(&before.url[colon + 1]);
+    progress("Lokale Datenbank wird angehalten");
+    publish(
+        {LocalBackendStatus::State::starting, 1, 5, "Lokale Datenbank wird angehalten", "", ""});
+    run_backend_tool({paths_.tool.string(), "down", paths_.data_dir.string()},
+                     paths_.gateway.string(), [](const std::string&) {});
+    auto problem = work();
+    progress("Lokale Datenbank wird wieder gestartet");
+    const bool started = run_start(port, false, false);
+    ::flock(users_fd_, LOCK_SH);
+    if (!started) problem += (problem.empty() ? "" : " ") + status().text;
+    return problem;
+}
+
+std::filesystem::path LocalBackend::cluster_dir() const {
+    const auto env = read_env_file(paths_.data_dir / "backend.env");
+    if (env.count("DB_DIR") && !env.at("DB_DIR").empty()) return env.at("DB_DIR");
+    // The tool keeps a cluster it could not place in the data folder elsewhere.
+    auto elsewhere = read_text(paths_.data_dir / "db-path");
+    while (!elsewhere.empty() && (elsewhere.back() == '\n' || elsewhere.back() == '\r'))
+        elsewhere.pop_back();
+    return elsewhere.empty() ? paths_.data_dir / "db" : std::filesystem::path(elsewhere);
 }
 
 }  // namespace tessaro::app

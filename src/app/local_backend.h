@@ -44,17 +44,30 @@ public:
     // (called on that thread).
     void begin(std::function<void(const LocalBackendStatus&)> changed);
     LocalBackendStatus status() const;
-    // Stops the backend when no other instance uses it.
-    void release();
+    // Stops the backend when no other instance uses it; `before_stop` runs just
+    // before that, while it still answers.
+    void release(const std::function<void()>& before_stop = {});
+
+    // Stops the backend, runs `work` and starts the backend again on its port;
+    // refused while another instance uses it. Returns "" or the German reason:
+    // the work's own, or why the backend did not come back.
+    std::string while_stopped(const std::function<std::string()>& work,
+                              const std::function<void(const std::string&)>& progress);
+
+    // Where the backend's PostgreSQL cluster lives.
+    std::filesystem::path cluster_dir() const;
 
 private:
-    void run_start(int port, bool clear_first);
+    // True once the backend answers.
+    bool run_start(int port, bool clear_first, bool seed);
     void publish(LocalBackendStatus status);
     bool try_reuse();
 
     LocalBackendPaths paths_;
     std::function<void(const LocalBackendStatus&)> changed_;
     mutable std::mutex mutex_;
+    // Held while the backend is stopped on purpose (restore, release).
+    std::mutex exclusive_;
     LocalBackendStatus status_;
     std::thread worker_;
     int users_fd_ = -1;

@@ -11,6 +11,8 @@
 
 #include "app/app_config.h"
 #include "app/local_backend.h"
+#include "app/local_backups.h"
+#include "host/backup_commands.h"
 #include "host/command_table.h"
 #include "host/connection_setting.h"
 #include "nfc/pcsc_factory.h"
@@ -94,9 +96,13 @@ public:
         return local_.status().to_json();
     }
 
-    void release() {
-        if (local_begun_) local_.release();
+    // `before_stop` runs when this was the last instance using the local backend.
+    void release(const std::function<void()>& before_stop) {
+        if (local_begun_) local_.release(before_stop);
     }
+
+    bool is_local() const { return setting().mode == tessaro::host::Connection::Mode::local; }
+    tessaro::app::LocalBackend& local_backend() { return local_; }
 
 private:
     tessaro::host::Connection setting() const {
@@ -167,13 +173,17 @@ int main(int argc, char** argv) {
         window->emit("local-backend", status.to_json());
         if (status.state == app::LocalBackendStatus::State::ready) window->connection_changed();
     });
-    host::CommandTable commands(*cards, *listener,
-                                [&window](const std::string& event, const nlohmann::json& payload) {
-                                    window->emit(event, payload);
-                                });
+    const auto emit = [&window](const std::string& event, const nlohmann::json& payload) {
+        window->emit(event, payload);
+    };
+    app::LocalBackups backups(
+        options.data_dir, local_paths.tool.parent_path() / "cluster" / "tessaro-cluster",
+        connections.local_backend(), [&connections] { return connections.is_local(); });
+    host::BackupCommands backup_commands(backups, emit);
+    host::CommandTable commands(*cards, *listener, emit, &backup_commands);
     const int status = window->run(commands);
-    // The last window to close stops the local backend.
-    connections.release();
+    // The last window to close backs the local register up and stops its backend.
+    connections.release([&backups] { backups.automatic(); });
     // A card command or the listener may still be blocked in PC/SC; they end
     // with the process rather than being joined.
     std::fflush(stdout);

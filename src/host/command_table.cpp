@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "host/backup_commands.h"
+
 namespace tessaro::host {
 namespace {
 
@@ -15,13 +17,13 @@ constexpr std::array<std::string_view, 4> kCardCommands{"nfc_check_reader", "nfc
 }  // namespace
 
 CommandTable::CommandTable(nfc::CardService& cards, nfc::NfcListenerState& listener,
-                           EventEmitter emit)
-    : cards_(cards), listener_(listener), emit_(std::move(emit)) {}
+                           EventEmitter emit, BackupCommands* backups)
+    : cards_(cards), listener_(listener), emit_(std::move(emit)), backups_(backups) {}
 
 bool CommandTable::is_blocking(const std::string& name) {
     for (auto c : kCardCommands)
         if (c == name) return true;
-    return false;
+    return BackupCommands::is_blocking(name);
 }
 
 CommandOutcome CommandTable::call(const std::string& name, const nlohmann::json& args) const {
@@ -54,6 +56,7 @@ CommandOutcome CommandTable::call(const std::string& name, const nlohmann::json&
         listener_.stop();
         return answered(nullptr);
     }
+    if (backups_ && BackupCommands::handles(name)) return backups_->call(name, args);
     return refused("Unbekannter Befehl: " + name);
 }
 

@@ -10,6 +10,8 @@
 
 namespace tessaro::host {
 
+class BackupCommands;
+
 using EventEmitter = std::function<void(const std::string& event, const nlohmann::json& payload)>;
 
 // Either the command's answer (accepted) or the reason the call was refused
@@ -27,19 +29,22 @@ inline constexpr const char* kCardUnreadableEvent = "nfc-card-unreadable";
 // decides on which thread `call` runs and how the outcome travels back.
 class CommandTable {
 public:
-    CommandTable(nfc::CardService& cards, nfc::NfcListenerState& listener, EventEmitter emit);
+    // `backups` answers the backup commands; without it they are unknown.
+    CommandTable(nfc::CardService& cards, nfc::NfcListenerState& listener, EventEmitter emit,
+                 BackupCommands* backups = nullptr);
 
     // Synchronous: checks the call, then runs the command on the calling thread.
     CommandOutcome call(const std::string& name, const nlohmann::json& args) const;
 
-    // Card commands may block for about 30 s and belong on a worker thread;
-    // the listener commands return at once.
+    // Card commands may block for about 30 s and backups for minutes; they belong
+    // on a worker thread. The listener commands return at once.
     static bool is_blocking(const std::string& name);
 
 private:
     nfc::CardService& cards_;
     nfc::NfcListenerState& listener_;
     EventEmitter emit_;
+    BackupCommands* backups_;
 };
 
 }  // namespace tessaro::host

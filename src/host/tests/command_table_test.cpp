@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "host/backup_commands.h"
 #include "host/command_table.h"
 
 using namespace tessaro;
@@ -45,6 +47,51 @@ struct Fixture {
     host::CommandTable table{cards, listener, [this](const std::string& e, const json& p) {
                                  events.emplace_back(e, p);
                              }};
+};
+
+// Records what the backup commands asked of the program; the dialogs answer
+// with the choices set here.
+struct FakeBackups final : host::BackupService {
+    bool is_local = true;
+    std::optional<std::filesystem::path> folder = "/home/ute/Sicherungen";
+    std::optional<std::filesystem::path> file = "/home/ute/alt.dump";
+    std::string refusal;
+    std::vector<std::string> calls;
+
+    bool local() const override { return is_local; }
+    host::BackupRecord record() const override { return {}; }
+    std::optional<std::filesystem::path> choose_folder() override {
+        calls.push_back("choose_folder");
+        return folder;
+    }
+    std::optional<std::filesystem::path> choose_backup_file() override {
+        calls.push_back("choose_file");
+        return file;
+    }
+    host::BackupOutcome create(const std::filesystem::path& f) override {
+        calls.push_back("create:" + f.string());
+        return {"", f / "Tessaro-Sicherung_2026-12-16_2105.dump", "2026-12-16T21:05:00+01:00"};
+    }
+    std::string check(const std::filesystem::path& f) override {
+        calls.push_back("check:" + f.string());
+        return refusal;
+    }
+    host::BackupOutcome restore(const std::filesystem::path& f,
+                                const host::BackupProgress& progress) override {
+        calls.push_back("restore:" + f.string());
+        progress("Sicherung wird eingespielt");
+        return {"", f, ""};
+    }
+};
+
+struct BackupFixture {
+    RecordingCards cards;
+    CountingListener listener;
+    FakeBackups service;
+    std::vector<std::pair<std::string, json>> events;
+    host::BackupCommands backups{
+        service, [this](const std::string& e, const json& p) { events.emplace_back(e, p); }};
+    host::CommandTable table{cards, listener, [](const std::string&, const json&) {}, &backups};
 };
 
 }  // namespace
@@ -149,9 +196,147 @@ TEST(CommandTable, UnreadableCardsBecomeTheirOwnEvent) {
     EXPECT_EQ(f.events[0].second, json({{"reason", "Karte ist leer oder nicht beschrieben."}}));
 }
 
-TEST(CommandTable, OnlyCardCommandsBlock) {
+TEST(CommandTable, CardCommandsBlockListenerCommandsDoNot) {
     for (const char* name : {"nfc_check_reader", "nfc_scan", "nfc_scan_once", "nfc_write"})
         EXPECT_TRUE(host::CommandTable::is_blocking(name)) << name;
     for (const char* name : {"start_nfc_listener", "stop_nfc_listener", "unknown"})
         EXPECT_FALSE(host::CommandTable::is_blocking(name)) << name;
+}
+
+TEST(CommandTable, BackupCommandsTakeNoPathFromThePage) {
+    struct Case {
+        std::string name;
+        json args;
+        bool accepted;
+        std::vector<std::string> calls;
+        std::string answer_or_error;
+    };
+    const std::vector<Case> cases{
+        {"backup_status", nullptr, true, {}, R"({"local":true,"last":null,"failure":null})"},
+        {"backup_status",
+         json{{"file", "/etc/passwd"}},
+         false,
+         {},
+         "Befehl backup_status: erwartet keine Argumente"},
+        {"create_backup",
+         json{{"folder", "/etc"}},
+         false,
+         {},
+         "Befehl create_backup: erwartet keine Argumente"},
+        {"create_backup",
+         json::array({"/etc"}),
+         false,
+         {},
+         "Befehl create_backup: Argumente müssen ein Objekt sein"},
+        {"create_backup",
+         json::object(),
+         true,
+         {"choose_folder", "create:/home/ute/Sicherungen"},
+         R"({"state":"saved","file":"/home/ute/Sicherungen/Tessaro-Sicherung_2026-12-16_2105.dump",)"
+         R"("name":"Tessaro-Sicherung_2026-12-16_2105.dump","time":"2026-12-16T21:05:00+01:00"})"},
+        {"choose_backup_file",
+         json{{"file", "/etc/passwd"}},
+         false,
+         {},
+         "Befehl choose_backup_file: erwartet keine Argumente"},
+        {"restore_backup",
+         json::object(),
+         false,
+         {},
+         "Befehl restore_backup: Argument choice fehlt"},
+        {"restore_backup",
+         json{{"choice", 7}},
+         false,
+         {},
+         "Befehl restore_backup: nur choice als Text erwartet"},
+        {"restore_backup",
+         json{{"choice", "abc"}, {"file", "/etc/passwd"}},
+         false,
+         {},
+         "Befehl restore_backup: nur choice als Text erwartet"},
+        // Nothing was chosen in this session: no token restores anything.
+        {"restore_backup",
+         json{{"choice", ""}},
+         true,
+         {},
+         R"({"state":"failed","message":"Diese Sicherung ist nicht mehr ausgewählt. )"
+         R"(Wähle die Datei bitte noch einmal aus."})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.args.dump());
+        BackupFixture f;
+        const auto outcome = f.table.call(c.name, c.args);
+        EXPECT_EQ(outcome.accepted, c.accepted);
+        EXPECT_EQ(f.service.calls, c.calls);
+        EXPECT_EQ(c.accepted ? outcome.answer.dump() : outcome.error, c.answer_or_error);
+    }
+}
+
+TEST(CommandTable, BackupsAreForTheLocalBackendOnly) {
+    BackupFixture f;
+    f.service.is_local = false;
+    EXPECT_EQ(f.table.call("backup_status", nullptr).answer["local"], false);
+    for (const auto& [name, args] :
+         std::vector<std::pair<std::string, json>>{{"create_backup", json::object()},
+                                                   {"choose_backup_file", json::object()},
+                                                   {"restore_backup", json{{"choice", "abc"}}}}) {
+        const auto outcome = f.table.call(name, args);
+        EXPECT_FALSE(outcome.accepted) << name;
+        EXPECT_EQ(outcome.error,
+                  "Sicherungen gibt es nur für die lokale Datenbank; bei einem Server kümmert "
+                  "sich dessen Anbieter darum.");
+    }
+    EXPECT_TRUE(f.service.calls.empty());
+}
+
+TEST(CommandTable, RestoresOnlyTheCheckedChoiceAndOnlyOnce) {
+    BackupFixture f;
+    const auto chosen = f.table.call("choose_backup_file", nullptr).answer;
+    ASSERT_EQ(chosen["state"], "chosen");
+    EXPECT_EQ(chosen["name"], "alt.dump");
+    const auto token = chosen["choice"].get<std::string>();
+    EXPECT_EQ(token.size(), 32u);
+
+    EXPECT_EQ(f.table.call("restore_backup", json{{"choice", token + "0"}}).answer["state"],
+              "failed");
+    const auto restored = f.table.call("restore_backup", json{{"choice", token}}).answer;
+    EXPECT_EQ(restored.dump(), R"({"state":"restored","name":"alt.dump"})");
+    EXPECT_EQ(f.table.call("restore_backup", json{{"choice", token}}).answer["state"], "failed");
+    EXPECT_EQ(f.service.calls, (std::vector<std::string>{"choose_file", "check:/home/ute/alt.dump",
+                                                         "restore:/home/ute/alt.dump"}));
+    ASSERT_EQ(f.events.size(), 1u);
+    EXPECT_EQ(f.events[0].first, "backup-progress");
+    EXPECT_EQ(f.events[0].second, json({{"text", "Sicherung wird eingespielt"}}));
+}
+
+TEST(CommandTable, ARefusedOrCancelledChoiceRestoresNothing) {
+    BackupFixture f;
+    const auto first = f.table.call("choose_backup_file", nullptr).answer;
+    f.service.refusal = "„kaputt.dump“ ist keine Tessaro-Sicherung.";
+    EXPECT_EQ(f.table.call("choose_backup_file", nullptr).answer.dump(),
+              R"({"state":"refused","name":"alt.dump",)"
+              R"("message":"„kaputt.dump“ ist keine Tessaro-Sicherung."})");
+    // A new choice replaces the earlier one, even when it is refused.
+    EXPECT_EQ(f.table.call("restore_backup", json{{"choice", first["choice"]}}).answer["state"],
+              "failed");
+
+    f.service.file.reset();
+    f.service.folder.reset();
+    EXPECT_EQ(f.table.call("choose_backup_file", nullptr).answer.dump(),
+              R"({"state":"cancelled"})");
+    EXPECT_EQ(f.table.call("create_backup", nullptr).answer.dump(), R"({"state":"cancelled"})");
+    for (const auto& call : f.service.calls)
+        EXPECT_EQ(call.rfind("restore:", 0), std::string::npos);
+    EXPECT_EQ(std::count(f.service.calls.begin(), f.service.calls.end(), "choose_folder"), 1);
+}
+
+TEST(CommandTable, BackupCommandsAreUnknownWithoutBackups) {
+    Fixture f;
+    EXPECT_EQ(f.table.call("backup_status", nullptr).error, "Unbekannter Befehl: backup_status");
+}
+
+TEST(CommandTable, BackupCommandsBlockButTheirStatus) {
+    for (const char* name : {"create_backup", "choose_backup_file", "restore_backup"})
+        EXPECT_TRUE(host::CommandTable::is_blocking(name)) << name;
+    EXPECT_FALSE(host::CommandTable::is_blocking("backup_status"));
 }

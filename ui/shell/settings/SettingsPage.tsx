@@ -3,7 +3,9 @@ import { Link } from "react-router-dom";
 import type { Organization } from "../../backend/organization";
 import { useOrganization } from "../../backend/organization-state";
 import { useSession } from "../../backend/session-state";
+import { backendConnection, hasNativeHost } from "../../host";
 import { AboutTessaro } from "./AboutTessaro";
+import { BackupSection } from "./BackupSection";
 import { ColorSection } from "./ColorSection";
 import { DangerZone } from "./DangerZone";
 import { EmailSection } from "./EmailSection";
@@ -97,6 +99,8 @@ export function SettingsPage() {
       />
       <PasswordSection />
       <EmailSection currentEmail={user?.email ?? ""} />
+      {/* Only the program's own window can back up; a plain browser has no host. */}
+      {hasNativeHost() && <BackupSection mode={backendConnection().mode} />}
       <DangerZone organizationId={organization.id} organizationName={organization.name} />
       <Link to="/connection">Verbindung zur Datenbank ändern</Link>
       <AboutTessaro />

@@ -1,0 +1,321 @@
+// Backups of the program's own register in the real window: a backup written from the
+// settings brings a deleted member back, a corrupt file is refused with its reason and changes
+// nothing, and closing the last window leaves the day's automatic backup in the data folder.
+// The native file dialogs cannot be driven through WebDriver: the program's test-only
+// TESSARO_TEST_DIALOG_CHOICE_FILE names a file whose line is the path "chosen" in them.
+// As root the program runs as a plain user, as on a desktop.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import {
+  chmodSync,
+  chownSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
+import { randomBytes } from "node:crypto";
+import net from "node:net";
+import { join } from "node:path";
+import { WebDriverSession } from "./webdriver.mjs";
+
+const root = process.env.TESSARO_ROOT;
+const asRoot = process.getuid() === 0;
+const user = asRoot ? "tessaro-desktop" : null;
+// Short, like a real home: the restore's staging cluster keeps its socket below it.
+const home = mkdtempSync("/tmp/tessaro-backup-");
+const dataDir = join(home, ".local/share/com.veska.tessaro");
+const backendDir = join(dataDir, "backend");
+const chosenFolder = join(home, "Sicherungen");
+const choiceFile = join(home, "dialog-choice");
+const env = {
+  PATH: process.env.PATH,
+  DISPLAY: process.env.DISPLAY,
+  HOME: home,
+  XDG_DATA_HOME: join(home, ".local/share"),
+  XDG_CONFIG_HOME: join(home, ".config"),
+  TESSARO_BUILD: process.env.TESSARO_BUILD,
+  TESSARO_TEST_DIALOG_CHOICE_FILE: choiceFile,
+  ...(process.env.TESSARO_UI_DIR ? { TESSARO_UI_DIR: process.env.TESSARO_UI_DIR } : {}),
+};
+const children = [];
+let session;
+let owner = null;
+
+/** The command line that runs a program as the desktop user with the test's home. */
+function asUser(program, args) {
+  return asRoot
+    ? ["setpriv", "--reuid", user, "--regid", user, "--init-groups", "env", "-i"]
+        .concat(Object.entries(env).map(([k, v]) => `${k}=${v}`))
+        .concat([program, ...args])
+    : [program, ...args];
+}
+
+function runAsUser(program, args) {
+  const command = asUser(program, args);
+  const child = spawn(command[0], command.slice(1), {
+    env: asRoot ? {} : { ...process.env, ...env },
+    stdio: "ignore",
+  });
+  children.push(child);
+  return child;
+}
+
+function runToEnd(program, args) {
+  const command = asUser(program, args);
+  return execFileSync(command[0], command.slice(1), {
+    env: asRoot ? {} : { ...process.env, ...env },
+    encoding: "utf8",
+  });
+}
+
+/** A file the desktop user owns, as if it had saved it. */
+function writeAsUser(path, content, mode = 0o600) {
+  writeFileSync(path, content, { mode });
+  if (owner) chownSync(path, owner.uid, owner.gid);
+}
+
+const choose = (path) => writeAsUser(choiceFile, `${path}\n`, 0o644);
+
+const sql = (text) =>
+  runToEnd(join(root, "backend/cluster/tessaro-cluster"), [
+    "psql",
+    join(backendDir, "db"),
+    "-v",
+    "ON_ERROR_STOP=1",
+    "-qAt",
+    "-c",
+    text,
+  ]).trim();
+
+const register = () =>
+  sql(
+    "select string_agg(member_number || ' ' || last_name, ',' order by member_number) from public.members",
+  );
+
+const backendEnv = () =>
+  Object.fromEntries(
+    readFileSync(join(backendDir, "backend.env"), "utf8")
+      .split("\n")
+      .filter(Boolean)
+      .map((line) => [line.slice(0, line.indexOf("=")), line.slice(line.indexOf("=") + 1)]),
+  );
+
+const freePort = () =>
+  new Promise((resolve) => {
+    const server = net.createServer().listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+
+async function until(check, what, timeoutMs) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
+
+const button = (label) => `//button[normalize-space()=${JSON.stringify(label)}]`;
+const pageText = () => session.run(`return document.body.innerText`);
+
+async function openSettings() {
+  await session.run(
+    `history.pushState(null, '', '/settings'); dispatchEvent(new PopStateEvent('popstate')); return true;`,
+  );
+  await session.waitFor(
+    `return document.body.innerText.includes('Sicherung erstellen') &&
+       /Letzte Sicherung|Noch keine Sicherung/.test(document.body.innerText)`,
+    "the backups in the settings",
+  );
+}
+
+before(async () => {
+  mkdirSync(chosenFolder, { recursive: true });
+  if (asRoot) {
+    try {
+      execFileSync("id", ["-u", user], { stdio: "ignore" });
+    } catch {
+      execFileSync("useradd", [
+        "--system",
+        "--no-create-home",
+        "--shell",
+        "/usr/sbin/nologin",
+        user,
+      ]);
+    }
+    owner = {
+      uid: Number(execFileSync("id", ["-u", user], { encoding: "utf8" })),
+      gid: Number(execFileSync("id", ["-g", user], { encoding: "utf8" })),
+    };
+    for (const dir of [home, chosenFolder]) chownSync(dir, owner.uid, owner.gid);
+  }
+  chmodSync(home, 0o755);
+  // The program's own backend, made beforehand with the demo organization so the test can
+  // sign in; the program finds it running in its data folder and uses it.
+  const demo = runToEnd(join(root, "backend/local-backend.sh"), [
+    "up",
+    backendDir,
+    "--port",
+    String(await freePort()),
+    "--seed-demo",
+    "--ephemeral",
+  ]);
+  const account = Object.fromEntries(
+    demo
+      .split("\n")
+      .filter((line) => line.startsWith("TESSARO_DEMO_"))
+      .map((line) => [line.slice(0, line.indexOf("=")), line.slice(line.indexOf("=") + 1)]),
+  );
+  const port = await freePort();
+  runAsUser("WebKitWebDriver", [`--port=${port}`]);
+  const driver = `http://127.0.0.1:${port}`;
+  await until(
+    () =>
+      fetch(`${driver}/status`).then(
+        (r) => r.ok,
+        () => false,
+      ),
+    "the driver",
+    10000,
+  );
+  session = await WebDriverSession.start(driver, process.env.TESSARO_BIN, ["--automation"]);
+  await session.waitFor(
+    `return !!window.__TESSARO_CONNECTION__ && window.__TESSARO_CONNECTION__.url !== ''`,
+    "the program on its own backend",
+    60000,
+  );
+  await session.run(`location.href = '/login'; return true;`);
+  await session.waitFor(`return !!document.querySelector('#login-email')`, "the sign-in screen");
+  await session.type("#login-email", account.TESSARO_DEMO_EMAIL);
+  await session.type("#login-password", account.TESSARO_DEMO_PASSWORD);
+  await session.click(".login-form__submit");
+  await session.waitFor(`return location.pathname === '/dashboard'`, "the office", 30000);
+  await openSettings();
+});
+
+after(async () => {
+  await session?.close();
+  for (const child of children) child.kill("SIGTERM");
+  await new Promise((r) => setTimeout(r, 2000));
+  for (const child of children) if (child.exitCode === null) child.kill("SIGKILL");
+  // Whatever went wrong above, no backend outlives the test.
+  if (existsSync(join(backendDir, "backend.env")))
+    runToEnd(join(root, "backend/local-backend.sh"), ["down", backendDir]);
+  rmSync(home, { recursive: true, force: true });
+});
+
+test("a backup from the settings brings a deleted member back", async () => {
+  const before = register();
+  choose(chosenFolder);
+  await session.click(button("Sicherung erstellen"));
+  await session.waitFor(
+    `return document.body.innerText.includes('Sicherung gespeichert:')`,
+    "the saved backup",
+    60000,
+  );
+  const [backup] = readdirSync(chosenFolder).filter((name) =>
+    /^Tessaro-Sicherung_\d{4}-\d{2}-\d{2}_\d{4}\.dump$/.test(name),
+  );
+  assert.ok(backup, `a backup named by its time among ${readdirSync(chosenFolder).join(", ")}`);
+  assert.equal(statSync(join(chosenFolder, backup)).mode & 0o777, 0o600);
+  assert.match(
+    await pageText(),
+    new RegExp(`Letzte Sicherung: .*\\(${backup.replace(".", "\\.")}\\)`),
+  );
+
+  const lost = sql("select member_number from public.members order by last_name limit 1");
+  sql(`delete from public.members where member_number = '${lost}'`);
+  assert.notEqual(register(), before);
+
+  choose(join(chosenFolder, backup));
+  await session.click(button("Sicherung wiederherstellen"));
+  await session.waitFor(
+    `return document.querySelector('[role=dialog]')?.innerText.includes('Sicherung wiederherstellen?')`,
+    "the question before the restore",
+    30000,
+  );
+  await session.run(`window.__beforeRestore = true; return true;`);
+  await session.click(button("Ja, wiederherstellen"));
+  await session.waitFor(
+    `return /Sicherung wird|Lokale Datenbank wird/.test(
+       document.querySelector('.backup-progress')?.innerText ?? '')`,
+    "the restore's progress",
+    60000,
+  );
+  // The window loads afresh on the restored register once the backend answers again.
+  await until(
+    () =>
+      session
+        .run(
+          `return window.__beforeRestore === undefined &&
+             document.body.innerText.includes('Sicherung erstellen')`,
+        )
+        .catch(() => false),
+    "the settings on the restored register",
+    180000,
+  ).catch(async (error) => {
+    const logs = ["db/restore.log", "gateway.log"].map((f) => join(backendDir, f));
+    for (const log of logs.filter((f) => existsSync(f)))
+      console.log(`--- ${log}\n${readFileSync(log, "utf8").slice(-3000)}`);
+    console.log(`--- the window\n${await pageText().catch(() => "")}`);
+    throw error;
+  });
+  assert.equal(register(), before, "the deleted member is back");
+  assert.ok(
+    existsSync(join(backendDir, "db/pgdata.before-restore/PG_VERSION")),
+    "the old state is kept",
+  );
+  const health = await session.run(
+    `const r = await fetch(window.__TESSARO_CONNECTION__.url + '/auth/v1/health',
+       { headers: { apikey: window.__TESSARO_CONNECTION__.key } });
+     return r.status;`,
+  );
+  assert.equal(health, 200);
+});
+
+test("a corrupt backup is refused with its reason and changes nothing", async () => {
+  await openSettings();
+  const before = register();
+  const { POSTGRES_PID, GATEWAY_PID } = backendEnv();
+  const corrupt = join(chosenFolder, "kaputt.dump");
+  writeAsUser(corrupt, randomBytes(4096));
+  choose(corrupt);
+  await session.click(button("Sicherung wiederherstellen"));
+  await session.waitFor(
+    `return [...document.querySelectorAll('[role=alert]')].some((a) =>
+       a.innerText.includes('„kaputt.dump“ ist keine lesbare Sicherung (beschädigt oder in einem anderen Format).'))`,
+    "the refusal",
+    30000,
+  );
+  assert.equal(await session.run(`return document.querySelector('[role=dialog]')`), null);
+  assert.equal(register(), before);
+  assert.deepEqual(
+    [backendEnv().POSTGRES_PID, backendEnv().GATEWAY_PID],
+    [POSTGRES_PID, GATEWAY_PID],
+    "the backend was not stopped",
+  );
+});
+
+test("closing the last window writes the day's automatic backup, then stops the backend", async () => {
+  const backups = join(dataDir, "backups");
+  await session.cmd("DELETE", "window").catch(() => {});
+  await until(() => !existsSync(join(backendDir, "backend.env")), "the backend to stop", 120000);
+  const daily = readdirSync(backups).filter((name) =>
+    /^tessaro-\d{4}-\d{2}-\d{2}\.dump$/.test(name),
+  );
+  assert.equal(daily.length, 1, `one automatic backup among ${readdirSync(backups).join(", ")}`);
+  assert.equal(statSync(join(backups, daily[0])).mode & 0o777, 0o600);
+  const record = JSON.parse(readFileSync(join(backups, "last.json"), "utf8"));
+  assert.equal(record.last.file, join(backups, daily[0]));
+  assert.equal(record.failure, null);
+  execFileSync("pg_restore", ["--list", join(backups, daily[0])], { stdio: "ignore" });
+});
