@@ -9,7 +9,9 @@ mkdir -p "$artifacts"
 
 work="$(mktemp -d /tmp/tessaro-backup-test.XXXXXX)"
 chmod 0755 "$work"
-data="$work/data"
+# as deep as a data folder under a long home may lie: the cluster's own socket still fits,
+# the restore's staging folder inside it would not
+data="$work/data-of-a-long-home-folder-$(printf 'x%.0s' {1..25})"
 # shellcheck disable=SC2317 # run by the EXIT trap
 cleanup() {
   "$cluster" stop "$data" >/dev/null 2>&1 || true
