@@ -31,7 +31,8 @@ struct AppFolders {
 AppFolders app_folders(const SystemFolders& system);
 
 // The XDG download folder named in a user-dirs.dirs text ("$HOME/..." or absolute), or empty.
-std::filesystem::path xdg_download_dir(std::string_view user_dirs, const std::filesystem::path& home);
+std::filesystem::path xdg_download_dir(std::string_view user_dirs,
+                                       const std::filesystem::path& home);
 
 // What this computer's user has (per platform: system_folders_posix.cpp, windows/).
 SystemFolders system_folders();

@@ -19,8 +19,8 @@ SystemFolders system_folders() {
     system.home = from_env("HOME");
     system.config_home = from_env("XDG_CONFIG_HOME");
     system.data_home = from_env("XDG_DATA_HOME");
-    const auto config = system.config_home.is_absolute() ? system.config_home
-                                                         : system.home / ".config";
+    const auto config =
+        system.config_home.is_absolute() ? system.config_home : system.home / ".config";
     std::ifstream in(config / "user-dirs.dirs");
     std::stringstream text;
     text << in.rdbuf();

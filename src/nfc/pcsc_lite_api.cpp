@@ -31,13 +31,13 @@ LONG SystemPcscApi::list_readers(SCARDCONTEXT context, std::vector<std::string>&
 }
 
 LONG SystemPcscApi::connect(SCARDCONTEXT context, const std::string& reader, DWORD share_mode,
-                          DWORD preferred_protocols, SCARDHANDLE& card, DWORD& active_protocol) {
+                            DWORD preferred_protocols, SCARDHANDLE& card, DWORD& active_protocol) {
     return SCardConnect(context, reader.c_str(), share_mode, preferred_protocols, &card,
                         &active_protocol);
 }
 
 LONG SystemPcscApi::transmit(SCARDHANDLE card, DWORD protocol, const Bytes& command,
-                           Bytes& response) {
+                             Bytes& response) {
     const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0   ? SCARD_PCI_T0
                                   : protocol == SCARD_PROTOCOL_T1 ? SCARD_PCI_T1
                                                                   : SCARD_PCI_RAW;
@@ -50,7 +50,7 @@ LONG SystemPcscApi::transmit(SCARDHANDLE card, DWORD protocol, const Bytes& comm
 }
 
 LONG SystemPcscApi::get_status_change(SCARDCONTEXT context, DWORD timeout_ms,
-                                    SCARD_READERSTATE& state) {
+                                      SCARD_READERSTATE& state) {
     return SCardGetStatusChange(context, timeout_ms, &state, 1);
 }
 

@@ -42,8 +42,8 @@ TEST(DownloadName, NeverOverwritesAnExistingFile) {
 TEST(DownloadName, KeepsUmlautsInNumberedNamesAndReportedPaths) {
     const auto folder = path_from_utf8("Jürgens Downloads");
     const auto taken = folder / path_from_utf8("Sitzung März.csv");
-    const auto path = unique_download_path(folder, "Sitzung März.csv",
-                                           [&](const std::filesystem::path& p) { return p == taken; });
+    const auto path = unique_download_path(
+        folder, "Sitzung März.csv", [&](const std::filesystem::path& p) { return p == taken; });
     EXPECT_EQ(path_to_utf8(path.filename()), "Sitzung März (1).csv");
     const auto report = download_report("Sitzung März.csv", path, true);
     EXPECT_EQ(report["path"], path_to_utf8(folder / path_from_utf8("Sitzung März (1).csv")));

@@ -17,9 +17,9 @@ TEST(ShellLink, OnlyFilteredLinksReachTheShell) {
         launched.push_back(address);
         return true;
     };
-    for (const char* refused : {"file:///C:/Windows/System32/calc.exe", "C:\\Windows\\notepad.exe",
-                                "ms-settings:privacy", "javascript:alert(1)", "http:relative",
-                                "https://example.org/\n"})
+    for (const char* refused :
+         {"file:///C:/Windows/System32/calc.exe", "C:\\Windows\\notepad.exe", "ms-settings:privacy",
+          "javascript:alert(1)", "http:relative", "https://example.org/\n"})
         EXPECT_FALSE(windows::open_external_link(refused, launch)) << refused;
     EXPECT_TRUE(launched.empty());
 
