@@ -2,8 +2,14 @@
 #include "windows/utf16.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace tessaro::nfc {
+
+// The card code fills the ANSI reader state (char names); a build with UNICODE defined would
+// turn SCARD_READERSTATE into the wide one behind its back.
+static_assert(std::is_same_v<SCARD_READERSTATE, SCARD_READERSTATEA>,
+              "the PC/SC seam expects the ANSI reader state: build without UNICODE");
 
 // Reader names travel as UTF-8 through the card service and the listener; WinSCard's wide
 // calls take and give them in UTF-16, so names outside the ANSI code page survive.

@@ -24,10 +24,12 @@ echo "ok - cross build ($((SECONDS - started)) s)"
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
 started=$SECONDS
-wineboot --init >"$artifacts/wineboot.log" 2>&1
 # One server for the whole run, so each program starts without setting Wine up again.
+# Mono and Gecko stay off: Wine would offer to download them, and no program here needs them.
+mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot --init >"$artifacts/wineboot.log" 2>&1
 echo "ok - Wine prefix ($((SECONDS - started)) s)"
 
 status=0
