@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         virtual_card::send_control(control, command);
     };
 
-    nfc::PcscLiteApi api;
+    nfc::SystemPcscApi api;
     nfc::SystemClock clock;
     Observed observed;
     nfc::PcscNfcListener listener(api, clock,

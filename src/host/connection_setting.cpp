@@ -1,9 +1,5 @@
 #include "host/connection_setting.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -11,6 +7,8 @@
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "host/private_file.h"
 
 namespace tessaro::host {
 namespace {
@@ -126,18 +124,8 @@ std::string write_connection(const std::filesystem::path& file, const Connection
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return "Einstellungsordner kann nicht angelegt werden: " + ec.message();
-    const auto temp = file.string() + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return "Einstellung kann nicht gespeichert werden.";
-    ::fchmod(fd, 0600);
-    const auto text = serialize_connection(connection);
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || !synced || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!replace_private_file(file, serialize_connection(connection)))
         return "Einstellung kann nicht gespeichert werden.";
-    }
     return "";
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <PCSC/winscard.h>
+#include "nfc/pcsc_system.h"
 
 namespace tessaro::nfc {
 
@@ -31,8 +31,9 @@ public:
     virtual LONG disconnect(SCARDHANDLE card, DWORD disposition) = 0;
 };
 
-// The system's pcsc-lite (winscard on Windows).
-class PcscLiteApi final : public PcscApi {
+// The system's PC/SC library: pcsc-lite on Linux (pcsc_lite_api.cpp), WinSCard on
+// Windows (winscard_api.cpp).
+class SystemPcscApi final : public PcscApi {
 public:
     LONG establish_context(DWORD scope, SCARDCONTEXT& context) override;
     LONG release_context(SCARDCONTEXT context) override;

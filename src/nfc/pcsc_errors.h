@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include <PCSC/winscard.h>
+#include "nfc/pcsc_system.h"
 
 namespace tessaro::nfc {
 

@@ -8,8 +8,8 @@ namespace {
 
 // Both are stateless and live for the whole process, which outlives every
 // service and listener thread that uses them.
-PcscLiteApi& system_pcsc() {
-    static PcscLiteApi api;
+SystemPcscApi& system_pcsc() {
+    static SystemPcscApi api;
     return api;
 }
 

@@ -4,13 +4,13 @@
 
 namespace tessaro::nfc {
 
-LONG PcscLiteApi::establish_context(DWORD scope, SCARDCONTEXT& context) {
+LONG SystemPcscApi::establish_context(DWORD scope, SCARDCONTEXT& context) {
     return SCardEstablishContext(scope, nullptr, nullptr, &context);
 }
 
-LONG PcscLiteApi::release_context(SCARDCONTEXT context) { return SCardReleaseContext(context); }
+LONG SystemPcscApi::release_context(SCARDCONTEXT context) { return SCardReleaseContext(context); }
 
-LONG PcscLiteApi::list_readers(SCARDCONTEXT context, std::vector<std::string>& readers) {
+LONG SystemPcscApi::list_readers(SCARDCONTEXT context, std::vector<std::string>& readers) {
     readers.clear();
     DWORD length = 0;
     LONG rv = SCardListReaders(context, nullptr, nullptr, &length);
@@ -30,14 +30,14 @@ LONG PcscLiteApi::list_readers(SCARDCONTEXT context, std::vector<std::string>& r
     return SCARD_S_SUCCESS;
 }
 
-LONG PcscLiteApi::connect(SCARDCONTEXT context, const std::string& reader, DWORD share_mode,
-                          DWORD preferred_protocols, SCARDHANDLE& card, DWORD& active_protocol) {
+LONG SystemPcscApi::connect(SCARDCONTEXT context, const std::string& reader, DWORD share_mode,
+                            DWORD preferred_protocols, SCARDHANDLE& card, DWORD& active_protocol) {
     return SCardConnect(context, reader.c_str(), share_mode, preferred_protocols, &card,
                         &active_protocol);
 }
 
-LONG PcscLiteApi::transmit(SCARDHANDLE card, DWORD protocol, const Bytes& command,
-                           Bytes& response) {
+LONG SystemPcscApi::transmit(SCARDHANDLE card, DWORD protocol, const Bytes& command,
+                             Bytes& response) {
     const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0   ? SCARD_PCI_T0
                                   : protocol == SCARD_PROTOCOL_T1 ? SCARD_PCI_T1
                                                                   : SCARD_PCI_RAW;
@@ -49,12 +49,12 @@ LONG PcscLiteApi::transmit(SCARDHANDLE card, DWORD protocol, const Bytes& comman
     return rv;
 }
 
-LONG PcscLiteApi::get_status_change(SCARDCONTEXT context, DWORD timeout_ms,
-                                    SCARD_READERSTATE& state) {
+LONG SystemPcscApi::get_status_change(SCARDCONTEXT context, DWORD timeout_ms,
+                                      SCARD_READERSTATE& state) {
     return SCardGetStatusChange(context, timeout_ms, &state, 1);
 }
 
-LONG PcscLiteApi::disconnect(SCARDHANDLE card, DWORD disposition) {
+LONG SystemPcscApi::disconnect(SCARDHANDLE card, DWORD disposition) {
     return SCardDisconnect(card, disposition);
 }
 

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,8 +58,9 @@ TEST(ConnectionSetting, TellsWhyAServerAddressIsRefused) {
 
 class ConnectionFile : public ::testing::Test {
 protected:
-    std::filesystem::path home = std::filesystem::temp_directory_path() /
-                                 ("tessaro-connection-" + std::to_string(::getpid()));
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() /
+        ("tessaro-connection-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::path file = connection_file(home);
     void TearDown() override { std::filesystem::remove_all(home); }
 };
@@ -75,9 +74,11 @@ TEST_F(ConnectionFile, MissingMeansLocalWithoutComplaint) {
 TEST_F(ConnectionFile, WrittenOnlyForItsOwnerAndReadBack) {
     const Connection remote{Mode::remote, "https://abc.example.co/", "pk"};
     ASSERT_EQ(write_connection(file, remote), "");
-    struct stat info {};
-    ASSERT_EQ(::stat(file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600);
+#ifndef _WIN32
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+#endif
     EXPECT_EQ(file.parent_path(), home / "com.veska.tessaro");
     EXPECT_EQ(read_connection(file).connection,
               (Connection{Mode::remote, "https://abc.example.co", "pk"}));

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The Windows build under Wine: cross-builds it (scripts/build-windows.sh, incremental), runs
+# the unit programs and the reader check on Wine's WinSCard, then installs the installer
+# silently, starts the installed program and uninstalls it again. One fresh Wine prefix
+# per run, in the build folder.
+# shellcheck disable=SC2317 # the steps are functions called through check
+set -uo pipefail
+root="${TESSARO_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+build="${TESSARO_WINDOWS_BUILD:-$root/build-windows}"
+artifacts="${TESSARO_ARTIFACTS:-$root/test-artifacts}/windows"
+mkdir -p "$artifacts"
+
+# The test command has built the UI already; a single run of this suite builds it itself.
+[ -f "$root/ui/dist/index.html" ] && export TESSARO_NO_UI_BUILD=1
+started=$SECONDS
+TESSARO_WINDOWS_BUILD="$build" TESSARO_WARNINGS_AS_ERRORS=ON "$root/scripts/build-windows.sh" \
+  >"$artifacts/build.log" 2>&1 || {
+  tail -n 40 "$artifacts/build.log"
+  echo "not ok - cross build (log: $artifacts/build.log)"
+  exit 1
+}
+echo "ok - cross build ($((SECONDS - started)) s)"
+
+export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX"
+started=$SECONDS
+# One server for the whole run, so each program starts without setting Wine up again.
+# Mono and Gecko stay off: Wine would offer to download them, and no program here needs them.
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot --init >"$artifacts/wineboot.log" 2>&1
+echo "ok - Wine prefix ($((SECONDS - started)) s)"
+
+status=0
+check() {
+  local name="$1"
+  shift
+  if "$@"; then echo "ok - $name"; else
+    echo "not ok - $name"
+    status=1
+  fi
+}
+
+check "unit programs under Wine" \
+  ctest --test-dir "$build" -L unit --output-on-failure --output-log "$artifacts/units.log"
+
+# Wine's WinSCard has no resource manager behind it and refuses the context with
+# SCARD_F_INTERNAL_ERROR; the reader check must end in that error's German message.
+reader_check() {
+  local answer
+  answer="$(wine "$build/src/windows/tessaro-reader-check.exe" | tr -d '\r')"
+  echo "$answer" >"$artifacts/reader-check.json"
+  [ "$answer" = '{"success":false,"message":"PC/SC Dienst nicht verfügbar: An internal consistency check failed","uid":null}' ] ||
+    { echo "# reader check answered: $answer" && return 1; }
+}
+check "reader check on Wine's WinSCard" reader_check
+
+# The version resource as Windows' file properties show it.
+version_resource() {
+  wrestool -x --raw -t 16 "$build/src/windows/tessaro.exe" | iconv -f UTF-16LE -t UTF-8 2>/dev/null |
+    tr -d '\0' | grep -q 'FileVersion.*1\.0\.0\.0'
+}
+icon_resource() { wrestool -l -t 14 "$build/src/windows/tessaro.exe" | grep -q .; }
+check "tessaro.exe carries version 1.0.0.0" version_resource
+check "tessaro.exe carries the icon" icon_resource
+
+# Statically linked: the installer carries no runtime DLLs, so only Windows' own may be named.
+system_dlls_only() {
+  local dlls
+  dlls="$(x86_64-w64-mingw32-objdump -p "$build/src/windows/tessaro.exe" | sed -n 's/.*DLL Name: //p')"
+  echo "$dlls" >"$artifacts/tessaro-dlls.txt"
+  ! grep -qiE '^(libstdc|libgcc|libwinpthread)' <<<"$dlls"
+}
+check "tessaro.exe needs no runtime DLLs" system_dlls_only
+
+setup="$build/Tessaro-Setup-1.0.0.exe"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessaro'
+win_user="$(whoami)"
+win_home="C:\\users\\$win_user"
+user_dir="$WINEPREFIX/drive_c/users/$win_user"
+install_dir="$user_dir/AppData/Local/Programs/Tessaro"
+shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tessaro.lnk"
+
+installed() {
+  wine "$setup" /S || return 1
+  local f
+  for f in tessaro.exe tessaro.ico Uninstall.exe ui/index.html; do
+    [ -f "$install_dir/$f" ] || { echo "# missing after install: $f" && return 1; }
+  done
+  [ -f "$shortcut" ] || { echo "# no start-menu entry" && return 1; }
+  wine reg query "$key" /v UninstallString | tr -d '\r' | tee "$artifacts/uninstall-key.txt" |
+    grep -qi 'Programs\\Tessaro\\Uninstall.exe'
+}
+check "silent install into the user's programs folder" installed
+
+installed_program_starts() {
+  local exe="$win_home\\AppData\\Local\\Programs\\Tessaro\\tessaro.exe" out rc
+  [ "$(wine "$exe" --version | tr -d '\r')" = "Tessaro 1.0.0" ] || return 1
+  # Its folders: settings under %LOCALAPPDATA%\Tessaro, downloads in the Downloads known folder
+  wine "$exe" --folders | tr -d '\r' >"$artifacts/folders.json"
+  # shellcheck disable=SC2016 # JavaScript's own template strings
+  node -e '
+    const folders = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+    const home = process.argv[2];
+    const ok = folders.settings === `${home}\\AppData\\Local\\Tessaro` &&
+      folders.downloads === `${home}\\Downloads`;
+    process.exit(ok ? 0 : 1);' "$artifacts/folders.json" "$win_home" ||
+    { echo "# folders: $(cat "$artifacts/folders.json")" && return 1; }
+  # Without the browser-window shell it must say so (exit status 2), not pretend to start.
+  out="$(wine "$exe" 2>&1)"
+  rc=$?
+  [ "$rc" -eq 2 ] && grep -q 'noch kein Fenster' <<<"$out"
+}
+check "the installed program starts" installed_program_starts
+
+uninstalled() {
+  wine "$install_dir/Uninstall.exe" /S || return 1
+  # The uninstaller copies itself away and finishes from there: wait until it is done.
+  local waited=0
+  while [ -e "$install_dir" ] && ((waited < 60)); do
+    sleep 1
+    waited=$((waited + 1))
+  done
+  [ ! -e "$install_dir" ] || { echo "# still there: $install_dir" && return 1; }
+  [ ! -e "$shortcut" ] || { echo "# start-menu entry left" && return 1; }
+  ! wine reg query "$key" >/dev/null 2>&1 || { echo "# uninstall key left" && return 1; }
+}
+check "silent uninstall leaves nothing behind" uninstalled
+exit "$status"
