@@ -296,3 +296,14 @@ test("closing the window ends the host; a page holding the old token is refused 
     process.env.BACKEND_URL,
   );
 });
+
+test("stopping the program closes its window", async () => {
+  const closed = new Promise((resolve) => browser.on("disconnected", () => resolve("closed")));
+  host.child.kill("SIGTERM");
+  assert.equal(await host.exited, 0);
+  const outcome = await Promise.race([
+    closed,
+    new Promise((r) => setTimeout(() => r("still open"), 15_000)),
+  ]);
+  assert.equal(outcome, "closed");
+});

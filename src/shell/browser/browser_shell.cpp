@@ -160,21 +160,27 @@ public:
         commands_ = &commands;
         token_ = hex(random_bytes(16));
         accept();
+        std::string why_not;
+        std::shared_ptr<Process> window = start_process(
+            browser_, browser_arguments(host::app_address(port_, token_), profile()), why_not);
+        if (!window) {
+            std::cerr << "Tessaro: " << why_not << '\n';
+            return 1;
+        }
+        // Stopping the program (logging out) closes its window, which ends the host.
         asio::signal_set signals(io_, SIGINT, SIGTERM);
-        signals.async_wait([this](const beast::error_code& ec, int) {
-            if (!ec) io_.stop();
+        signals.async_wait([this, window](const beast::error_code& ec, int) {
+            if (ec) return;
+            window->terminate();
+            io_.stop();
         });
         std::cerr << "Tessaro: Programmfenster unter http://127.0.0.1:" << port_ << "/\n";
         if (std::getenv("TESSARO_PRINT_APP_ADDRESS"))
             std::cout << host::app_address(port_, token_) << std::endl;
         // The host lives as long as the browser process it started: closing the
         // app window ends it.
-        std::thread([this] {
-            std::string why_not;
-            if (!run_and_wait(browser_,
-                              browser_arguments(host::app_address(port_, token_), profile()),
-                              why_not))
-                std::cerr << "Tessaro: " << why_not << '\n';
+        std::thread([this, window] {
+            window->wait();
             asio::post(io_, [this] { io_.stop(); });
         }).detach();
         io_.run();
@@ -336,7 +342,11 @@ private:
         std::thread([browser = browser_,
                      args = browser_arguments(host::app_address(port_, token_), profile())] {
             std::string why_not;
-            if (!run_and_wait(browser, args, why_not)) std::cerr << "Tessaro: " << why_not << '\n';
+            // Usually hands the window to the running browser and ends at once.
+            if (auto process = start_process(browser, args, why_not))
+                process->wait();
+            else
+                std::cerr << "Tessaro: " << why_not << '\n';
         }).detach();
     }
 

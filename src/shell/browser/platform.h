@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,10 +18,19 @@ namespace tessaro::shell::browser {
 // TESSARO_BROWSER names one explicitly.
 std::optional<std::filesystem::path> find_browser();
 
-// Starts `program` with `args` and waits for it to end; false (and a German reason)
-// when it could not be started at all.
-bool run_and_wait(const std::filesystem::path& program, const std::vector<std::string>& args,
-                  std::string& why_not);
+// A program the shell started.
+class Process {
+public:
+    virtual ~Process() = default;
+    // Blocks until the program has ended.
+    virtual void wait() = 0;
+    // Asks the program to end, as closing its window would.
+    virtual void terminate() = 0;
+};
+
+// Starts `program` with `args`; nullptr (and a German reason) when it could not start.
+std::unique_ptr<Process> start_process(const std::filesystem::path& program,
+                                       const std::vector<std::string>& args, std::string& why_not);
 
 // Starts a program and forgets it (links handed to the system).
 void open_with_system(const std::string& url);

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -62,14 +64,36 @@ std::optional<std::filesystem::path> find_browser() {
     return std::nullopt;
 }
 
-bool run_and_wait(const std::filesystem::path& program, const std::vector<std::string>& args,
-                  std::string& why_not) {
-    const pid_t pid = spawn(program, args, why_not);
-    if (pid < 0) return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+namespace {
+
+class PosixProcess final : public Process {
+public:
+    explicit PosixProcess(pid_t pid) : pid_(pid) {}
+
+    void wait() override {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        ended_.store(true);
     }
-    return true;
+
+    // Once reaped, the number may belong to another program: never signal it then.
+    void terminate() override {
+        if (!ended_.load()) kill(pid_, SIGTERM);
+    }
+
+private:
+    pid_t pid_;
+    std::atomic<bool> ended_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<Process> start_process(const std::filesystem::path& program,
+                                       const std::vector<std::string>& args, std::string& why_not) {
+    const pid_t pid = spawn(program, args, why_not);
+    if (pid < 0) return nullptr;
+    return std::make_unique<PosixProcess>(pid);
 }
 
 void open_with_system(const std::string& url) {
