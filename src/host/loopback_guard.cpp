@@ -59,13 +59,23 @@ bool same_token(std::string_view given, std::string_view expected) {
     return diff == 0;
 }
 
-std::optional<std::string> bridge_refusal(const BridgeRequest& request, std::string_view token,
+std::optional<std::string> bridge_refusal(const BridgeRequest& request,
+                                          const std::vector<std::string>& tokens,
                                           unsigned short port) {
     if (path_of(request.target) != kBridgePath) return "unbekannter Pfad";
     if (!is_own_host(request.host, port)) return "fremder Host";
     if (!request.origin || !is_own_origin(*request.origin, port)) return "fremde Herkunft";
-    if (!same_token(token_in_target(request.target), token)) return "Schlüssel fehlt oder falsch";
+    const auto given = token_in_target(request.target);
+    bool known = false;
+    // Compared with all of them, so the time taken tells nothing about which matched.
+    for (const auto& token : tokens) known = same_token(given, token) || known;
+    if (!known) return "Schlüssel fehlt oder falsch";
     return std::nullopt;
+}
+
+std::optional<std::string> bridge_refusal(const BridgeRequest& request, std::string_view token,
+                                          unsigned short port) {
+    return bridge_refusal(request, std::vector<std::string>{std::string(token)}, port);
 }
 
 UiRequestVerdict judge_ui_request(std::string_view method, std::string_view host,

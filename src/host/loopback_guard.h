@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaro::host {
 
@@ -37,6 +38,10 @@ struct BridgeRequest {
 };
 
 // Why a WebSocket upgrade is refused, or nullopt when it comes from our app window.
+// Every window gets its own token; any of them admits.
+std::optional<std::string> bridge_refusal(const BridgeRequest& request,
+                                          const std::vector<std::string>& tokens,
+                                          unsigned short port);
 std::optional<std::string> bridge_refusal(const BridgeRequest& request, std::string_view token,
                                           unsigned short port);
 

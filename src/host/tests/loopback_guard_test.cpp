@@ -55,6 +55,30 @@ TEST(LoopbackGuard, AdmitsOnlyTheAppWindowToTheBridge) {
     }
 }
 
+TEST(LoopbackGuard, AdmitsEveryWindowWithItsOwnToken) {
+    const std::vector<std::string> tokens{kToken, "0123456789abcdef0123456789abcdef"};
+    struct Case {
+        std::vector<std::string> tokens;
+        std::string given;
+        bool admitted;
+    };
+    const std::vector<Case> cases{
+        {tokens, kToken, true},
+        {tokens, "0123456789abcdef0123456789abcdef", true},
+        {tokens, "0123456789abcdef0123456789abcdee", false},
+        {tokens, "", false},
+        {{}, kToken, false},
+        {{""}, "", false},
+    };
+    for (const auto& c : cases) {
+        const auto target = "/bridge?token=" + c.given;
+        const auto refusal = host::bridge_refusal(
+            {target, "127.0.0.1:47615", std::string_view("http://127.0.0.1:47615")}, c.tokens,
+            kPort);
+        EXPECT_EQ(!refusal, c.admitted) << c.given << " among " << c.tokens.size();
+    }
+}
+
 TEST(LoopbackGuard, ServesUiFilesOnlyForReadingUnderItsOwnName) {
     struct Case {
         const char* method;

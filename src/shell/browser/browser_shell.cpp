@@ -16,6 +16,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "host/browser_port.h"
 #include "host/content_policy.h"
 #include "host/download_name.h"
+#include "host/launch_page.h"
 #include "host/loopback_guard.h"
 #include "host/ui_files.h"
 #include "shell/bridge_script.h"
@@ -110,7 +112,8 @@ public:
         : ws_(std::move(socket)), shell_(shell) {}
     ~BridgeSession();
 
-    void start(http::request<http::string_body> request);
+    // `token` is the one the page connected with.
+    void start(http::request<http::string_body> request, std::string token);
     void send(std::string text);
     void emit(const std::string& event, const nlohmann::json& payload) {
         if (bridge_) bridge_->emit(event, payload);
@@ -158,12 +161,14 @@ public:
 
     int run(const host::CommandTable& commands) override {
         commands_ = &commands;
-        token_ = hex(random_bytes(16));
+        remove_stale_launch_pages();
         accept();
         std::string why_not;
-        std::shared_ptr<Process> window = start_process(
-            browser_, browser_arguments(host::app_address(port_, token_), profile()), why_not);
+        std::string address;
+        const auto args = window_arguments(why_not, &address);
+        std::shared_ptr<Process> window = args ? start_process(browser_, *args, why_not) : nullptr;
         if (!window) {
+            forget_launch_pages();
             std::cerr << "Tessaro: " << why_not << '\n';
             return 1;
         }
@@ -175,8 +180,7 @@ public:
             io_.stop();
         });
         std::cerr << "Tessaro: Programmfenster unter http://127.0.0.1:" << port_ << "/\n";
-        if (std::getenv("TESSARO_PRINT_APP_ADDRESS"))
-            std::cout << host::app_address(port_, token_) << std::endl;
+        if (std::getenv("TESSARO_PRINT_APP_ADDRESS")) std::cout << address << std::endl;
         // The host lives as long as the browser process it started: closing the
         // app window ends it.
         std::thread([this, window] {
@@ -184,6 +188,7 @@ public:
             asio::post(io_, [this] { io_.stop(); });
         }).detach();
         io_.run();
+        forget_launch_pages();
         return 0;
     }
 
@@ -230,10 +235,55 @@ public:
     const host::CommandTable& commands() const { return *commands_; }
     const ShellOptions& options() const { return options_; }
     void add(BridgeSession* session) { sessions_.insert(session); }
+
+    // The window's page has arrived: its launch page has done its job.
+    void connected(const std::string& token) {
+        const auto launch = launches_.find(token);
+        if (launch == launches_.end()) return;
+        std::error_code ec;
+        std::filesystem::remove(launch->second, ec);
+        launches_.erase(launch);
+    }
     void remove(BridgeSession* session) { sessions_.erase(session); }
 
 private:
     std::filesystem::path profile() const { return options_.data_dir / "browser-profile"; }
+
+    // A new window's browser arguments: a fresh token, handed over through a launch
+    // page only the user can read, so no command line ever shows it.
+    std::optional<std::vector<std::string>> window_arguments(std::string& why_not,
+                                                             std::string* address = nullptr) {
+        auto token = hex(random_bytes(16));
+        const auto app = host::app_address(port_, token);
+        const auto file =
+            host::launch_folder(options_.data_dir) / host::launch_file_name(hex(random_bytes(12)));
+        if (!write_private_file(file, host::launch_page(app), why_not)) return std::nullopt;
+        launches_[token] = file;
+        tokens_.push_back(std::move(token));
+        if (address) *address = app;
+        return browser_arguments(host::file_url(file.generic_string()), profile());
+    }
+
+    void forget_launch_pages() {
+        std::error_code ec;
+        for (const auto& [token, file] : launches_) std::filesystem::remove(file, ec);
+        launches_.clear();
+    }
+
+    // Left behind by a host that did not end on its own; their tokens died with it. A
+    // recent one may still be on its way to a window of another running host.
+    void remove_stale_launch_pages() {
+        std::error_code ec;
+        const auto now = std::filesystem::file_time_type::clock::now();
+        for (const auto& entry :
+             std::filesystem::directory_iterator(host::launch_folder(options_.data_dir), ec)) {
+            if (!host::is_launch_file_name(entry.path().filename().string())) continue;
+            std::error_code stat_ec;
+            const auto written = entry.last_write_time(stat_ec);
+            if (!stat_ec && now - written > std::chrono::minutes(10))
+                std::filesystem::remove(entry.path(), stat_ec);
+        }
+    }
 
     void accept() {
         acceptor_.async_accept(io_, [this](beast::error_code ec, tcp::socket socket) {
@@ -262,13 +312,13 @@ private:
         const auto origin = header(request, http::field::origin);
         const auto target = view(request.target());
         if (websocket::is_upgrade(request)) {
-            if (auto refusal = host::bridge_refusal({target, host_name, origin}, token_, port_)) {
+            if (auto refusal = host::bridge_refusal({target, host_name, origin}, tokens_, port_)) {
                 std::cerr << "Tessaro: Verbindung zur Brücke abgelehnt (" << *refusal << ")\n";
                 return respond(stream, request, http::status::forbidden, "Abgelehnt\n");
             }
             stream->expires_never();
             auto session = std::make_shared<BridgeSession>(stream->release_socket(), *this);
-            session->start(std::move(request));
+            session->start(std::move(request), host::token_in_target(target));
             return;
         }
         const auto method = view(request.method_string());
@@ -339,8 +389,13 @@ private:
     }
 
     void open_window() {
-        std::thread([browser = browser_,
-                     args = browser_arguments(host::app_address(port_, token_), profile())] {
+        std::string no_page;
+        auto args = window_arguments(no_page);
+        if (!args) {
+            std::cerr << "Tessaro: " << no_page << '\n';
+            return;
+        }
+        std::thread([browser = browser_, args = std::move(*args)] {
             std::string why_not;
             // Usually hands the window to the running browser and ends at once.
             if (auto process = start_process(browser, args, why_not))
@@ -388,7 +443,11 @@ private:
     asio::io_context io_;
     tcp::acceptor acceptor_{io_};
     unsigned short port_ = 0;
-    std::string token_;
+    // One per window; each admits to the bridge for as long as the host runs, so a
+    // page keeps its bridge across reloads.
+    std::vector<std::string> tokens_;
+    // Launch pages not yet used, by their window's token.
+    std::map<std::string, std::filesystem::path> launches_;
     const host::CommandTable* commands_ = nullptr;
     std::set<BridgeSession*> sessions_;
     std::string served_connection_;
@@ -396,17 +455,19 @@ private:
 
 BridgeSession::~BridgeSession() { shell_.remove(this); }
 
-void BridgeSession::start(http::request<http::string_body> request) {
+void BridgeSession::start(http::request<http::string_body> request, std::string token) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.read_message_max(kLargestMessage);
-    ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
-        if (ec) return;
-        self->bridge_ = std::make_unique<host::Bridge>(self->shell_.commands(),
-                                                       self->shell_.options().connection,
-                                                       self->shell_.bridge_platform(*self));
-        self->shell_.add(self.get());
-        self->read();
-    });
+    ws_.async_accept(
+        request, [self = shared_from_this(), token = std::move(token)](beast::error_code ec) {
+            if (ec) return;
+            self->shell_.connected(token);
+            self->bridge_ = std::make_unique<host::Bridge>(self->shell_.commands(),
+                                                           self->shell_.options().connection,
+                                                           self->shell_.bridge_platform(*self));
+            self->shell_.add(self.get());
+            self->read();
+        });
 }
 
 void BridgeSession::read() {

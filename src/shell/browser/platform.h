@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/connection_probe.h"
@@ -37,6 +38,12 @@ void open_with_system(const std::string& url);
 
 // Bytes from the system's cryptographic random source; throws if there is none.
 std::string random_bytes(std::size_t count);
+
+// Writes a new file only the user can read (and a folder for it only the user can
+// enter), never following or replacing anything already there. False plus a German
+// reason when it could not.
+bool write_private_file(const std::filesystem::path& file, std::string_view content,
+                        std::string& why_not);
 
 // Where downloads go: the user's download folder.
 std::filesystem::path download_folder();

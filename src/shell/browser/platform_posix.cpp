@@ -1,6 +1,8 @@
 // The browser-window shell's system seam on Linux.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +121,45 @@ std::string random_bytes(std::size_t count) {
         filled += static_cast<std::size_t>(got);
     }
     return bytes;
+}
+
+bool write_private_file(const std::filesystem::path& file, std::string_view content,
+                        std::string& why_not) {
+    const auto folder = file.parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        why_not =
+            "Ordner " + folder.string() + " kann nicht angelegt werden: " + std::strerror(errno);
+        return false;
+    }
+    // A folder someone else made (or a link to one) could let them read along.
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid() ||
+        ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)) {
+        why_not = "Ordner " + folder.string() + " gehört nicht dir oder ist nicht geschützt";
+        return false;
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why_not = file.string() + " kann nicht angelegt werden: " + std::strerror(errno);
+        return false;
+    }
+    // The umask may only take bits away; this keeps exactly the owner's.
+    bool written = ::fchmod(fd, 0600) == 0;
+    for (std::size_t done = 0; written && done < content.size();) {
+        const auto got = ::write(fd, content.data() + done, content.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        written = got > 0;
+        if (written) done += static_cast<std::size_t>(got);
+    }
+    written = ::close(fd) == 0 && written;
+    if (!written) {
+        ::unlink(file.c_str());
+        why_not = file.string() + " kann nicht geschrieben werden";
+    }
+    return written;
 }
 
 std::filesystem::path download_folder() {
