@@ -7,10 +7,21 @@ import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { randomBytes } from "node:crypto";
-import { existsSync, mkdirSync, openSync, readFileSync } from "node:fs";
+import {
+  chmodSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readdirSync,
+  readFileSync,
+  statSync,
+} from "node:fs";
 import http from "node:http";
 import net from "node:net";
+import { tmpdir, userInfo } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { cardControl } from "../desktop/virtual-card.mjs";
 
 const { chromium } = createRequire(new URL("../e2e/package.json", import.meta.url))(
@@ -35,13 +46,57 @@ const logs = join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "browser-window");
 mkdirSync(logs, { recursive: true });
 // The host's and the browser's own messages, for when a test fails.
 const hostLog = openSync(join(logs, "tessaro.log"), "a");
+const dataDir = join(process.env.XDG_DATA_HOME, "com.veska.tessaro");
+const launchFolder = join(dataDir, "browser-launch");
+// Every browser start of the host, recorded by a wrapper as it happened.
+const startsRecord = mkdtempSync(join(tmpdir(), "tessaro-browser-starts-"));
+const recordingBrowser = fileURLToPath(new URL("./recording-browser.sh", import.meta.url));
+
+/** The host's browser starts: process number, arguments and "mode owner path" of the
+ * launch page at that moment. */
+function browserStarts() {
+  return readdirSync(startsRecord)
+    .filter((name) => name.endsWith(".args"))
+    .map((name) => {
+      const pid = Number(name.slice(0, -".args".length));
+      const args = readFileSync(join(startsRecord, name), "utf8").split("\0").filter(Boolean);
+      const launchRecord = join(startsRecord, `${pid}.launch`);
+      const launch = existsSync(launchRecord) ? readFileSync(launchRecord, "utf8").trim() : null;
+      return { pid, args, launch };
+    });
+}
+
+function launchPageOf(args) {
+  const app = args.find((a) => a.startsWith("--app="))?.slice("--app=".length) ?? "";
+  return app.startsWith("file://") ? fileURLToPath(app) : null;
+}
+
+/** The processes whose command line, as `ps` shows it to every local user, holds `text`. */
+function commandLinesHolding(text) {
+  const holding = [];
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    let cmdline;
+    try {
+      cmdline = readFileSync(`/proc/${pid}/cmdline`, "utf8");
+    } catch {
+      continue;
+    }
+    if (cmdline.includes(text)) holding.push(`${pid}: ${cmdline.replaceAll("\0", " ")}`);
+  }
+  return holding;
+}
+
+function launchPagesLeft() {
+  return readdirSync(launchFolder).filter((name) => name.startsWith("launch-"));
+}
 
 /** One start of `tessaro --browser`; resolves once it printed the app's address. */
 function startHost() {
   const child = spawn(process.env.TESSARO_BIN, ["--browser"], {
     env: {
       ...process.env,
-      TESSARO_BROWSER: process.env.TESSARO_CHROMIUM ?? "/usr/bin/chromium",
+      TESSARO_BROWSER: recordingBrowser,
+      TESSARO_TEST_BROWSER_RECORD: startsRecord,
       TESSARO_BROWSER_PORT: String(appPort),
       TESSARO_BROWSER_ARGS: `--no-sandbox --disable-gpu --disable-quic --remote-debugging-port=${cdpPort}`,
       TESSARO_PRINT_APP_ADDRESS: "1",
@@ -138,6 +193,9 @@ let page;
 let token;
 
 before(async () => {
+  // A launch folder others could enter is made the user's own before any page goes in.
+  mkdirSync(launchFolder, { recursive: true });
+  chmodSync(launchFolder, 0o755);
   host = startHost();
   const address = await host.address;
   token = new URLSearchParams(address.hash.slice(1)).get("token");
@@ -166,6 +224,28 @@ test("the window's address carries a fresh token only in its fragment, which the
     "utf8",
   );
   assert.equal(remembered.trim(), String(appPort));
+});
+
+test("no command line shows the token: the browser gets an owner-only launch page, gone once its page connected, and a reload still connects", async () => {
+  await page.evaluate(() => window.__TESSARO_HOST__.invoke("backend_connection"));
+  const starts = browserStarts();
+  assert.equal(starts.length, 1);
+  const [start] = starts;
+  const cmdline = readFileSync(`/proc/${start.pid}/cmdline`, "utf8");
+  assert.ok(cmdline.includes("--app=file://"), cmdline);
+  assert.equal(cmdline.includes(token), false, cmdline);
+  assert.deepEqual(commandLinesHolding(token), []);
+
+  const launch = launchPageOf(start.args);
+  assert.match(launch ?? "", /\/browser-launch\/launch-[0-9a-f]{24}\.html$/);
+  assert.equal(start.launch, `600 ${userInfo().username} ${launch}`);
+  assert.equal(statSync(launchFolder).mode & 0o777, 0o700);
+  assert.equal(existsSync(launch), false, "the launch page goes once its page connected");
+
+  await page.reload();
+  await page.waitForFunction(() => !!window.__TESSARO_HOST__ && location.hash === "");
+  const answer = await page.evaluate(() => window.__TESSARO_HOST__.invoke("backend_connection"));
+  assert.equal(answer.url, process.env.BACKEND_URL);
 });
 
 test("the bridge answers the page's commands and hands it the backend connection", async () => {
@@ -252,7 +332,8 @@ test("the user signs in and an export is saved by the host, which reports its pa
   assert.ok(csv.startsWith(`\uFEFF"Tessaro Export – ${EVENT_NAME}"`), csv.slice(0, 80));
 });
 
-test("a second start opens another window of the running host", async () => {
+test("a second start opens another window of the running host, again without the token on a command line", async () => {
+  const earlier = new Set(browserStarts().map((start) => start.pid));
   const second = spawn(process.env.TESSARO_BIN, ["--browser"], {
     env: { ...process.env, TESSARO_BROWSER_PORT: String(appPort) },
     stdio: "ignore",
@@ -263,6 +344,17 @@ test("a second start opens another window of the running host", async () => {
   await other.waitForFunction(() => !!window.__TESSARO_HOST__ && location.hash === "");
   const answer = await other.evaluate(() => window.__TESSARO_HOST__.invoke("backend_connection"));
   assert.equal(answer.url, process.env.BACKEND_URL);
+
+  const otherToken = await other.evaluate(() => sessionStorage.getItem("tessaro-bridge-token"));
+  assert.match(otherToken, /^[0-9a-f]{32}$/);
+  assert.notEqual(otherToken, token, "every window has its own token");
+  const starts = browserStarts().filter((start) => !earlier.has(start.pid));
+  assert.equal(starts.length, 1);
+  assert.equal(starts[0].args.join(" ").includes(otherToken), false, starts[0].args.join(" "));
+  const launch = launchPageOf(starts[0].args);
+  assert.equal(starts[0].launch, `600 ${userInfo().username} ${launch}`);
+  assert.equal(existsSync(launch), false, "the launch page goes once its page connected");
+  assert.deepEqual(commandLinesHolding(otherToken), []);
   await other.close();
 });
 
@@ -274,6 +366,7 @@ test("closing the window ends the host; a page holding the old token is refused 
   ]);
   assert.equal(code, 0);
   await browser.close().catch(() => {});
+  assert.deepEqual(launchPagesLeft(), []);
 
   const oldToken = token;
   host = startHost();
@@ -301,6 +394,7 @@ test("stopping the program closes its window", async () => {
   const closed = new Promise((resolve) => browser.on("disconnected", () => resolve("closed")));
   host.child.kill("SIGTERM");
   assert.equal(await host.exited, 0);
+  assert.deepEqual(launchPagesLeft(), []);
   const outcome = await Promise.race([
     closed,
     new Promise((r) => setTimeout(() => r("still open"), 15_000)),
