@@ -19,7 +19,7 @@ import {
 } from "node:fs";
 import http from "node:http";
 import net from "node:net";
-import { tmpdir, userInfo } from "node:os";
+import { userInfo } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { cardControl } from "../desktop/virtual-card.mjs";
@@ -49,7 +49,7 @@ const hostLog = openSync(join(logs, "tessaro.log"), "a");
 const dataDir = join(process.env.XDG_DATA_HOME, "com.veska.tessaro");
 const launchFolder = join(dataDir, "browser-launch");
 // Every browser start of the host, recorded by a wrapper as it happened.
-const startsRecord = mkdtempSync(join(tmpdir(), "tessaro-browser-starts-"));
+const startsRecord = mkdtempSync(join(logs, "browser-starts-"));
 const recordingBrowser = fileURLToPath(new URL("./recording-browser.sh", import.meta.url));
 
 /** The host's browser starts: process number, arguments and "mode owner path" of the
