@@ -262,6 +262,10 @@ bool LocalBackend::run_start(int port, bool clear_first, bool seed) {
     if (clear_first) run_backend_tool({tool, "down", dir}, paths_.gateway.string(), remember);
     std::vector<std::string> args{tool, "up", dir, "--port", std::to_string(port)};
     if (seed) args.push_back("--seed-demo");
+    if (!paths_.cors_origins.empty()) {
+        args.push_back("--cors-origins");
+        args.push_back(paths_.cors_origins);
+    }
     const int status =
         run_backend_tool(args, paths_.gateway.string(), [&](const std::string& line) {
             remember(line);

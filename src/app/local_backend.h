@@ -16,6 +16,7 @@ struct LocalBackendPaths {
     std::filesystem::path tool;      // local-backend.sh: creates, starts and stops it
     std::filesystem::path gateway;   // the tessaro-backend program
     bool seed_demo = false;          // a fresh backend gets the demo organization
+    std::string cors_origins;        // pages besides the app scheme's, comma-separated
 };
 
 struct LocalBackendStatus {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "app/local_backend.h"
 #include "host/backup_commands.h"
@@ -20,7 +21,11 @@ public:
     LocalBackups(std::filesystem::path data_dir, std::filesystem::path cluster_tool,
                  LocalBackend& backend, std::function<bool()> local);
 
+    // The browser window has no host dialogs of its own to ask with.
+    void without_dialogs(std::string why) { why_no_dialog_ = std::move(why); }
+
     bool local() const override;
+    std::string why_no_dialog() const override { return why_no_dialog_; }
     host::BackupRecord record() const override;
     std::optional<std::filesystem::path> choose_folder() override;
     std::optional<std::filesystem::path> choose_backup_file() override;
@@ -42,6 +47,7 @@ private:
     std::filesystem::path cluster_tool_;
     LocalBackend& backend_;
     std::function<bool()> local_;
+    std::string why_no_dialog_;
     // One pg_dump at a time; the record is read and written whole.
     std::mutex writing_;
     mutable std::mutex record_mutex_;

@@ -16,6 +16,7 @@
 #include "host/command_table.h"
 #include "host/connection_setting.h"
 #include "nfc/pcsc_factory.h"
+#include "shell/browser/browser_shell.h"
 #include "shell/shell.h"
 
 namespace {
@@ -130,9 +131,11 @@ int main(int argc, char** argv) {
     using namespace tessaro;
     bool automation = false;
     bool seed_demo = false;
+    bool browser = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--automation") == 0) automation = true;
         if (std::strcmp(argv[i], "--seed-demo") == 0) seed_demo = true;
+        if (std::strcmp(argv[i], "--browser") == 0) browser = true;
         if (std::strcmp(argv[i], "--version") == 0) {
             std::cerr << app::kProductName << ' ' << app::kVersion << '\n';
             return 0;
@@ -146,8 +149,12 @@ int main(int argc, char** argv) {
                       app::kWindowHeight, app::kWindowMinWidth, app::kWindowMinHeight};
     options.ui_root = locate_ui();
     options.data_dir = std::filesystem::path(g_get_user_data_dir()) / app::kIdentifier;
+    // A second start of the browser window opens another window of the running host.
+    if (browser && shell::browser::hand_over_to_running_host(options.data_dir)) return 0;
     auto local_paths = locate_local_backend(options.data_dir);
     local_paths.seed_demo = seed_demo;
+    // Whichever window starts the backend, a browser window may join it later.
+    local_paths.cors_origins = shell::browser::browser_window_origins(options.data_dir);
     Connections connections(host::connection_file(g_get_user_config_dir()), local_paths);
     options.connection.current = [&connections] { return connections.current(); };
     options.connection.save = [&connections](const host::Connection& c) {
@@ -164,7 +171,8 @@ int main(int argc, char** argv) {
     auto listener = nfc::make_pcsc_listener();
 
     std::string why_not;
-    auto window = shell::create_platform_shell(options, why_not);
+    auto window = browser ? shell::browser::create_browser_shell(options, why_not)
+                          : shell::create_platform_shell(options, why_not);
     if (!window) {
         std::cerr << "Tessaro kann nicht starten: " << why_not << '\n';
         return 1;
@@ -179,6 +187,10 @@ int main(int argc, char** argv) {
     app::LocalBackups backups(
         options.data_dir, local_paths.tool.parent_path() / "cluster" / "tessaro-cluster",
         connections.local_backend(), [&connections] { return connections.is_local(); });
+    if (browser)
+        backups.without_dialogs(
+            "Im Browserfenster kann Tessaro keinen Ordner und keine Datei zur Auswahl anbieten. "
+            "Sichern und Wiederherstellen gehen im Programmfenster (Tessaro ohne --browser).");
     host::BackupCommands backup_commands(backups, emit);
     host::CommandTable commands(*cards, *listener, emit, &backup_commands);
     const int status = window->run(commands);

@@ -100,6 +100,7 @@ CommandOutcome BackupCommands::call(const std::string& name, const nlohmann::jso
 }
 
 nlohmann::ordered_json BackupCommands::create() {
+    if (auto why = service_.why_no_dialog(); !why.empty()) return failed(why);
     const auto folder = service_.choose_folder();
     if (!folder) return {{"state", "cancelled"}};
     const auto outcome = service_.create(*folder);
@@ -116,6 +117,7 @@ nlohmann::ordered_json BackupCommands::choose() {
         choice_token_.clear();
         chosen_file_.clear();
     }
+    if (auto why = service_.why_no_dialog(); !why.empty()) return failed(why);
     const auto file = service_.choose_backup_file();
     if (!file) return {{"state", "cancelled"}};
     const auto name = file->filename().string();

@@ -32,6 +32,8 @@ public:
     // Backups exist only for the program's own backend.
     virtual bool local() const = 0;
     virtual BackupRecord record() const = 0;
+    // Why this window cannot show the host's own dialogs, or "" when it can.
+    virtual std::string why_no_dialog() const { return {}; }
     // The user's choice in the host's own dialog; nothing when cancelled.
     virtual std::optional<std::filesystem::path> choose_folder() = 0;
     virtual std::optional<std::filesystem::path> choose_backup_file() = 0;

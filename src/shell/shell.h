@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/bridge_core.h"
 #include "host/command_table.h"
 #include "host/connection_setting.h"
 
@@ -18,17 +19,7 @@ struct WindowOptions {
     int min_width = 0, min_height = 0;
 };
 
-// The backend connection as the window needs it; the program behind it owns the
-// setting and its own local backend. Called on the window's thread.
-struct ConnectionHooks {
-    // What a page gets at load: the connection in use (a local one without an
-    // address while it starts).
-    std::function<host::Connection()> current;
-    // Writes the setting; "" or a German reason it was not saved.
-    std::function<std::string(const host::Connection&)> save;
-    // How far the local backend has come, for the start page.
-    std::function<nlohmann::json()> local_status;
-};
+using ConnectionHooks = host::ConnectionHooks;
 
 struct ShellOptions {
     WindowOptions window;

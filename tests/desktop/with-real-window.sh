@@ -23,7 +23,9 @@ trap cleanup EXIT
 
 free_port() { node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})'; }
 
+# TESSARO_BACKEND_CORS_ORIGINS: pages besides the app scheme's that may use the backend.
 "$TESSARO_ROOT/backend/local-backend.sh" up "$backend" --port "$(free_port)" --seed-demo --ephemeral \
+  ${TESSARO_BACKEND_CORS_ORIGINS:+--cors-origins "$TESSARO_BACKEND_CORS_ORIGINS"} \
   >"$work/demo.txt" 2>"$logs/backend.log"
 set -a
 source "$backend/backend.env"

@@ -56,9 +56,11 @@ struct FakeBackups final : host::BackupService {
     std::optional<std::filesystem::path> folder = "/home/ute/Sicherungen";
     std::optional<std::filesystem::path> file = "/home/ute/alt.dump";
     std::string refusal;
+    std::string no_dialog;
     std::vector<std::string> calls;
 
     bool local() const override { return is_local; }
+    std::string why_no_dialog() const override { return no_dialog; }
     host::BackupRecord record() const override { return {}; }
     std::optional<std::filesystem::path> choose_folder() override {
         calls.push_back("choose_folder");
@@ -285,6 +287,19 @@ TEST(CommandTable, BackupsAreForTheLocalBackendOnly) {
         EXPECT_EQ(outcome.error,
                   "Sicherungen gibt es nur für die lokale Datenbank; bei einem Server kümmert "
                   "sich dessen Anbieter darum.");
+    }
+    EXPECT_TRUE(f.service.calls.empty());
+}
+
+TEST(CommandTable, AWindowWithoutHostDialogsSaysSoInsteadOfWaiting) {
+    BackupFixture f;
+    f.service.no_dialog = "Im Browserfenster gibt es keine Auswahl.";
+    for (const auto* name : {"create_backup", "choose_backup_file"}) {
+        const auto outcome = f.table.call(name, json::object());
+        ASSERT_TRUE(outcome.accepted) << name;
+        EXPECT_EQ(outcome.answer.dump(),
+                  R"({"state":"failed","message":"Im Browserfenster gibt es keine Auswahl."})")
+            << name;
     }
     EXPECT_TRUE(f.service.calls.empty());
 }

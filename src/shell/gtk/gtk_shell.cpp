@@ -6,16 +6,12 @@
 
 #include <atomic>
 #include <csignal>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <optional>
-#include <set>
-#include <sstream>
-#include <thread>
 #include <utility>
 #include <variant>
 
+#include "host/bridge_core.h"
 #include "host/connection_probe.h"
 #include "host/content_policy.h"
 #include "host/download_name.h"
@@ -30,10 +26,6 @@ namespace {
 
 constexpr const char* kScheme = "tessaro";
 constexpr const char* kStartUri = "tessaro://app/index.html";
-
-std::string dump_json(const nlohmann::ordered_json& j) {
-    return j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-}
 
 template <typename F>
 void on_main_loop(F&& fn) {
@@ -65,20 +57,19 @@ public:
     explicit GtkShell(ShellOptions options) : options_(std::move(options)) {}
 
     int run(const host::CommandTable& commands) override {
-        commands_ = &commands;
+        bridge_ = std::make_unique<host::Bridge>(commands, options_.connection, bridge_platform());
         if (!create_window()) return 1;
         quit_on_termination();
         gtk_main();
         alive_->store(false);
+        bridge_.reset();
         return 0;
     }
 
     void emit(const std::string& event, const nlohmann::json& payload) override {
         auto alive = alive_;
-        on_main_loop([this, alive, event, text = payload.dump(-1, ' ', true)] {
-            if (!alive->load() || !view_) return;
-            if (!subscribed_events_.count(event)) return;
-            call_page(kEmitFunction, {{"event", event}, {"payload", text}});
+        on_main_loop([this, alive, event, payload] {
+            if (alive->load() && view_ && bridge_) bridge_->emit(event, payload);
         });
     }
 
@@ -197,76 +188,39 @@ private:
     }
 
     // --- the command and event channel ---------------------------------------
+    // Script messages in, page calls out; the bridge core does the rest.
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                            gpointer data) {
         auto* self = static_cast<GtkShell*>(data);
         // Only the app's own pages may use the bridge.
         const char* page = self->view_ ? webkit_web_view_get_uri(self->view_) : nullptr;
-        if (!page || !host::is_app_page(page)) return;
+        if (!page || !host::is_app_page(page) || !self->bridge_) return;
         JSCValue* value = webkit_javascript_result_get_js_value(result);
         if (!jsc_value_is_string(value)) return;
         gchar* text = jsc_value_to_string(value);
-        auto message = nlohmann::json::parse(text, nullptr, false);
+        self->bridge_->receive(std::string_view(text));
         g_free(text);
-        if (!message.is_object()) return;
-        self->handle_message(message);
     }
 
-    void handle_message(const nlohmann::json& message) {
-        const auto kind = message.value("kind", std::string{});
-        if (kind == "listen" || kind == "unlisten") {
-            if (!message.contains("id") || !message["id"].is_number_integer()) return;
-            const auto id = message["id"].get<long long>();
-            if (kind == "listen" && message.contains("event") && message["event"].is_string())
-                subscriptions_[id] = message["event"].get<std::string>();
+    host::BridgePlatform bridge_platform() {
+        host::BridgePlatform platform;
+        platform.run_on_main = [](std::function<void()> fn) { on_main_loop(std::move(fn)); };
+        platform.post_to_page = [this](const host::PageCall& call) {
+            if (call.kind == host::PageCall::Kind::answer)
+                call_page(kAnswerFunction, {{"id", call.id},
+                                            {"ok", call.ok ? 1LL : 0LL},
+                                            {"value", host::json_text(call.value)}});
             else
-                subscriptions_.erase(id);
-            subscribed_events_.clear();
-            for (const auto& [_, event] : subscriptions_) subscribed_events_.insert(event);
-            return;
-        }
-        if (kind == "open") {
-            if (message.contains("url") && message["url"].is_string())
-                open_externally(message["url"]);
-            return;
-        }
-        if (kind != "invoke" || !message.contains("id") || !message["id"].is_number_integer())
-            return;
-        const auto id = message["id"].get<long long>();
-        const auto name = message.contains("name") && message["name"].is_string()
-                              ? message["name"].get<std::string>()
-                              : "";
-        const auto args = message.contains("args") ? message["args"] : nlohmann::json::object();
-
-        if (name == "open_url") {
-            const bool ok = args.is_object() && args.contains("url") && args["url"].is_string() &&
-                            host::is_external_link(args["url"].get<std::string>());
-            if (ok) open_externally(args["url"]);
-            answer(id, {ok, nullptr,
-                        ok ? "" : "Befehl open_url: nur http-, https-, mailto- und tel-Adressen"});
-            return;
-        }
-        if (handle_connection_command(id, name, args)) return;
-        if (!host::CommandTable::is_blocking(name)) {
-            answer(id, commands_->call(name, args));
-            return;
-        }
-        // Card commands wait for a card for up to half a minute; the window stays live.
-        auto alive = alive_;
-        std::thread([this, alive, id, name, args, page = page_generation_] {
-            auto outcome = commands_->call(name, args);
-            on_main_loop([this, alive, id, page, outcome = std::move(outcome)] {
-                // A reloaded page numbers its calls afresh; an answer meant for
-                // the previous page must not settle one of the new page's calls.
-                if (alive->load() && page == page_generation_) answer(id, outcome);
-            });
-        }).detach();
-    }
-
-    void answer(long long id, const host::CommandOutcome& outcome) {
-        const auto value = outcome.accepted ? dump_json(outcome.answer) : dump_json(outcome.error);
-        call_page(kAnswerFunction,
-                  {{"id", id}, {"ok", outcome.accepted ? 1LL : 0LL}, {"value", value}});
+                call_page(kEmitFunction,
+                          {{"event", call.event}, {"payload", host::json_text(call.value)}});
+        };
+        platform.open_externally = &open_externally;
+        platform.probe = [this](const host::Connection& connection,
+                                std::function<void(host::ProbeFacts)> done) {
+            probe_connection(connection, std::move(done));
+        };
+        platform.connection_changed = [this] { connection_changed(); };
+        return platform;
     }
 
     struct Arg {
@@ -331,9 +285,7 @@ private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         if (event != WEBKIT_LOAD_COMMITTED) return;
         auto* self = static_cast<GtkShell*>(data);
-        ++self->page_generation_;
-        self->subscriptions_.clear();
-        self->subscribed_events_.clear();
+        if (self->bridge_) self->bridge_->page_loaded();
     }
 
     // window.print() of the page or of one of its frames: the system print dialog.
@@ -432,14 +384,7 @@ private:
     // --- the backend connection ------------------------------------------------
     // Pages learn the backend's address and key before their own scripts run.
     std::string connection_page_script() const {
-        const auto connection = options_.connection.current();
-        const bool local = connection.mode == host::Connection::Mode::local;
-        const nlohmann::json value = {
-            {"mode", local ? "local" : "remote"}, {"url", connection.url}, {"key", connection.key}};
-        return "(() => { if (location.protocol !== 'tessaro:') return;"
-               " Object.defineProperty(window, '__TESSARO_CONNECTION__',"
-               " { value: Object.freeze(" +
-               dump_json(value) + ") }); })();";
+        return connection_script(options_.connection.current(), "tessaro:");
     }
 
     void inject_page_scripts() {
@@ -460,93 +405,28 @@ private:
         return host::content_security_policy(options_.connection.current().url);
     }
 
-    bool handle_connection_command(long long id, const std::string& name,
-                                   const nlohmann::json& args) {
-        if (name == "backend_connection") {
-            const auto connection = options_.connection.current();
-            const bool local = connection.mode == host::Connection::Mode::local;
-            answer(id, {true,
-                        {{"mode", local ? "local" : "remote"},
-                         {"url", connection.url},
-                         {"key", connection.key}},
-                        ""});
-            return true;
-        }
-        if (name == "local_backend_status") {
-            answer(id, {true, options_.connection.local_status(), ""});
-            return true;
-        }
-        if (name == "save_connection") {
-            const auto connection = connection_from(args);
-            if (!connection) {
-                answer(id, {false, nullptr, "Befehl save_connection: mode, url und key erwartet"});
-                return true;
-            }
-            const auto problem = options_.connection.save(*connection);
-            answer(id, {problem.empty(), nullptr, problem});
-            if (problem.empty()) connection_changed();
-            return true;
-        }
-        if (name == "check_connection") {
-            const auto connection = connection_from(args);
-            if (!connection || connection->mode != host::Connection::Mode::remote) {
-                answer(id, {false, nullptr, "Befehl check_connection: url und key erwartet"});
-                return true;
-            }
-            check_connection(id, *connection);
-            return true;
-        }
-        return false;
-    }
-
-    static std::optional<host::Connection> connection_from(const nlohmann::json& args) {
-        if (!args.is_object() || !args.contains("mode") || !args["mode"].is_string())
-            return std::nullopt;
-        const auto mode = args["mode"].get<std::string>();
-        if (mode == "local") return host::Connection{};
-        const auto text = [&args](const char* key) -> std::optional<std::string> {
-            if (!args.contains(key) || !args[key].is_string()) return std::nullopt;
-            return args[key].get<std::string>();
-        };
-        const auto url = text("url");
-        const auto key = text("key");
-        if (mode != "remote" || !url || !key) return std::nullopt;
-        return host::Connection{host::Connection::Mode::remote, *url, *key};
-    }
-
-    struct PendingCheck {
-        GtkShell* shell;
-        std::shared_ptr<std::atomic<bool>> alive;
-        long long id;
-        unsigned long page;
-        SoupMessage* message;
-    };
-
-    // Asks the server's health endpoint with the key, answering with the verdict.
-    void check_connection(long long id, const host::Connection& connection) {
-        const auto answer_verdict = [this, id](bool ok, const std::string& message) {
-            answer(id, {true, {{"ok", ok}, {"message", message}}, ""});
-        };
-        if (auto problem = host::connection_problem(connection)) {
-            answer_verdict(false, *problem);
-            return;
-        }
+    // Asks the server's health endpoint with the key; the core judges the facts.
+    void probe_connection(const host::Connection& connection,
+                          std::function<void(host::ProbeFacts)> done) {
         if (!check_session_)
             check_session_ =
                 soup_session_new_with_options("timeout", 10, "idle-timeout", 10, nullptr);
         const auto url = host::normalized_url(connection.url) + "/auth/v1/health";
         auto* message = soup_message_new("GET", url.c_str());
         if (!message) {
-            answer_verdict(false, "Die Adresse ist ungültig.");
+            done({host::ProbeFacts::Transport::unreachable, 0, ""});
             return;
         }
         soup_message_headers_append(soup_message_get_request_headers(message), "apikey",
                                     connection.key.c_str());
-        auto* pending = new PendingCheck{this, alive_, id, page_generation_, message};
+        struct PendingProbe {
+            SoupMessage* message;
+            std::function<void(host::ProbeFacts)> done;
+        };
         soup_session_send_and_read_async(
             check_session_, message, G_PRIORITY_DEFAULT, nullptr,
             +[](GObject* session, GAsyncResult* result, gpointer data) {
-                std::unique_ptr<PendingCheck> check(static_cast<PendingCheck*>(data));
+                std::unique_ptr<PendingProbe> probe(static_cast<PendingProbe*>(data));
                 GError* error = nullptr;
                 GBytes* body =
                     soup_session_send_and_read_finish(SOUP_SESSION(session), result, &error);
@@ -554,38 +434,32 @@ private:
                 if (error) {
                     const bool tls =
                         error->domain == G_TLS_ERROR ||
-                        soup_message_get_tls_peer_certificate_errors(check->message) != 0;
+                        soup_message_get_tls_peer_certificate_errors(probe->message) != 0;
                     facts.transport = tls ? host::ProbeFacts::Transport::certificate
                                           : host::ProbeFacts::Transport::unreachable;
                     g_error_free(error);
                 } else {
                     facts.transport = host::ProbeFacts::Transport::answered;
-                    facts.status = static_cast<int>(soup_message_get_status(check->message));
+                    facts.status = static_cast<int>(soup_message_get_status(probe->message));
                     gsize size = 0;
                     const auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
                     facts.body.assign(bytes ? bytes : "", bytes ? size : 0);
                 }
                 if (body) g_bytes_unref(body);
-                g_object_unref(check->message);
-                if (!check->alive->load() || check->page != check->shell->page_generation_) return;
-                const auto verdict = host::judge_probe(facts);
-                check->shell->answer(
-                    check->id, {true, {{"ok", verdict.ok}, {"message", verdict.message}}, ""});
+                g_object_unref(probe->message);
+                probe->done(std::move(facts));
             },
-            pending);
+            new PendingProbe{message, std::move(done)});
     }
 
     ShellOptions options_;
     WebKitUserContentManager* content_ = nullptr;
     std::string injected_connection_;
     SoupSession* check_session_ = nullptr;
-    const host::CommandTable* commands_ = nullptr;
+    std::unique_ptr<host::Bridge> bridge_;
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GtkWidget* window_ = nullptr;
-    std::map<long long, std::string> subscriptions_;
-    std::set<std::string> subscribed_events_;
-    unsigned long page_generation_ = 0;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 

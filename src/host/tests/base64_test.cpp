@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/base64.h"
+
+TEST(Base64, DecodesWhatTheBrowserEncodes) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> bytes;
+    };
+    const std::vector<Case> cases{
+        {"", std::string()},
+        {"TQ==", std::string("M")},
+        {"TWE=", std::string("Ma")},
+        {"TWFu", std::string("Man")},
+        {"77u/TnIuO05hbWUK", std::string("\xef\xbb\xbfNr.;Name\n")},
+        {"AP8A", std::string("\0\xff\0", 3)},
+        {"TWF", std::nullopt},
+        {"TW=u", std::nullopt},
+        {"T===", std::nullopt},
+        {"TQ==TWFu", std::nullopt},
+        {"TW u", std::nullopt},
+        {"TW-_", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tessaro::host::decode_base64(c.text), c.bytes) << c.text;
+}

@@ -1,0 +1,542 @@
+// The browser-window shell: the host serves the UI and the bridge on one loopback
+// port (Boost.Beast over Asio) and shows them in an app window of the installed
+// browser. Everything system-specific goes through platform.h.
+#include "shell/browser/browser_shell.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "host/base64.h"
+#include "host/bridge_core.h"
+#include "host/browser_port.h"
+#include "host/content_policy.h"
+#include "host/download_name.h"
+#include "host/launch_page.h"
+#include "host/loopback_guard.h"
+#include "host/ui_files.h"
+#include "shell/bridge_script.h"
+#include "shell/browser/platform.h"
+
+namespace tessaro::shell::browser {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+// Exports are the largest things the page sends; a member register as CSV stays
+// far below this.
+constexpr std::size_t kLargestMessage = 64u << 20;
+constexpr std::size_t kLargestRequest = 16u << 10;
+
+std::string hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::optional<std::string_view> header(const http::request<http::string_body>& request,
+                                       http::field field) {
+    const auto it = request.find(field);
+    if (it == request.end()) return std::nullopt;
+    return std::string_view(it->value().data(), it->value().size());
+}
+
+std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
+
+std::vector<std::string> split_words(const char* text) {
+    std::vector<std::string> words;
+    std::istringstream in(text ? text : "");
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// The app window: its own profile, no first-run pages, nothing fetched behind the
+// user's back. TESSARO_BROWSER_ARGS adds to it (tests: remote debugging).
+std::vector<std::string> browser_arguments(const std::string& address,
+                                           const std::filesystem::path& profile) {
+    std::vector<std::string> args{"--app=" + address,
+                                  "--user-data-dir=" + profile.string(),
+                                  "--no-first-run",
+                                  "--no-default-browser-check",
+                                  "--disable-background-networking",
+                                  "--disable-sync",
+                                  "--disable-component-update",
+                                  "--disable-default-apps",
+                                  "--disable-features=Translate,MediaRouter",
+                                  "--password-store=basic"};
+    for (auto& extra : split_words(std::getenv("TESSARO_BROWSER_ARGS")))
+        args.push_back(std::move(extra));
+    return args;
+}
+
+// TESSARO_BROWSER_PORT moves the installation's default (tests run beside each other).
+unsigned short preferred_port() {
+    const char* chosen = std::getenv("TESSARO_BROWSER_PORT");
+    return chosen ? host::parse_port(chosen).value_or(host::kDefaultBrowserPort)
+                  : host::kDefaultBrowserPort;
+}
+
+std::vector<unsigned short> port_candidates(const std::filesystem::path& data_dir) {
+    return host::browser_port_candidates(host::read_browser_port(host::browser_port_file(data_dir)),
+                                         preferred_port());
+}
+
+class BrowserShell;
+
+// One page's bridge over its WebSocket.
+class BridgeSession : public std::enable_shared_from_this<BridgeSession> {
+public:
+    BridgeSession(tcp::socket socket, BrowserShell& shell)
+        : ws_(std::move(socket)), shell_(shell) {}
+    ~BridgeSession();
+
+    // `token` is the one the page connected with.
+    void start(http::request<http::string_body> request, std::string token);
+    void send(std::string text);
+    void emit(const std::string& event, const nlohmann::json& payload) {
+        if (bridge_) bridge_->emit(event, payload);
+    }
+
+private:
+    void read();
+    void write_next();
+
+    websocket::stream<beast::tcp_stream> ws_;
+    BrowserShell& shell_;
+    beast::flat_buffer buffer_;
+    std::deque<std::string> outbox_;
+    std::unique_ptr<host::Bridge> bridge_;
+};
+
+class BrowserShell final : public Shell {
+public:
+    BrowserShell(ShellOptions options, std::filesystem::path browser)
+        : options_(std::move(options)), browser_(std::move(browser)) {}
+
+    // Takes the first free port of the installation's candidates.
+    bool listen(std::string& why_not) {
+        const auto port_file = host::browser_port_file(options_.data_dir);
+        for (const auto port : port_candidates(options_.data_dir)) {
+            beast::error_code ec;
+            acceptor_.open(tcp::v4(), ec);
+#ifndef _WIN32
+            // The same port again right after the last start, despite its closed
+            // connections. (On Windows this option would let others take the port.)
+            if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+#endif
+            if (!ec) acceptor_.bind({asio::ip::make_address_v4("127.0.0.1"), port}, ec);
+            if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+            if (!ec) {
+                port_ = port;
+                host::write_browser_port(port_file, port);
+                return true;
+            }
+            acceptor_.close(ec);
+        }
+        why_not = "Kein freier Port für das Programmfenster gefunden";
+        return false;
+    }
+
+    int run(const host::CommandTable& commands) override {
+        commands_ = &commands;
+        remove_stale_launch_pages();
+        accept();
+        std::string why_not;
+        std::string address;
+        const auto args = window_arguments(why_not, &address);
+        std::shared_ptr<Process> window = args ? start_process(browser_, *args, why_not) : nullptr;
+        if (!window) {
+            forget_launch_pages();
+            std::cerr << "Tessaro: " << why_not << '\n';
+            return 1;
+        }
+        // Stopping the program (logging out) closes its window, which ends the host.
+        asio::signal_set signals(io_, SIGINT, SIGTERM);
+        signals.async_wait([this, window](const beast::error_code& ec, int) {
+            if (ec) return;
+            window->terminate();
+            io_.stop();
+        });
+        std::cerr << "Tessaro: Programmfenster unter http://127.0.0.1:" << port_ << "/\n";
+        if (std::getenv("TESSARO_PRINT_APP_ADDRESS")) std::cout << address << std::endl;
+        // The host lives as long as the browser process it started: closing the
+        // app window ends it.
+        std::thread([this, window] {
+            window->wait();
+            asio::post(io_, [this] { io_.stop(); });
+        }).detach();
+        io_.run();
+        forget_launch_pages();
+        return 0;
+    }
+
+    void emit(const std::string& event, const nlohmann::json& payload) override {
+        asio::post(io_, [this, event, payload] {
+            for (auto* session : sessions_) session->emit(event, payload);
+        });
+    }
+
+    void connection_changed() override {
+        asio::post(io_, [this] {
+            // Pages already on this connection keep running.
+            if (connection_script(options_.connection.current(), "") == served_connection_) return;
+            for (auto* session : sessions_) session->send(R"({"kind":"reload"})");
+        });
+    }
+
+    // --- for the sessions --------------------------------------------------------
+    host::BridgePlatform bridge_platform(BridgeSession& session) {
+        host::BridgePlatform platform;
+        platform.run_on_main = [io = &io_](std::function<void()> fn) {
+            asio::post(*io, std::move(fn));
+        };
+        platform.post_to_page = [&session](const host::PageCall& call) {
+            session.send(call.to_message());
+        };
+        platform.open_externally = &open_with_system;
+        platform.probe = [](const host::Connection& connection,
+                            std::function<void(host::ProbeFacts)> done) {
+            std::thread([connection, done = std::move(done)] {
+                done(probe_health(connection));
+            }).detach();
+        };
+        platform.connection_changed = [this] { connection_changed(); };
+        platform.shell_command = [this](const std::string& name, const nlohmann::json& args,
+                                        std::function<void(host::CommandOutcome)> reply) {
+            if (name != "save_download") return false;
+            reply(save_download(args));
+            return true;
+        };
+        return platform;
+    }
+
+    const host::CommandTable& commands() const { return *commands_; }
+    const ShellOptions& options() const { return options_; }
+    void add(BridgeSession* session) { sessions_.insert(session); }
+
+    // The window's page has arrived: its launch page has done its job.
+    void connected(const std::string& token) {
+        const auto launch = launches_.find(token);
+        if (launch == launches_.end()) return;
+        std::error_code ec;
+        std::filesystem::remove(launch->second, ec);
+        launches_.erase(launch);
+    }
+    void remove(BridgeSession* session) { sessions_.erase(session); }
+
+private:
+    std::filesystem::path profile() const { return options_.data_dir / "browser-profile"; }
+
+    // A new window's browser arguments: a fresh token, handed over through a launch
+    // page only the user can read, so no command line ever shows it.
+    std::optional<std::vector<std::string>> window_arguments(std::string& why_not,
+                                                             std::string* address = nullptr) {
+        auto token = hex(random_bytes(16));
+        const auto app = host::app_address(port_, token);
+        const auto file =
+            host::launch_folder(options_.data_dir) / host::launch_file_name(hex(random_bytes(12)));
+        if (!write_private_file(file, host::launch_page(app), why_not)) return std::nullopt;
+        launches_[token] = file;
+        tokens_.push_back(std::move(token));
+        if (address) *address = app;
+        return browser_arguments(host::file_url(file.generic_string()), profile());
+    }
+
+    void forget_launch_pages() {
+        std::error_code ec;
+        for (const auto& [token, file] : launches_) std::filesystem::remove(file, ec);
+        launches_.clear();
+    }
+
+    // Left behind by a host that did not end on its own; their tokens died with it. A
+    // recent one may still be on its way to a window of another running host.
+    void remove_stale_launch_pages() {
+        std::error_code ec;
+        const auto now = std::filesystem::file_time_type::clock::now();
+        for (const auto& entry :
+             std::filesystem::directory_iterator(host::launch_folder(options_.data_dir), ec)) {
+            if (!host::is_launch_file_name(entry.path().filename().string())) continue;
+            std::error_code stat_ec;
+            const auto written = entry.last_write_time(stat_ec);
+            if (!stat_ec && now - written > std::chrono::minutes(10))
+                std::filesystem::remove(entry.path(), stat_ec);
+        }
+    }
+
+    void accept() {
+        acceptor_.async_accept(io_, [this](beast::error_code ec, tcp::socket socket) {
+            if (ec) return;
+            serve(std::make_shared<beast::tcp_stream>(std::move(socket)));
+            accept();
+        });
+    }
+
+    // --- plain HTTP: the UI's files, a second start's window, the upgrade -------
+    void serve(std::shared_ptr<beast::tcp_stream> stream) {
+        auto buffer = std::make_shared<beast::flat_buffer>();
+        auto parser = std::make_shared<http::request_parser<http::string_body>>();
+        parser->body_limit(kLargestRequest);
+        stream->expires_after(std::chrono::seconds(30));
+        http::async_read(*stream, *buffer, *parser,
+                         [this, stream, buffer, parser](beast::error_code ec, std::size_t) {
+                             if (ec) return;
+                             handle(stream, parser->release());
+                         });
+    }
+
+    void handle(std::shared_ptr<beast::tcp_stream> stream,
+                http::request<http::string_body> request) {
+        const auto host_name = header(request, http::field::host).value_or("");
+        const auto origin = header(request, http::field::origin);
+        const auto target = view(request.target());
+        if (websocket::is_upgrade(request)) {
+            if (auto refusal = host::bridge_refusal({target, host_name, origin}, tokens_, port_)) {
+                std::cerr << "Tessaro: Verbindung zur Brücke abgelehnt (" << *refusal << ")\n";
+                return respond(stream, request, http::status::forbidden, "Abgelehnt\n");
+            }
+            stream->expires_never();
+            auto session = std::make_shared<BridgeSession>(stream->release_socket(), *this);
+            session->start(std::move(request), host::token_in_target(target));
+            return;
+        }
+        const auto method = view(request.method_string());
+        if (host::is_open_window_request(
+                method, target, host_name, origin,
+                request.find(std::string(host::kOpenWindowHeader)) != request.end(), port_)) {
+            open_window();
+            return respond(stream, request, http::status::no_content, "");
+        }
+        switch (host::judge_ui_request(method, host_name, port_)) {
+            case host::UiRequestVerdict::wrong_host:
+                return respond(stream, request, http::status::misdirected_request,
+                               "Falscher Host\n");
+            case host::UiRequestVerdict::wrong_method:
+                return respond(stream, request, http::status::method_not_allowed,
+                               "Nur Lesen erlaubt\n");
+            case host::UiRequestVerdict::serve:
+                break;
+        }
+        const auto file = host::resolve_ui_file(options_.ui_root, target);
+        std::string body;
+        if (file) {
+            std::ifstream in(file->path, std::ios::binary);
+            std::stringstream contents;
+            contents << in.rdbuf();
+            body = contents.str();
+            if (!in) return respond(stream, request, http::status::not_found, "");
+        } else {
+            return respond(stream, request, http::status::not_found, "Datei nicht gefunden\n");
+        }
+        if (file->path.filename() == "index.html") body = with_page_scripts(std::move(body));
+        const bool head = request.method() == http::verb::head;
+        respond(stream, request, http::status::ok, head ? "" : std::move(body), file->mime_type);
+    }
+
+    // Pages learn the backend and get their bridge before their own scripts run.
+    std::string with_page_scripts(std::string html) {
+        served_connection_ = connection_script(options_.connection.current(), "");
+        const auto scripts = "<script>" + served_connection_ + "</script><script>" +
+                             websocket_bridge_script() + "</script>";
+        const auto head = html.find("<head>");
+        if (head == std::string::npos) return scripts + html;
+        return html.insert(head + 6, scripts);
+    }
+
+    void respond(std::shared_ptr<beast::tcp_stream> stream,
+                 const http::request<http::string_body>& request, http::status status,
+                 std::string body, const std::string& type = "text/plain; charset=utf-8") {
+        auto response =
+            std::make_shared<http::response<http::string_body>>(status, request.version());
+        response->set(http::field::content_type, type);
+        // The window may reach exactly the backend it is connected to.
+        response->set("Content-Security-Policy",
+                      host::content_security_policy(options_.connection.current().url));
+        response->set(http::field::cache_control, "no-cache");
+        response->set("X-Content-Type-Options", "nosniff");
+        response->set("Referrer-Policy", "no-referrer");
+        response->body() = std::move(body);
+        response->prepare_payload();
+        const bool keep_alive = request.keep_alive() && status == http::status::ok;
+        response->keep_alive(keep_alive);
+        http::async_write(*stream, *response,
+                          [this, stream, response, keep_alive](beast::error_code ec, std::size_t) {
+                              if (ec) return;
+                              if (keep_alive) return serve(stream);
+                              stream->socket().shutdown(tcp::socket::shutdown_send, ec);
+                          });
+    }
+
+    void open_window() {
+        std::string no_page;
+        auto args = window_arguments(no_page);
+        if (!args) {
+            std::cerr << "Tessaro: " << no_page << '\n';
+            return;
+        }
+        std::thread([browser = browser_, args = std::move(*args)] {
+            std::string why_not;
+            // Usually hands the window to the running browser and ends at once.
+            if (auto process = start_process(browser, args, why_not))
+                process->wait();
+            else
+                std::cerr << "Tessaro: " << why_not << '\n';
+        }).detach();
+    }
+
+    // Downloads from the page: same folder and naming rule as in the GTK window,
+    // and the same report to every page that listens.
+    host::CommandOutcome save_download(const nlohmann::json& args) {
+        const auto text = [&args](const char* key) -> std::optional<std::string> {
+            if (!args.is_object() || !args.contains(key) || !args[key].is_string())
+                return std::nullopt;
+            return args[key].get<std::string>();
+        };
+        const auto file_name = text("fileName");
+        const auto data = text("data");
+        const auto bytes = data ? host::decode_base64(*data) : std::nullopt;
+        if (!file_name || !bytes)
+            return {false, nullptr, "Befehl save_download: fileName und data erwartet"};
+        const auto folder = download_folder();
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        const auto target = host::unique_download_path(folder, host::safe_download_name(*file_name),
+                                                       [](const std::filesystem::path& p) {
+                                                           std::error_code e;
+                                                           return std::filesystem::exists(p, e);
+                                                       });
+        bool saved = false;
+        {
+            std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+            saved = static_cast<bool>(out);
+        }
+        if (!saved) std::cerr << "Download fehlgeschlagen: " << target << '\n';
+        const auto report = host::download_report(*file_name, target, saved);
+        for (auto* session : sessions_) session->emit(host::kDownloadFinishedEvent, report);
+        return {true, nullptr, ""};
+    }
+
+    ShellOptions options_;
+    std::filesystem::path browser_;
+    asio::io_context io_;
+    tcp::acceptor acceptor_{io_};
+    unsigned short port_ = 0;
+    // One per window; each admits to the bridge for as long as the host runs, so a
+    // page keeps its bridge across reloads.
+    std::vector<std::string> tokens_;
+    // Launch pages not yet used, by their window's token.
+    std::map<std::string, std::filesystem::path> launches_;
+    const host::CommandTable* commands_ = nullptr;
+    std::set<BridgeSession*> sessions_;
+    std::string served_connection_;
+};
+
+BridgeSession::~BridgeSession() { shell_.remove(this); }
+
+void BridgeSession::start(http::request<http::string_body> request, std::string token) {
+    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.read_message_max(kLargestMessage);
+    ws_.async_accept(
+        request, [self = shared_from_this(), token = std::move(token)](beast::error_code ec) {
+            if (ec) return;
+            self->shell_.connected(token);
+            self->bridge_ = std::make_unique<host::Bridge>(self->shell_.commands(),
+                                                           self->shell_.options().connection,
+                                                           self->shell_.bridge_platform(*self));
+            self->shell_.add(self.get());
+            self->read();
+        });
+}
+
+void BridgeSession::read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec) return;
+        const auto text = beast::buffers_to_string(self->buffer_.data());
+        self->buffer_.consume(self->buffer_.size());
+        if (self->ws_.got_text()) self->bridge_->receive(std::string_view(text));
+        self->read();
+    });
+}
+
+void BridgeSession::send(std::string text) {
+    outbox_.push_back(std::move(text));
+    if (outbox_.size() == 1) write_next();
+}
+
+void BridgeSession::write_next() {
+    ws_.text(true);
+    ws_.async_write(asio::buffer(outbox_.front()),
+                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec) return;
+                        self->outbox_.pop_front();
+                        if (!self->outbox_.empty()) self->write_next();
+                    });
+}
+
+}  // namespace
+
+bool hand_over_to_running_host(const std::filesystem::path& data_dir) {
+    const auto port = host::read_browser_port(host::browser_port_file(data_dir));
+    if (!port) return false;
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    beast::flat_buffer buffer;
+    http::request<http::empty_body> request(http::verb::post, std::string(host::kOpenWindowPath),
+                                            11);
+    request.set(http::field::host, "127.0.0.1:" + std::to_string(*port));
+    request.set(std::string(host::kOpenWindowHeader), "1");
+    http::response<http::string_body> response;
+    bool answered = false;
+    // Whatever holds the port gets a few seconds to prove it is a running Tessaro.
+    stream.expires_after(std::chrono::seconds(3));
+    stream.async_connect(
+        tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), *port), [&](beast::error_code ec) {
+            if (ec) return;
+            http::async_write(stream, request, [&](beast::error_code written, std::size_t) {
+                if (written) return;
+                http::async_read(stream, buffer, response,
+                                 [&](beast::error_code got, std::size_t) { answered = !got; });
+            });
+        });
+    io.run();
+    return answered && response.result() == http::status::no_content;
+}
+
+std::string browser_window_origins(const std::filesystem::path& data_dir) {
+    return host::browser_origins(port_candidates(data_dir));
+}
+
+std::unique_ptr<Shell> create_browser_shell(const ShellOptions& options, std::string& why_not) {
+    const auto browser = find_browser();
+    if (!browser) {
+        why_not = "Kein Browser gefunden: bitte Chromium oder Google Chrome installieren";
+        return nullptr;
+    }
+    auto shell = std::make_unique<BrowserShell>(options, *browser);
+    if (!shell->listen(why_not)) return nullptr;
+    return shell;
+}
+
+}  // namespace tessaro::shell::browser

@@ -1,0 +1,200 @@
+// The browser-window shell's system seam on Linux.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include <glib.h>
+#include <libsoup/soup.h>
+
+#include "shell/browser/platform.h"
+
+extern char** environ;
+
+namespace tessaro::shell::browser {
+namespace {
+
+std::optional<std::filesystem::path> on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/bin:/bin";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const auto dir = rest.substr(0, colon);
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+        if (dir.empty()) continue;
+        const auto candidate = std::filesystem::path(dir) / name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
+            std::string& why_not) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) {
+        why_not = program.string() + " konnte nicht gestartet werden: " + std::strerror(rc);
+        return -1;
+    }
+    return pid;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> find_browser() {
+    if (const char* chosen = std::getenv("TESSARO_BROWSER"); chosen && *chosen) {
+        if (access(chosen, X_OK) == 0) return std::filesystem::path(chosen);
+        return on_path(chosen);
+    }
+    for (const char* name : {"chromium", "google-chrome", "google-chrome-stable",
+                             "chromium-browser", "microsoft-edge"})
+        if (auto found = on_path(name)) return found;
+    return std::nullopt;
+}
+
+namespace {
+
+class PosixProcess final : public Process {
+public:
+    explicit PosixProcess(pid_t pid) : pid_(pid) {}
+
+    void wait() override {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        ended_.store(true);
+    }
+
+    // Once reaped, the number may belong to another program: never signal it then.
+    void terminate() override {
+        if (!ended_.load()) kill(pid_, SIGTERM);
+    }
+
+private:
+    pid_t pid_;
+    std::atomic<bool> ended_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<Process> start_process(const std::filesystem::path& program,
+                                       const std::vector<std::string>& args, std::string& why_not) {
+    const pid_t pid = spawn(program, args, why_not);
+    if (pid < 0) return nullptr;
+    return std::make_unique<PosixProcess>(pid);
+}
+
+void open_with_system(const std::string& url) {
+    std::string why_not;
+    const pid_t pid = spawn("xdg-open", {url}, why_not);
+    if (pid < 0) return;
+    // Reap it when it is done, without holding anyone up.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+}
+
+std::string random_bytes(std::size_t count) {
+    std::string bytes(count, '\0');
+    std::size_t filled = 0;
+    while (filled < count) {
+        const auto got = getrandom(bytes.data() + filled, count - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("Keine Zufallsquelle verfügbar");
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return bytes;
+}
+
+bool write_private_file(const std::filesystem::path& file, std::string_view content,
+                        std::string& why_not) {
+    const auto folder = file.parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        why_not =
+            "Ordner " + folder.string() + " kann nicht angelegt werden: " + std::strerror(errno);
+        return false;
+    }
+    // A folder someone else made (or a link to one) could let them read along.
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid() ||
+        ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)) {
+        why_not = "Ordner " + folder.string() + " gehört nicht dir oder ist nicht geschützt";
+        return false;
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why_not = file.string() + " kann nicht angelegt werden: " + std::strerror(errno);
+        return false;
+    }
+    // The umask may only take bits away; this keeps exactly the owner's.
+    bool written = ::fchmod(fd, 0600) == 0;
+    for (std::size_t done = 0; written && done < content.size();) {
+        const auto got = ::write(fd, content.data() + done, content.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        written = got > 0;
+        if (written) done += static_cast<std::size_t>(got);
+    }
+    written = ::close(fd) == 0 && written;
+    if (!written) {
+        ::unlink(file.c_str());
+        why_not = file.string() + " kann nicht geschrieben werden";
+    }
+    return written;
+}
+
+std::filesystem::path download_folder() {
+    const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    return special ? std::filesystem::path(special)
+                   : std::filesystem::path(g_get_home_dir()) / "Downloads";
+}
+
+host::ProbeFacts probe_health(const host::Connection& connection) {
+    host::ProbeFacts facts;
+    const auto url = host::normalized_url(connection.url) + "/auth/v1/health";
+    SoupMessage* message = soup_message_new("GET", url.c_str());
+    if (!message) return facts;
+    soup_message_headers_append(soup_message_get_request_headers(message), "apikey",
+                                connection.key.c_str());
+    SoupSession* session = soup_session_new_with_options("timeout", 10, nullptr);
+    GError* error = nullptr;
+    GBytes* body = soup_session_send_and_read(session, message, nullptr, &error);
+    if (error) {
+        const bool tls = error->domain == G_TLS_ERROR ||
+                         soup_message_get_tls_peer_certificate_errors(message) != 0;
+        facts.transport = tls ? host::ProbeFacts::Transport::certificate
+                              : host::ProbeFacts::Transport::unreachable;
+        g_error_free(error);
+    } else {
+        facts.transport = host::ProbeFacts::Transport::answered;
+        facts.status = static_cast<int>(soup_message_get_status(message));
+        gsize size = 0;
+        const auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
+        facts.body.assign(bytes ? bytes : "", bytes ? size : 0);
+    }
+    if (body) g_bytes_unref(body);
+    g_object_unref(message);
+    g_object_unref(session);
+    return facts;
+}
+
+}  // namespace tessaro::shell::browser
