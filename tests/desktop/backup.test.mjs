@@ -6,10 +6,7 @@
 // As root the program runs as a plain user, as on a desktop.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
 import {
-  chmodSync,
-  chownSync,
   existsSync,
   mkdirSync,
   mkdtempSync,
@@ -17,68 +14,26 @@ import {
   readFileSync,
   rmSync,
   statSync,
-  writeFileSync,
 } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import net from "node:net";
 import { join } from "node:path";
-import { WebDriverSession } from "./webdriver.mjs";
+import { freePort, plainUser, readEnvFile, until } from "./plain-user.mjs";
 
 const root = process.env.TESSARO_ROOT;
-const asRoot = process.getuid() === 0;
-const user = asRoot ? "tessaro-desktop" : null;
-// Short, like a real home: the restore's staging cluster keeps its socket below it.
+// Short, like a real home: the cluster keeps its socket below it.
 const home = mkdtempSync("/tmp/tessaro-backup-");
 const dataDir = join(home, ".local/share/com.veska.tessaro");
 const backendDir = join(dataDir, "backend");
 const chosenFolder = join(home, "Sicherungen");
 const choiceFile = join(home, "dialog-choice");
-const env = {
-  PATH: process.env.PATH,
-  DISPLAY: process.env.DISPLAY,
-  HOME: home,
-  XDG_DATA_HOME: join(home, ".local/share"),
-  XDG_CONFIG_HOME: join(home, ".config"),
+const desktop = plainUser(home, {
   TESSARO_BUILD: process.env.TESSARO_BUILD,
   TESSARO_TEST_DIALOG_CHOICE_FILE: choiceFile,
-  ...(process.env.TESSARO_UI_DIR ? { TESSARO_UI_DIR: process.env.TESSARO_UI_DIR } : {}),
-};
-const children = [];
+});
+const runToEnd = (program, args) => desktop.runToEnd(program, args);
+const writeAsUser = (path, content, mode) => desktop.write(path, content, mode);
 let session;
-let owner = null;
-
-/** The command line that runs a program as the desktop user with the test's home. */
-function asUser(program, args) {
-  return asRoot
-    ? ["setpriv", "--reuid", user, "--regid", user, "--init-groups", "env", "-i"]
-        .concat(Object.entries(env).map(([k, v]) => `${k}=${v}`))
-        .concat([program, ...args])
-    : [program, ...args];
-}
-
-function runAsUser(program, args) {
-  const command = asUser(program, args);
-  const child = spawn(command[0], command.slice(1), {
-    env: asRoot ? {} : { ...process.env, ...env },
-    stdio: "ignore",
-  });
-  children.push(child);
-  return child;
-}
-
-function runToEnd(program, args) {
-  const command = asUser(program, args);
-  return execFileSync(command[0], command.slice(1), {
-    env: asRoot ? {} : { ...process.env, ...env },
-    encoding: "utf8",
-  });
-}
-
-/** A file the desktop user owns, as if it had saved it. */
-function writeAsUser(path, content, mode = 0o600) {
-  writeFileSync(path, content, { mode });
-  if (owner) chownSync(path, owner.uid, owner.gid);
-}
 
 const choose = (path) => writeAsUser(choiceFile, `${path}\n`, 0o644);
 
@@ -98,31 +53,7 @@ const register = () =>
     "select string_agg(member_number || ' ' || last_name, ',' order by member_number) from public.members",
   );
 
-const backendEnv = () =>
-  Object.fromEntries(
-    readFileSync(join(backendDir, "backend.env"), "utf8")
-      .split("\n")
-      .filter(Boolean)
-      .map((line) => [line.slice(0, line.indexOf("=")), line.slice(line.indexOf("=") + 1)]),
-  );
-
-const freePort = () =>
-  new Promise((resolve) => {
-    const server = net.createServer().listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-
-async function until(check, what, timeoutMs) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 250));
-  }
-}
+const backendEnv = () => readEnvFile(join(backendDir, "backend.env"));
 
 const button = (label) => `//button[normalize-space()=${JSON.stringify(label)}]`;
 const pageText = () => session.run(`return document.body.innerText`);
@@ -140,25 +71,7 @@ async function openSettings() {
 
 before(async () => {
   mkdirSync(chosenFolder, { recursive: true });
-  if (asRoot) {
-    try {
-      execFileSync("id", ["-u", user], { stdio: "ignore" });
-    } catch {
-      execFileSync("useradd", [
-        "--system",
-        "--no-create-home",
-        "--shell",
-        "/usr/sbin/nologin",
-        user,
-      ]);
-    }
-    owner = {
-      uid: Number(execFileSync("id", ["-u", user], { encoding: "utf8" })),
-      gid: Number(execFileSync("id", ["-g", user], { encoding: "utf8" })),
-    };
-    for (const dir of [home, chosenFolder]) chownSync(dir, owner.uid, owner.gid);
-  }
-  chmodSync(home, 0o755);
+  desktop.prepare(chosenFolder);
   // The program's own backend, made beforehand with the demo organization so the test can
   // sign in; the program finds it running in its data folder and uses it.
   const demo = runToEnd(join(root, "backend/local-backend.sh"), [
@@ -175,19 +88,7 @@ before(async () => {
       .filter((line) => line.startsWith("TESSARO_DEMO_"))
       .map((line) => [line.slice(0, line.indexOf("=")), line.slice(line.indexOf("=") + 1)]),
   );
-  const port = await freePort();
-  runAsUser("WebKitWebDriver", [`--port=${port}`]);
-  const driver = `http://127.0.0.1:${port}`;
-  await until(
-    () =>
-      fetch(`${driver}/status`).then(
-        (r) => r.ok,
-        () => false,
-      ),
-    "the driver",
-    10000,
-  );
-  session = await WebDriverSession.start(driver, process.env.TESSARO_BIN, ["--automation"]);
+  session = await desktop.startProgram();
   await session.waitFor(
     `return !!window.__TESSARO_CONNECTION__ && window.__TESSARO_CONNECTION__.url !== ''`,
     "the program on its own backend",
@@ -204,9 +105,7 @@ before(async () => {
 
 after(async () => {
   await session?.close();
-  for (const child of children) child.kill("SIGTERM");
-  await new Promise((r) => setTimeout(r, 2000));
-  for (const child of children) if (child.exitCode === null) child.kill("SIGKILL");
+  await desktop.stopAll(2000);
   // Whatever went wrong above, no backend outlives the test.
   if (existsSync(join(backendDir, "backend.env")))
     runToEnd(join(root, "backend/local-backend.sh"), ["down", backendDir]);

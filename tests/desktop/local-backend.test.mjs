@@ -3,60 +3,18 @@
 // the last window stops it. As root the program runs as a plain user, as on a desktop.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, chownSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import net from "node:net";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { WebDriverSession } from "./webdriver.mjs";
+import { plainUser, readEnvFile, until } from "./plain-user.mjs";
 
-const asRoot = process.getuid() === 0;
-const user = asRoot ? "tessaro-desktop" : null;
 const home = join(process.env.TESSARO_DESKTOP_WORK, "local-home");
 const backendDir = join(home, ".local/share/com.veska.tessaro/backend");
 const artifacts = join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "desktop");
-const env = {
-  PATH: process.env.PATH,
-  DISPLAY: process.env.DISPLAY,
-  HOME: home,
-  XDG_DATA_HOME: join(home, ".local/share"),
-  XDG_CONFIG_HOME: join(home, ".config"),
-  // An installed program finds its UI by itself.
-  ...(process.env.TESSARO_UI_DIR ? { TESSARO_UI_DIR: process.env.TESSARO_UI_DIR } : {}),
-};
-const children = [];
+const desktop = plainUser(home);
+const runAsUser = (program, args) => desktop.run(program, args);
 let session;
 
-/** Starts a program as the desktop user with the fresh home. */
-function runAsUser(program, args) {
-  // setpriv changes the user and then becomes the program: signals reach it directly.
-  const command = asRoot
-    ? ["setpriv", "--reuid", user, "--regid", user, "--init-groups", "env", "-i"]
-        .concat(Object.entries(env).map(([k, v]) => `${k}=${v}`))
-        .concat([program, ...args])
-    : [program, ...args];
-  const child = spawn(command[0], command.slice(1), {
-    env: asRoot ? {} : { ...process.env, ...env },
-    stdio: "ignore",
-  });
-  children.push(child);
-  return child;
-}
-
-const freePort = () =>
-  new Promise((resolve) => {
-    const server = net.createServer().listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-
-const backendEnv = () =>
-  Object.fromEntries(
-    readFileSync(join(backendDir, "backend.env"), "utf8")
-      .split("\n")
-      .filter(Boolean)
-      .map((line) => [line.slice(0, line.indexOf("=")), line.slice(line.indexOf("=") + 1)]),
-  );
+const backendEnv = () => readEnvFile(join(backendDir, "backend.env"));
 
 const alive = (pid) => {
   try {
@@ -66,16 +24,6 @@ const alive = (pid) => {
     return false;
   }
 };
-
-async function until(check, what, timeoutMs) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 250));
-  }
-}
 
 const healthy = async () => {
   const { BACKEND_URL, PUBLISHABLE_KEY } = backendEnv();
@@ -88,44 +36,14 @@ const healthy = async () => {
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   mkdirSync(home, { recursive: true });
-  if (asRoot) {
-    try {
-      execFileSync("id", ["-u", user], { stdio: "ignore" });
-    } catch {
-      execFileSync("useradd", [
-        "--system",
-        "--no-create-home",
-        "--shell",
-        "/usr/sbin/nologin",
-        user,
-      ]);
-    }
-    const uid = Number(execFileSync("id", ["-u", user], { encoding: "utf8" }));
-    const gid = Number(execFileSync("id", ["-g", user], { encoding: "utf8" }));
-    chownSync(home, uid, gid);
-  }
-  chmodSync(home, 0o755);
-  const port = await freePort();
-  runAsUser("WebKitWebDriver", [`--port=${port}`]);
-  const driver = `http://127.0.0.1:${port}`;
-  await until(
-    () =>
-      fetch(`${driver}/status`).then(
-        (r) => r.ok,
-        () => false,
-      ),
-    "the driver",
-    10000,
-  );
-  session = await WebDriverSession.start(driver, process.env.TESSARO_BIN, ["--automation"]);
+  desktop.prepare();
+  session = await desktop.startProgram();
 });
 
 after(async () => {
   await session?.close();
-  for (const child of children) child.kill("SIGTERM");
+  await desktop.stopAll(3000);
   // Whatever went wrong above, no backend outlives the test.
-  await new Promise((r) => setTimeout(r, 3000));
-  for (const child of children) if (child.exitCode === null) child.kill("SIGKILL");
   if (existsSync(join(backendDir, "backend.env")))
     runAsUser(join(process.env.TESSARO_ROOT, "backend/local-backend.sh"), ["down", backendDir]);
   await new Promise((r) => setTimeout(r, 5000));
