@@ -4,12 +4,6 @@
 
 namespace tessaro::nfc {
 
-LONG SystemPcscApi::establish_context(DWORD scope, SCARDCONTEXT& context) {
-    return SCardEstablishContext(scope, nullptr, nullptr, &context);
-}
-
-LONG SystemPcscApi::release_context(SCARDCONTEXT context) { return SCardReleaseContext(context); }
-
 LONG SystemPcscApi::list_readers(SCARDCONTEXT context, std::vector<std::string>& readers) {
     readers.clear();
     DWORD length = 0;
@@ -36,26 +30,9 @@ LONG SystemPcscApi::connect(SCARDCONTEXT context, const std::string& reader, DWO
                         &active_protocol);
 }
 
-LONG SystemPcscApi::transmit(SCARDHANDLE card, DWORD protocol, const Bytes& command,
-                             Bytes& response) {
-    const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0   ? SCARD_PCI_T0
-                                  : protocol == SCARD_PROTOCOL_T1 ? SCARD_PCI_T1
-                                                                  : SCARD_PCI_RAW;
-    response.assign(256, 0);
-    DWORD length = static_cast<DWORD>(response.size());
-    const LONG rv = SCardTransmit(card, pci, command.data(), static_cast<DWORD>(command.size()),
-                                  nullptr, response.data(), &length);
-    response.resize(rv == SCARD_S_SUCCESS ? length : 0);
-    return rv;
-}
-
 LONG SystemPcscApi::get_status_change(SCARDCONTEXT context, DWORD timeout_ms,
                                       SCARD_READERSTATE& state) {
     return SCardGetStatusChange(context, timeout_ms, &state, 1);
-}
-
-LONG SystemPcscApi::disconnect(SCARDHANDLE card, DWORD disposition) {
-    return SCardDisconnect(card, disposition);
 }
 
 }  // namespace tessaro::nfc
