@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/command_table.h"
+#include "host/utf8_path.h"
 
 namespace tessaro::host {
 namespace {
@@ -106,8 +107,8 @@ nlohmann::ordered_json BackupCommands::create() {
     const auto outcome = service_.create(*folder);
     if (!outcome.problem.empty()) return failed(outcome.problem);
     return {{"state", "saved"},
-            {"file", outcome.file.string()},
-            {"name", outcome.file.filename().string()},
+            {"file", path_to_utf8(outcome.file)},
+            {"name", path_to_utf8(outcome.file.filename())},
             {"time", outcome.time}};
 }
 
@@ -120,7 +121,7 @@ nlohmann::ordered_json BackupCommands::choose() {
     if (auto why = service_.why_no_dialog(); !why.empty()) return failed(why);
     const auto file = service_.choose_backup_file();
     if (!file) return {{"state", "cancelled"}};
-    const auto name = file->filename().string();
+    const auto name = path_to_utf8(file->filename());
     if (auto problem = service_.check(*file); !problem.empty())
         return {{"state", "refused"}, {"name", name}, {"message", problem}};
     std::lock_guard lock(mutex_);
@@ -146,7 +147,7 @@ nlohmann::ordered_json BackupCommands::restore(const std::string& choice) {
         if (emit_) emit_(kBackupProgressEvent, nlohmann::json{{"text", text}});
     });
     if (!outcome.problem.empty()) return failed(outcome.problem);
-    return {{"state", "restored"}, {"name", file.filename().string()}};
+    return {{"state", "restored"}, {"name", path_to_utf8(file.filename())}};
 }
 
 }  // namespace tessaro::host

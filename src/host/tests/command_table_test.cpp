@@ -72,7 +72,9 @@ struct FakeBackups final : host::BackupService {
     }
     host::BackupOutcome create(const std::filesystem::path& f) override {
         calls.push_back("create:" + f.string());
-        return {"", f / "Tessaro-Sicherung_2026-12-16_2105.dump", "2026-12-16T21:05:00+01:00"};
+        // Written out with "/" so the expected answers read alike on every system.
+        return {"", f.generic_string() + "/Tessaro-Sicherung_2026-12-16_2105.dump",
+                "2026-12-16T21:05:00+01:00"};
     }
     std::string check(const std::filesystem::path& f) override {
         calls.push_back("check:" + f.string());
