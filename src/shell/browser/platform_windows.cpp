@@ -60,7 +60,8 @@ std::optional<std::filesystem::path> registered_app(const wchar_t* exe) {
 std::optional<std::filesystem::path> on_path(const std::string& name) {
     const auto wide = to_utf16(name);
     wchar_t found[MAX_PATH * 2] = {};
-    const DWORD length = ::SearchPathW(nullptr, wide.c_str(), L".exe", MAX_PATH * 2, found, nullptr);
+    const DWORD length =
+        ::SearchPathW(nullptr, wide.c_str(), L".exe", MAX_PATH * 2, found, nullptr);
     if (length == 0 || length >= MAX_PATH * 2) return std::nullopt;
     return std::filesystem::path(found);
 }
@@ -185,8 +186,8 @@ bool write_private_file(const std::filesystem::path& file, std::string_view cont
                         std::string& why_not) {
     OwnerOnly owner_only;
     if (!owner_only.attributes()) {
-        why_not = "Die Zugriffsrechte für " + to_utf8(file.wstring()) +
-                  " können nicht festgelegt werden";
+        why_not =
+            "Die Zugriffsrechte für " + to_utf8(file.wstring()) + " können nicht festgelegt werden";
         return false;
     }
     const auto folder = file.parent_path();
@@ -244,20 +245,19 @@ host::ProbeFacts probe_health(const host::Connection& connection) {
 
     HINTERNET session = ::WinHttpOpen(L"Tessaro", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-    HINTERNET server = session ? ::WinHttpConnect(session, host_name.c_str(), parts.nPort, 0)
-                               : nullptr;
-    HINTERNET request = server ? ::WinHttpOpenRequest(server, L"GET", path.c_str(), nullptr,
-                                                      WINHTTP_NO_REFERER,
-                                                      WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                                      secure ? WINHTTP_FLAG_SECURE : 0)
+    HINTERNET server =
+        session ? ::WinHttpConnect(session, host_name.c_str(), parts.nPort, 0) : nullptr;
+    HINTERNET request = server ? ::WinHttpOpenRequest(
+                                     server, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                     WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0)
                                : nullptr;
     if (session) ::WinHttpSetTimeouts(session, 10000, 10000, 10000, 10000);
     const auto key_header = to_utf16("apikey: " + connection.key);
-    bool answered = request &&
-                    ::WinHttpSendRequest(request, key_header.c_str(),
-                                         static_cast<DWORD>(key_header.size()),
-                                         WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
-                    ::WinHttpReceiveResponse(request, nullptr);
+    bool answered =
+        request &&
+        ::WinHttpSendRequest(request, key_header.c_str(), static_cast<DWORD>(key_header.size()),
+                             WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
+        ::WinHttpReceiveResponse(request, nullptr);
     if (!answered) {
         const DWORD error = ::GetLastError();
         facts.transport = (error == ERROR_WINHTTP_SECURE_FAILURE ||
@@ -276,9 +276,8 @@ host::ProbeFacts probe_health(const host::Connection& connection) {
                               WINHTTP_NO_HEADER_INDEX);
         facts.status = static_cast<int>(status);
         // A health answer is a few hundred bytes; more is not a Tessaro backend.
-        for (DWORD waiting = 0;
-             ::WinHttpQueryDataAvailable(request, &waiting) && waiting > 0 &&
-             facts.body.size() < (64u << 10);) {
+        for (DWORD waiting = 0; ::WinHttpQueryDataAvailable(request, &waiting) && waiting > 0 &&
+                                facts.body.size() < (64u << 10);) {
             std::string chunk(waiting, '\0');
             DWORD got = 0;
             if (!::WinHttpReadData(request, chunk.data(), waiting, &got) || got == 0) break;
