@@ -22,9 +22,13 @@ let address;
 
 function psql(sql) {
   const cluster = join(process.env.TESSARO_ROOT, "backend/cluster/tessaro-cluster");
-  return execFileSync(cluster, ["psql", process.env.DB_DIR, "-v", "ON_ERROR_STOP=1", "-qAt", "-c", sql], {
-    encoding: "utf8",
-  });
+  return execFileSync(
+    cluster,
+    ["psql", process.env.DB_DIR, "-v", "ON_ERROR_STOP=1", "-qAt", "-c", sql],
+    {
+      encoding: "utf8",
+    },
+  );
 }
 
 before(async () => {
