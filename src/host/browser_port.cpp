@@ -34,9 +34,10 @@ std::optional<unsigned short> parse_port(std::string_view text) {
 std::string browser_origins(const std::vector<unsigned short>& ports) {
     std::string origins;
     for (const auto port : ports)
-        for (const char* name : {"127.0.0.1", "localhost"})
-            origins += (origins.empty() ? "" : ",") + std::string("http://") + name + ":" +
-                       std::to_string(port);
+        for (const char* name : {"127.0.0.1", "localhost"}) {
+            if (!origins.empty()) origins += ',';
+            origins.append("http://").append(name).append(":").append(std::to_string(port));
+        }
     return origins;
 }
 

@@ -22,7 +22,7 @@ std::string app_address(unsigned short port, std::string_view token) {
 }
 
 bool is_own_host(std::string_view host, unsigned short port) {
-    const auto suffix = ":" + std::to_string(port);
+    const auto suffix = std::string(":").append(std::to_string(port));
     if (host.size() <= suffix.size() || host.substr(host.size() - suffix.size()) != suffix)
         return false;
     const auto name = host.substr(0, host.size() - suffix.size());

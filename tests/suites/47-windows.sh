@@ -32,6 +32,15 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot --init >"$artifacts/wineboot.log" 2>&1
 echo "ok - Wine prefix ($((SECONDS - started)) s)"
 
+# Playwright for the served window's check.
+(
+  cd "$root/tests/e2e" || exit 1
+  if ! { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ]; }; then
+    npm ci --no-audit --no-fund --loglevel=error
+  fi
+)
+free_port() { node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})'; }
+
 status=0
 check() {
   local name="$1"
@@ -107,12 +116,46 @@ installed_program_starts() {
       folders.downloads === `${home}\\Downloads`;
     process.exit(ok ? 0 : 1);' "$artifacts/folders.json" "$win_home" ||
     { echo "# folders: $(cat "$artifacts/folders.json")" && return 1; }
-  # Without the browser-window shell it must say so (exit status 2), not pretend to start.
+  # Wine has no Edge registered: the window cannot open, and it says why.
   out="$(wine "$exe" 2>&1)"
   rc=$?
-  [ "$rc" -eq 2 ] && grep -q 'noch kein Fenster' <<<"$out"
+  [ "$rc" -eq 1 ] && grep -q 'Kein Browser gefunden' <<<"$out"
 }
 check "the installed program starts" installed_program_starts
+
+# The installed program serving its window for Chromium, against a real local backend
+# that the Wine user's connection setting names as its server.
+installed_program_serves() {
+  local work rc
+  work="$(mktemp -d /tmp/tessaro-wine.XXXXXX)"
+  # The cluster runs as another user when we are root; it must reach its folder.
+  chmod 755 "$work"
+  TESSARO_BROWSER_PORT="$(free_port)"
+  export TESSARO_BROWSER_PORT
+  "$root/backend/local-backend.sh" up "$work/backend" --port "$(free_port)" --seed-demo --ephemeral \
+    --cors-origins "http://127.0.0.1:$TESSARO_BROWSER_PORT" >"$work/demo.txt" 2>"$artifacts/backend.log" || {
+    rm -rf "$work"
+    return 1
+  }
+  mkdir -p "$user_dir/AppData/Local/Tessaro"
+  (
+    set -a
+    source "$work/backend/backend.env"
+    # shellcheck disable=SC1090 # only the demo account's lines of the backend's output
+    source <(grep '^TESSARO_DEMO_' "$work/demo.txt")
+    set +a
+    printf '{"mode":"remote","url":"%s","key":"%s"}\n' "$BACKEND_URL" "$PUBLISHABLE_KEY" \
+      >"$user_dir/AppData/Local/Tessaro/connection.json"
+    TESSARO_EXE="$win_home\\AppData\\Local\\Programs\\Tessaro\\tessaro.exe" WINE_USER_DIR="$user_dir" \
+      TESSARO_ROOT="$root" node --test --test-reporter=spec \
+      "$root/tests/windows/served-under-wine.test.mjs" >"$artifacts/served.log" 2>&1
+  )
+  rc=$?
+  "$root/backend/local-backend.sh" down "$work/backend" >/dev/null 2>&1 || true
+  rm -rf "$work"
+  [ "$rc" -eq 0 ] || { tail -n 40 "$artifacts/served.log" && return 1; }
+}
+check "the installed program serves its window to Chromium" installed_program_serves
 
 uninstalled() {
   wine "$install_dir/Uninstall.exe" /S || return 1

@@ -163,6 +163,7 @@ public:
         commands_ = &commands;
         remove_stale_launch_pages();
         accept();
+        if (browser_.empty()) return serve_without_window();
         std::string why_not;
         std::string address;
         const auto args = window_arguments(why_not, &address);
@@ -248,6 +249,20 @@ public:
 
 private:
     std::filesystem::path profile() const { return options_.data_dir / "browser-profile"; }
+
+    // Someone else opens the address (tests, or a user who wants their own browser): it
+    // goes to stdout only, and the host runs until it is stopped.
+    int serve_without_window() {
+        auto token = hex(random_bytes(16));
+        std::cout << host::app_address(port_, token) << std::endl;
+        tokens_.push_back(std::move(token));
+        asio::signal_set signals(io_, SIGINT, SIGTERM);
+        signals.async_wait([this](const beast::error_code& ec, int) {
+            if (!ec) io_.stop();
+        });
+        io_.run();
+        return 0;
+    }
 
     // A new window's browser arguments: a fresh token, handed over through a launch
     // page only the user can read, so no command line ever shows it.
@@ -526,6 +541,12 @@ bool hand_over_to_running_host(const std::filesystem::path& data_dir) {
 
 std::string browser_window_origins(const std::filesystem::path& data_dir) {
     return host::browser_origins(port_candidates(data_dir));
+}
+
+std::unique_ptr<Shell> serve_browser_window(const ShellOptions& options, std::string& why_not) {
+    auto shell = std::make_unique<BrowserShell>(options, std::filesystem::path());
+    if (!shell->listen(why_not)) return nullptr;
+    return shell;
 }
 
 std::unique_ptr<Shell> create_browser_shell(const ShellOptions& options, std::string& why_not) {

@@ -19,4 +19,8 @@ std::string browser_window_origins(const std::filesystem::path& data_dir);
 // plus reason) without a browser or a free port.
 std::unique_ptr<Shell> create_browser_shell(const ShellOptions& options, std::string& why_not);
 
+// The same host without a browser: run() prints the app address with a fresh token
+// on stdout and serves until the program is stopped.
+std::unique_ptr<Shell> serve_browser_window(const ShellOptions& options, std::string& why_not);
+
 }  // namespace tessaro::shell::browser
