@@ -30,6 +30,11 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot --init >"$artifacts/wineboot.log" 2>&1
+# Wine links the user's Downloads, Documents, … to the Linux home: the tests' files belong in
+# the prefix, never in the home of whoever runs them.
+for folder in "$WINEPREFIX"/drive_c/users/*/*; do
+  if [ -L "$folder" ]; then rm "$folder" && mkdir "$folder"; fi
+done
 echo "ok - Wine prefix ($((SECONDS - started)) s)"
 
 # Playwright for the served window's check.
@@ -119,7 +124,7 @@ installed_program_starts() {
   # Wine has no Edge registered: the window cannot open, and it says why.
   out="$(wine "$exe" 2>&1)"
   rc=$?
-  [ "$rc" -eq 1 ] && grep -q 'Kein Browser gefunden' <<<"$out"
+  [ "$rc" -eq 1 ] && grep -q 'Kein Browser gefunden: bitte Microsoft Edge' <<<"$out"
 }
 check "the installed program starts" installed_program_starts
 

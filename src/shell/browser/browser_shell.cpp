@@ -552,7 +552,11 @@ std::unique_ptr<Shell> serve_browser_window(const ShellOptions& options, std::st
 std::unique_ptr<Shell> create_browser_shell(const ShellOptions& options, std::string& why_not) {
     const auto browser = find_browser();
     if (!browser) {
+#ifdef _WIN32
+        why_not = "Kein Browser gefunden: bitte Microsoft Edge oder Google Chrome installieren";
+#else
         why_not = "Kein Browser gefunden: bitte Chromium oder Google Chrome installieren";
+#endif
         return nullptr;
     }
     auto shell = std::make_unique<BrowserShell>(options, *browser);
