@@ -4,7 +4,7 @@
 // reader and card, and a virtual display (tests/desktop/with-real-window.sh).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
 import { randomBytes } from "node:crypto";
 import {
@@ -23,6 +23,7 @@ import { userInfo } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { cardControl } from "../desktop/virtual-card.mjs";
+import { signInAndExport } from "./export-in-window.mjs";
 
 const { chromium } = createRequire(new URL("../e2e/package.json", import.meta.url))(
   "playwright-core",
@@ -179,14 +180,6 @@ function plainRequest({ method = "GET", path = "/", host = `127.0.0.1:${appPort}
   });
 }
 
-function psql(sql) {
-  const cluster = join(process.env.TESSARO_ROOT, "backend/cluster/tessaro-cluster");
-  const db = join(process.env.TESSARO_DESKTOP_WORK, "backend/db");
-  return execFileSync(cluster, ["psql", db, "-v", "ON_ERROR_STOP=1", "-qAt", "-c", sql], {
-    encoding: "utf8",
-  });
-}
-
 let host;
 let browser;
 let page;
@@ -309,25 +302,15 @@ test("a card laid on the virtual reader reaches the listening page", async () =>
 });
 
 test("the user signs in and an export is saved by the host, which reports its path", async () => {
-  const org = process.env.TESSARO_DEMO_ORGANIZATION_ID;
-  psql(`insert into public.events (organization_id, name, event_date, status, member_count, quorum_percentage,
-          event_code, board_id, board_pin, checkin_id, checkin_pin, finished_at)
-        values ('${org}', '${EVENT_NAME}', '2026-04-02 19:00', 'finished', 30, 50,
-          'BRW001', 'BRW002', 'BR03', 'BRW004', 'BR05', now())`);
-  await page.goto(`http://127.0.0.1:${appPort}/login`);
-  await page.fill("#login-email", process.env.TESSARO_DEMO_EMAIL);
-  await page.fill("#login-password", process.env.TESSARO_DEMO_PASSWORD);
-  await page.click(".login-form__submit");
-  await page.waitForURL("**/dashboard");
-
-  await page.goto(`http://127.0.0.1:${appPort}/events`);
-  const card = page.locator(".event-card", { hasText: EVENT_NAME });
-  await card.getByRole("button", { name: /Export/ }).click();
-  await page.getByRole("menuitem", { name: /CSV herunterladen/ }).click();
-  const notice = page.locator(".export-control__notice--saved");
-  await notice.waitFor();
+  const notice = await signInAndExport(page, {
+    appPort,
+    dbDir: join(process.env.TESSARO_DESKTOP_WORK, "backend/db"),
+    name: EVENT_NAME,
+    date: "2026-04-02",
+    codePrefix: "BRW",
+  });
   const expected = "Tessaro_Fr_hjahrsversammlung_im_Browserfenster_2026-04-02.csv";
-  assert.equal(await notice.textContent(), `✅ Gespeichert unter Downloads/${expected}`);
+  assert.equal(notice, `✅ Gespeichert unter Downloads/${expected}`);
   const csv = readFileSync(join(downloads, expected), "utf8");
   assert.ok(csv.startsWith(`\uFEFF"Tessaro Export – ${EVENT_NAME}"`), csv.slice(0, 80));
 });

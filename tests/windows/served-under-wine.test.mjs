@@ -4,10 +4,11 @@
 // backend and hands over TESSARO_EXE, WINE_USER_DIR, BACKEND_URL and TESSARO_DEMO_*.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
+import { signInAndExport } from "../browser-window/export-in-window.mjs";
 
 const { chromium } = createRequire(new URL("../e2e/package.json", import.meta.url))(
   "playwright-core",
@@ -19,17 +20,6 @@ let host;
 let browser;
 let page;
 let address;
-
-function psql(sql) {
-  const cluster = join(process.env.TESSARO_ROOT, "backend/cluster/tessaro-cluster");
-  return execFileSync(
-    cluster,
-    ["psql", process.env.DB_DIR, "-v", "ON_ERROR_STOP=1", "-qAt", "-c", sql],
-    {
-      encoding: "utf8",
-    },
-  );
-}
 
 before(async () => {
   host = spawn("wine", [process.env.TESSARO_EXE, "--serve"], {
@@ -83,25 +73,15 @@ test("the reader check ends in the German message of Wine's WinSCard error", asy
 });
 
 test("the user signs in and a CSV export lands in Wine's Downloads folder", async () => {
-  const org = process.env.TESSARO_DEMO_ORGANIZATION_ID;
-  psql(`insert into public.events (organization_id, name, event_date, status, member_count, quorum_percentage,
-          event_code, board_id, board_pin, checkin_id, checkin_pin, finished_at)
-        values ('${org}', '${EVENT_NAME}', '2026-10-08 19:00', 'finished', 30, 50,
-          'WIN001', 'WIN002', 'WI03', 'WIN004', 'WI05', now())`);
-  await page.goto(`http://127.0.0.1:${appPort}/login`);
-  await page.fill("#login-email", process.env.TESSARO_DEMO_EMAIL);
-  await page.fill("#login-password", process.env.TESSARO_DEMO_PASSWORD);
-  await page.click(".login-form__submit");
-  await page.waitForURL("**/dashboard");
-
-  await page.goto(`http://127.0.0.1:${appPort}/events`);
-  const card = page.locator(".event-card", { hasText: EVENT_NAME });
-  await card.getByRole("button", { name: /Export/ }).click();
-  await page.getByRole("menuitem", { name: /CSV herunterladen/ }).click();
-  const notice = page.locator(".export-control__notice--saved");
-  await notice.waitFor({ timeout: 30_000 });
+  const notice = await signInAndExport(page, {
+    appPort,
+    dbDir: process.env.DB_DIR,
+    name: EVENT_NAME,
+    date: "2026-10-08",
+    codePrefix: "WIN",
+  });
   const expected = "Tessaro_Herbstversammlung_unter_Windows_2026-10-08.csv";
-  assert.equal(await notice.textContent(), `✅ Gespeichert unter Downloads/${expected}`);
+  assert.equal(notice, `✅ Gespeichert unter Downloads/${expected}`);
   const csv = readFileSync(join(process.env.WINE_USER_DIR, "Downloads", expected), "utf8");
   assert.ok(csv.startsWith(`\uFEFF"Tessaro Export – ${EVENT_NAME}"`), csv.slice(0, 80));
 });
