@@ -17,4 +17,10 @@ inline std::string path_to_utf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+// The same with "/" between the parts, as file:// addresses want them.
+inline std::string generic_path_to_utf8(const std::filesystem::path& path) {
+    const auto text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
 }  // namespace tessaro::host

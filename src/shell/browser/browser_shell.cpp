@@ -29,6 +29,7 @@
 #include "host/launch_page.h"
 #include "host/loopback_guard.h"
 #include "host/ui_files.h"
+#include "host/utf8_path.h"
 #include "shell/bridge_script.h"
 #include "shell/browser/platform.h"
 
@@ -77,7 +78,7 @@ std::vector<std::string> split_words(const char* text) {
 std::vector<std::string> browser_arguments(const std::string& address,
                                            const std::filesystem::path& profile) {
     std::vector<std::string> args{"--app=" + address,
-                                  "--user-data-dir=" + profile.string(),
+                                  "--user-data-dir=" + host::path_to_utf8(profile),
                                   "--no-first-run",
                                   "--no-default-browser-check",
                                   "--disable-background-networking",
@@ -276,7 +277,7 @@ private:
         launches_[token] = file;
         tokens_.push_back(std::move(token));
         if (address) *address = app;
-        return browser_arguments(host::file_url(file.generic_string()), profile());
+        return browser_arguments(host::file_url(host::generic_path_to_utf8(file)), profile());
     }
 
     void forget_launch_pages() {
