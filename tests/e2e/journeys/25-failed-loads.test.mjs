@@ -68,7 +68,8 @@ describe("office screens with the backend away", { skip }, () => {
         .getByRole("navigation")
         .getByRole("button", { name: /Ausstehend/ })
         .waitFor();
-      // Start from a screen that reads nothing, so the screen under test opens afresh.
+      // Start from another screen, its reads done before the backend goes away, so the
+      // screen under test opens afresh.
       await page
         .getByRole("navigation")
         .getByRole("button", { name: /Einstellungen/ })

@@ -136,6 +136,30 @@ describe("settings of a local SPD branch against the local backend", { skip }, (
     await context.close();
   });
 
+  it("saves the door's lead time after its check, and shows the stored one after a reload", async () => {
+    const { page, context, problems } = await openSettings();
+    const checkin = section(page, "Einlass");
+    const lead = checkin.getByLabel("Einlass öffnet (Minuten vor Beginn)");
+    assert.equal(await lead.inputValue(), "60");
+    await lead.fill("1441");
+    await checkin.getByRole("button", { name: "Einlass speichern" }).click();
+    await checkin.getByText("⚠️ Bitte gib eine ganze Zahl von 0 bis 1440 ein.").waitFor();
+    assert.equal((await organizationsOf(account.email))[0].checkin_lead_minutes, 60);
+
+    await lead.fill("15");
+    await checkin.getByRole("button", { name: "Einlass speichern" }).click();
+    await checkin.getByText("✅ Einlass gespeichert!").waitFor();
+    assert.equal(await checkin.getByRole("alert").count(), 0);
+    assert.equal((await organizationsOf(account.email))[0].checkin_lead_minutes, 15);
+
+    await page.reload();
+    await page.getByRole("heading", { name: "Einstellungen" }).waitFor();
+    await lead.waitFor();
+    assert.equal(await lead.inputValue(), "15");
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
   it("changes the password after its checks, and the new one signs in", async () => {
     const { page, context, problems } = await openSettings();
     const password = section(page, "Passwort ändern");

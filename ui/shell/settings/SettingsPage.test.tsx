@@ -33,15 +33,27 @@ interface Write {
   filters: Record<string, unknown>;
 }
 
-/** The backend at the unit boundary: answers the organization read, records writes and user updates. */
-function fakeBackend(organization: Organization, failWrites: string | null = null) {
+/**
+ * The backend at the unit boundary: answers the organization read and the read of the door's
+ * lead time (the first ones failing with `leadFailures`), records writes and user updates.
+ */
+function fakeBackend(
+  organization: Organization,
+  failWrites: string | null = null,
+  leadFailures: readonly string[] = [],
+) {
   const writes: Write[] = [];
+  const leadReads: Array<{ columns: unknown; filters: Record<string, unknown> }> = [];
   const userUpdates: unknown[] = [];
   let reads = 0;
   const from = (table: string) => {
     const write: Write = { table, values: undefined, filters: {} };
+    let columns: unknown;
     const builder = {
-      select: () => builder,
+      select(selected: unknown) {
+        columns ??= selected;
+        return builder;
+      },
       limit: () => builder,
       single: () => builder,
       update(values: unknown) {
@@ -57,6 +69,15 @@ function fakeBackend(organization: Organization, failWrites: string | null = nul
         return builder;
       },
       then(resolve: (answer: unknown) => unknown) {
+        if (write.values === undefined && table === "organizations") {
+          const failure = leadFailures[leadReads.length];
+          leadReads.push({ columns, filters: write.filters });
+          return Promise.resolve(
+            failure === undefined
+              ? { data: { checkin_lead_minutes: 45 }, error: null }
+              : { data: null, error: { message: failure } },
+          ).then(resolve);
+        }
         if (write.values === undefined) {
           reads++;
           return Promise.resolve({
@@ -96,6 +117,7 @@ function fakeBackend(organization: Organization, failWrites: string | null = nul
   return {
     client: { from, auth } as unknown as BackendClient,
     writes,
+    leadReads,
     userUpdates,
     reads: () => reads,
     signOuts: () => signOuts,
@@ -106,8 +128,12 @@ function Accent() {
   return <div data-testid="accent">{useOrganization().accentColor}</div>;
 }
 
-function renderSettings(organization: Organization, failWrites: string | null = null) {
-  const fake = fakeBackend(organization, failWrites);
+function renderSettings(
+  organization: Organization,
+  failWrites: string | null = null,
+  leadFailures: readonly string[] = [],
+) {
+  const fake = fakeBackend(organization, failWrites, leadFailures);
   render(
     <BackendProvider client={fake.client}>
       <SessionProvider>
@@ -241,5 +267,62 @@ describe("settings screen", { timeout: 20_000 }, () => {
     await userEvent.click(screen.getByRole("button", { name: "Ja, Organisation löschen" }));
     await waitFor(() => expect(fake.signOuts()).toBe(1));
     expect(fake.writes.at(-1)).toMatchObject({ values: "delete", filters: { id: "org-1" } });
+  });
+});
+
+describe("door lead time in the settings", { timeout: 20_000 }, () => {
+  const LEAD_LABEL = "Einlass öffnet (Minuten vor Beginn)";
+  const leadField = () => screen.getByLabelText<HTMLInputElement>(LEAD_LABEL);
+  const saveLead = () => userEvent.click(screen.getByRole("button", { name: "Einlass speichern" }));
+
+  it("shows the stored lead time, refuses what is no whole number from 0 to 1440 and saves", async () => {
+    const fake = renderSettings(stored);
+    expect((await screen.findByLabelText<HTMLInputElement>(LEAD_LABEL)).value).toBe("45");
+    expect(fake.leadReads).toEqual([{ columns: "checkin_lead_minutes", filters: { id: "org-1" } }]);
+
+    for (const typed of ["1441", "-5", "1.5", ""]) {
+      await userEvent.clear(leadField());
+      if (typed) await userEvent.type(leadField(), typed);
+      await saveLead();
+      expect(
+        await screen.findByText("Bitte gib eine ganze Zahl von 0 bis 1440 ein.", { exact: false }),
+      ).toBeInTheDocument();
+      expect(leadField()).toHaveAttribute("aria-invalid", "true");
+    }
+    expect(fake.writes).toEqual([]);
+
+    await userEvent.clear(leadField());
+    await userEvent.type(leadField(), "1440");
+    await saveLead();
+    await screen.findByText("Einlass gespeichert!", { exact: false });
+    expect(screen.queryByText(/ganze Zahl/)).toBeNull();
+    expect(fake.writes).toEqual([
+      { table: "organizations", values: { checkin_lead_minutes: 1440 }, filters: { id: "org-1" } },
+    ]);
+    expect(leadField().value).toBe("1440");
+  });
+
+  it("shows the backend's refusal of a save in German", async () => {
+    const fake = renderSettings(stored, "permission denied for table organizations");
+    await userEvent.clear(await screen.findByLabelText(LEAD_LABEL));
+    await userEvent.type(leadField(), "0");
+    await saveLead();
+    await screen.findByText("Fehler: Keine Berechtigung für diese Aktion.", { exact: false });
+    expect(fake.writes).toEqual([
+      { table: "organizations", values: { checkin_lead_minutes: 0 }, filters: { id: "org-1" } },
+    ]);
+    expect(screen.queryByText("Einlass gespeichert!", { exact: false })).toBeNull();
+  });
+
+  it("offers no field until the stored lead time could be read, and reads it again on request", async () => {
+    const fake = renderSettings(stored, null, ["Failed to fetch"]);
+    await screen.findByText("Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen.");
+    expect(screen.queryByLabelText(LEAD_LABEL)).toBeNull();
+    expect(screen.queryByRole("button", { name: "Einlass speichern" })).toBeNull();
+
+    await userEvent.click(screen.getByRole("button", { name: "🔄 Erneut versuchen" }));
+    expect((await screen.findByLabelText<HTMLInputElement>(LEAD_LABEL)).value).toBe("45");
+    expect(screen.queryByText(/Keine Verbindung/)).toBeNull();
+    expect(fake.leadReads).toHaveLength(2);
   });
 });

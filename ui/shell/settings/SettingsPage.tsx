@@ -6,6 +6,7 @@ import { useSession } from "../../backend/session-state";
 import { backendConnection, hasNativeHost } from "../../host";
 import { AboutTessaro } from "./AboutTessaro";
 import { BackupSection } from "./BackupSection";
+import { CheckinLeadSection } from "./CheckinLeadSection";
 import { ColorSection } from "./ColorSection";
 import { DangerZone } from "./DangerZone";
 import { EmailSection } from "./EmailSection";
@@ -97,6 +98,7 @@ export function SettingsPage() {
         onChange={changeForm}
         onSaved={reload}
       />
+      <CheckinLeadSection organizationId={organization.id} />
       <PasswordSection />
       <EmailSection currentEmail={user?.email ?? ""} />
       {/* Only the program's own window can back up; a plain browser has no host. */}

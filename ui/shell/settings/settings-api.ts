@@ -34,6 +34,33 @@ export const saveOrganizationData = (
   update: OrganizationUpdate,
 ) => attempt(() => client.from("organizations").update(update).eq("id", organizationId));
 
+export const CHECKIN_LEAD_NOT_LOADED_MESSAGE = "Die Einlasszeit konnte nicht geladen werden.";
+
+/**
+ * How many minutes before its start the door may open a planned meeting. Only this screen
+ * needs it, so it is read on its own rather than kept with the window's organization.
+ */
+export async function loadCheckinLead(
+  client: BackendClient,
+  organizationId: string,
+): Promise<Result<number>> {
+  const read = await settle(
+    Promise.resolve().then(() =>
+      client.from("organizations").select("checkin_lead_minutes").eq("id", organizationId).single(),
+    ),
+    (answer) => answer.data?.checkin_lead_minutes ?? null,
+    CHECKIN_LEAD_NOT_LOADED_MESSAGE,
+  );
+  if (!read.ok) return read;
+  if (read.data === null) return failureOf(null, CHECKIN_LEAD_NOT_LOADED_MESSAGE);
+  return { ok: true, data: read.data };
+}
+
+export const saveCheckinLead = (client: BackendClient, organizationId: string, minutes: number) =>
+  attempt(() =>
+    client.from("organizations").update({ checkin_lead_minutes: minutes }).eq("id", organizationId),
+  );
+
 export const changePassword = (client: BackendClient, password: string) =>
   attempt(() => client.auth.updateUser({ password }));
 

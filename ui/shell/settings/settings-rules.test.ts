@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Organization } from "../../backend/organization";
 import {
+  checkinLeadMinutes,
   deleteConfirmationMessage,
   formOf,
   initialColor,
@@ -129,6 +130,28 @@ describe("password checks", () => {
     ["123456", "123456", null],
   ])("%j / %j → %j", (password, confirmation, problem) => {
     expect(passwordProblem(password, confirmation)).toBe(problem);
+  });
+});
+
+describe("door lead time as typed", () => {
+  it.each([
+    ["0", 0],
+    ["60", 60],
+    ["1440", 1440],
+    [" 90 ", 90],
+    ["0015", 15],
+    ["1441", null],
+    ["-1", null],
+    ["", null],
+    ["   ", null],
+    ["1.5", null],
+    ["1,5", null],
+    ["1e3", null],
+    ["+5", null],
+    ["10 Minuten", null],
+    ["99999999999999999999", null],
+  ])("%j → %j", (typed, minutes) => {
+    expect(checkinLeadMinutes(typed)).toBe(minutes);
   });
 });
 

@@ -96,3 +96,19 @@ export function passwordProblem(password: string, confirmation: string): string 
 export function deleteConfirmationMessage(name: string): string {
   return `Möchtest du die Organisation "${name}" wirklich dauerhaft löschen? Alle Mitglieder, Events und Daten werden unwiderruflich gelöscht.`;
 }
+
+/** The longest lead time the backend accepts: a whole day. */
+export const MAX_CHECKIN_LEAD_MINUTES = 1440;
+
+export const CHECKIN_LEAD_MESSAGE = "Bitte gib eine ganze Zahl von 0 bis 1440 ein.";
+
+/**
+ * The door's lead time as typed, in minutes, or null when it is no whole number from 0 to
+ * 1440. Only plain digits count: a number field lets "1e3", "+5" or "1.0" through.
+ */
+export function checkinLeadMinutes(typed: string): number | null {
+  const text = typed.trim();
+  if (!/^[0-9]+$/.test(text)) return null;
+  const minutes = Number(text);
+  return minutes <= MAX_CHECKIN_LEAD_MINUTES ? minutes : null;
+}

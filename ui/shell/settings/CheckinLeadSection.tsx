@@ -1,0 +1,95 @@
+import { useCallback, useState, type FormEvent } from "react";
+import { useBackend } from "../../backend/backend-context";
+import { useLatestRequest } from "../../backend/use-latest-request";
+import { ErrorBanner } from "../ErrorBanner";
+import { ErrorMessage, SuccessMessage } from "../FormMessages";
+import { TextField } from "../TextField";
+import { useTransientText } from "../useTransientText";
+import { loadCheckinLead, saveCheckinLead } from "./settings-api";
+import {
+  CHECKIN_LEAD_MESSAGE,
+  checkinLeadMinutes,
+  MAX_CHECKIN_LEAD_MINUTES,
+} from "./settings-rules";
+import { SettingsPanel, SettingsPanelButton } from "./SettingsPanel";
+
+const FIELD_ID = "settings-checkin-lead";
+
+/** How long before a planned meeting's start the door may open it. */
+export function CheckinLeadSection({ organizationId }: { organizationId: string }) {
+  const client = useBackend();
+  const stored = useLatestRequest(
+    organizationId,
+    useCallback((id: string) => loadCheckinLead(client, id), [client]),
+  );
+
+  // Without the stored value there is nothing to show: a guessed one would read as saved.
+  return (
+    <SettingsPanel name="checkin-lead" title="Einlass">
+      <ErrorBanner message={stored.failure?.message ?? null} onRetry={stored.reload} />
+      {stored.data !== null ? (
+        <CheckinLeadForm key={stored.data} organizationId={organizationId} stored={stored.data} />
+      ) : (
+        !stored.failure && <p className="settings-text">Laden...</p>
+      )}
+    </SettingsPanel>
+  );
+}
+
+function CheckinLeadForm({ organizationId, stored }: { organizationId: string; stored: number }) {
+  const client = useBackend();
+  const [typed, setTyped] = useState(String(stored));
+  const [saving, setSaving] = useState(false);
+  const [success, showSuccess] = useTransientText();
+  const [error, setError] = useState<string | null>(null);
+
+  const save = async (event: FormEvent) => {
+    event.preventDefault();
+    setError(null);
+    showSuccess(null);
+    const minutes = checkinLeadMinutes(typed);
+    if (minutes === null) {
+      setError(CHECKIN_LEAD_MESSAGE);
+      return;
+    }
+    setSaving(true);
+    const saved = await saveCheckinLead(client, organizationId, minutes);
+    if (saved.ok) {
+      setTyped(String(minutes));
+      showSuccess("Einlass gespeichert!");
+    } else {
+      setError(`Fehler: ${saved.message}`);
+    }
+    setSaving(false);
+  };
+
+  return (
+    <>
+      <SuccessMessage text={success} />
+      <ErrorMessage text={error} />
+      {/* The rule below tells what is wrong in German; the browser's own check would not. */}
+      <form className="form-stack" noValidate onSubmit={(event) => void save(event)}>
+        <div className="settings-grid">
+          <TextField
+            id={FIELD_ID}
+            label="Einlass öffnet (Minuten vor Beginn)"
+            type="number"
+            inputMode="numeric"
+            min={0}
+            max={MAX_CHECKIN_LEAD_MINUTES}
+            step={1}
+            aria-describedby={`${FIELD_ID}-hint`}
+            aria-invalid={error === CHECKIN_LEAD_MESSAGE}
+            value={typed}
+            onChange={setTyped}
+          />
+        </div>
+        <p id={`${FIELD_ID}-hint`} className="settings-text">
+          Die Tür kann eine geplante Veranstaltung so viele Minuten vor ihrem Beginn öffnen (0 bis
+          1440).
+        </p>
+        <SettingsPanelButton busy={saving} label="Einlass speichern" />
+      </form>
+    </>
+  );
+}
