@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "host/connection_setting.h"
+#include "scratch_folder.h"
 
 using namespace tessaro::host;
 using Mode = Connection::Mode;
@@ -58,9 +59,7 @@ TEST(ConnectionSetting, TellsWhyAServerAddressIsRefused) {
 
 class ConnectionFile : public ::testing::Test {
 protected:
-    std::filesystem::path home =
-        std::filesystem::temp_directory_path() /
-        ("tessaro-connection-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::path home = scratch_folder("tessaro-connection");
     std::filesystem::path file = connection_file(home);
     void TearDown() override { std::filesystem::remove_all(home); }
 };

@@ -4,6 +4,7 @@
 
 #include "host/browser_port.h"
 #include "host/loopback_guard.h"
+#include "scratch_folder.h"
 
 using namespace tessaro;
 
@@ -169,9 +170,7 @@ TEST(BrowserPort, ReadsOnlyAPlainUserPort) {
 }
 
 TEST(BrowserPort, RemembersThePortInTheDataFolder) {
-    const auto dir =
-        std::filesystem::temp_directory_path() /
-        ("tessaro-port-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const auto dir = scratch_folder("tessaro-port");
     std::filesystem::remove_all(dir);
     const auto file = host::browser_port_file(dir);
     EXPECT_EQ(host::read_browser_port(file), std::nullopt);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "host/ui_files.h"
+#include "scratch_folder.h"
 
 using namespace tessaro::host;
 namespace fs = std::filesystem;
@@ -10,16 +11,18 @@ namespace fs = std::filesystem;
 class UiFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("tessaro-ui-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        // The build sits in a folder of its own, beside a file it must never serve.
+        outside = scratch_folder("tessaro-ui");
+        root = outside / "dist";
         fs::create_directories(root / "assets");
         write(root / "index.html");
         write(root / "assets" / "app.js");
         write(root / "assets" / "Schrift Ä.woff2");
-        write(root.parent_path() / "secret.txt");
+        write(outside / "secret.txt");
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { fs::remove_all(outside); }
     static void write(const fs::path& p) { std::ofstream(p) << "x"; }
+    fs::path outside;
     fs::path root;
 };
 
