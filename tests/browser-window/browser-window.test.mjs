@@ -135,7 +135,8 @@ async function appPage(browser, predicate = () => true) {
         if (page.url().startsWith(`http://127.0.0.1:${appPort}/`) && predicate(page)) return page;
     await new Promise((r) => setTimeout(r, 200));
   }
-  throw new Error("no app window found");
+  const seen = browser.contexts().flatMap((c) => c.pages().map((p) => p.url()));
+  throw new Error(`no app window found among ${JSON.stringify(seen)}`);
 }
 
 /** A WebSocket upgrade as any local program or web page could send it: the status it got. */
@@ -383,4 +384,37 @@ test("stopping the program closes its window", async () => {
     new Promise((r) => setTimeout(() => r("still open"), 15_000)),
   ]);
   assert.equal(outcome, "closed");
+});
+
+test("a start while the browser of a killed host still runs serves the window that browser took over", async () => {
+  // A host that did not end on its own leaves its browser, with Tessaro's profile, behind.
+  host = startHost();
+  await host.address;
+  browser = await connectBrowser();
+  const orphan = await appPage(browser);
+  await orphan.waitForFunction(() => !!window.__TESSARO_HOST__);
+  host.child.kill("SIGKILL");
+  await host.exited;
+
+  const earlier = new Set(browserStarts().map((start) => start.pid));
+  host = startHost();
+  await host.address;
+  const adopted = await appPage(browser, (p) => p !== orphan);
+  await adopted.waitForFunction(() => !!window.__TESSARO_HOST__ && location.hash === "");
+  // The browser the new host started handed its window to the running one and ended.
+  const [started] = browserStarts().filter((start) => !earlier.has(start.pid));
+  for (let i = 0; existsSync(`/proc/${started.pid}`) && i < 100; i++)
+    await new Promise((r) => setTimeout(r, 200));
+  assert.equal(existsSync(`/proc/${started.pid}`), false, "the started browser handed over");
+  assert.equal(host.child.exitCode, null, "the host serves the window handed over");
+  const answer = await adopted.evaluate(() => window.__TESSARO_HOST__.invoke("backend_connection"));
+  assert.equal(answer.url, process.env.BACKEND_URL);
+
+  await orphan.close();
+  await adopted.close();
+  const code = await Promise.race([
+    host.exited,
+    new Promise((r) => setTimeout(() => r("still running"), 20_000)),
+  ]);
+  assert.equal(code, 0, "closing the window it served ends the host");
 });

@@ -7,6 +7,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -30,6 +31,7 @@
 #include "host/loopback_guard.h"
 #include "host/ui_files.h"
 #include "host/utf8_path.h"
+#include "host/window_lifetime.h"
 #include "shell/bridge_script.h"
 #include "shell/browser/platform.h"
 
@@ -183,11 +185,15 @@ public:
         });
         std::cerr << "Tessaro: Programmfenster unter http://127.0.0.1:" << port_ << "/\n";
         if (std::getenv("TESSARO_PRINT_APP_ADDRESS")) std::cout << address << std::endl;
-        // The host lives as long as the browser process it started: closing the
-        // app window ends it.
+        // Closing the app window ends the browser process and with it the host.
+        ends_with_window_ = true;
+        browser_running_ = true;
         std::thread([this, window] {
             window->wait();
-            asio::post(io_, [this] { io_.stop(); });
+            asio::post(io_, [this] {
+                browser_running_ = false;
+                follow_lifetime(host::LifetimeEvent::browser_ended);
+            });
         }).detach();
         io_.run();
         forget_launch_pages();
@@ -236,7 +242,10 @@ public:
 
     const host::CommandTable& commands() const { return *commands_; }
     const ShellOptions& options() const { return options_; }
-    void add(BridgeSession* session) { sessions_.insert(session); }
+    void add(BridgeSession* session) {
+        sessions_.insert(session);
+        page_seen_ = true;
+    }
 
     // The window's page has arrived: its launch page has done its job.
     void connected(const std::string& token) {
@@ -246,9 +255,38 @@ public:
         std::filesystem::remove(launch->second, ec);
         launches_.erase(launch);
     }
-    void remove(BridgeSession* session) { sessions_.erase(session); }
+    void remove(BridgeSession* session) {
+        // Sessions still pending while the host is torn down end after the set they were in.
+        if (shutting_down_) return;
+        sessions_.erase(session);
+        follow_lifetime(host::LifetimeEvent::page_left);
+    }
+
+    ~BrowserShell() override { shutting_down_ = true; }
 
 private:
+    void follow_lifetime(host::LifetimeEvent event) {
+        if (!ends_with_window_) return;
+        const auto decision =
+            host::decide_lifetime(event, {browser_running_, page_seen_, sessions_.size()});
+        switch (decision.verdict) {
+            case host::LifetimeVerdict::keep_serving:
+                return;
+            case host::LifetimeVerdict::end_now:
+                io_.stop();
+                return;
+            case host::LifetimeVerdict::end_unless_a_page_connects:
+                if (event == host::LifetimeEvent::browser_ended)
+                    std::cerr << "Tessaro: Der Browser hat das Fenster an einen bereits "
+                                 "laufenden Browser übergeben\n";
+                end_timer_.expires_after(decision.within);
+                end_timer_.async_wait([this](const beast::error_code& ec) {
+                    if (!ec && sessions_.empty()) io_.stop();
+                });
+                return;
+        }
+    }
+
     std::filesystem::path profile() const { return options_.data_dir / "browser-profile"; }
 
     // Someone else opens the address (tests, or a user who wants their own browser): it
@@ -456,8 +494,15 @@ private:
 
     ShellOptions options_;
     std::filesystem::path browser_;
+    bool shutting_down_ = false;
     asio::io_context io_;
     tcp::acceptor acceptor_{io_};
+    asio::steady_timer end_timer_{io_};
+    // Only a host that opened a window ends by itself; one serving for others runs until
+    // it is stopped.
+    bool ends_with_window_ = false;
+    bool browser_running_ = false;
+    bool page_seen_ = false;
     unsigned short port_ = 0;
     // One per window; each admits to the bridge for as long as the host runs, so a
     // page keeps its bridge across reloads.

@@ -44,8 +44,15 @@ pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The browser gets only the standard streams. Asio's sockets are inheritable, and a
+    // browser holding the host's listening socket would keep the port from the next start
+    // after a crash, moving the page to another origin without its signed-in session.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         why_not = program.string() + " konnte nicht gestartet werden: " + std::strerror(rc);
         return -1;
