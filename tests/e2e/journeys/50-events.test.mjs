@@ -4,28 +4,16 @@ import { createOfficeUser } from "../lib/backend.mjs";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
 import { berlinDay, eventRow, eventsOf, insertCheckin, insertEvent } from "../lib/events.mjs";
+import { eventCard, eventDialog, openEventsScreen } from "../lib/events-screen.mjs";
 import { organizationIdOf } from "../lib/members.mjs";
-import { signIn, useBrowser } from "../lib/window.mjs";
+import { useBrowser } from "../lib/window.mjs";
 
 const skip = environment.backendMissing
   ? `lokales Backend fehlt (${environment.backendMissing})`
   : false;
 const windows = useBrowser();
 
-async function openEvents(window, user) {
-  await signIn(window.page, user);
-  await window.page.waitForURL("**/dashboard");
-  await window.page
-    .getByRole("navigation")
-    .getByRole("button", { name: /Veranstaltungen/ })
-    .click();
-  await window.page.waitForURL("**/events");
-  await window.page.getByRole("heading", { name: "Veranstaltungen", exact: true }).waitFor();
-}
-
 const group = (page, title) => page.getByRole("region", { name: title, exact: true });
-const card = (page, name) => page.getByTestId("event-card").filter({ hasText: name });
-const dialog = (page) => page.getByRole("dialog").filter({ has: page.getByText("Zugangscodes") });
 
 async function createEvent(page, { name, date, time, memberCount }) {
   await page.getByRole("button", { name: "+ Neue Veranstaltung" }).click();
@@ -50,7 +38,7 @@ describe("events lifecycle against the local backend", { skip }, () => {
     page.on("request", (request) => {
       if (request.url().includes("/rpc/generate_event_code")) codeRequests.push(request.url());
     });
-    await openEvents(window, user);
+    await openEventsScreen(window.page, user);
     await page.getByText("Keine geplanten Veranstaltungen.").waitFor();
     assert.equal(await page.getByText("0 Veranstaltungen gesamt").count(), 1);
 
@@ -105,8 +93,8 @@ describe("events lifecycle against the local backend", { skip }, () => {
       inAt: `${berlinDay(-1)} 18:55`,
     });
     for (let open = 0; open < 2; open++) {
-      await card(page, "Frühjahrsversammlung").click();
-      const d = dialog(page);
+      await eventCard(page, "Frühjahrsversammlung").click();
+      const d = eventDialog(page);
       await d.getByText("1 / 2 anwesend").waitFor();
       assert.equal(await d.getByText("Noch 1 Mitglieder bis zum Quorum").count(), 1);
       assert.equal(await d.getByText("••••••").count(), 3);
@@ -126,8 +114,8 @@ describe("events lifecycle against the local backend", { skip }, () => {
       await d.waitFor({ state: "detached" });
     }
 
-    await card(page, "Frühjahrsversammlung").click();
-    await dialog(page).getByRole("button", { name: "⏹ Event beenden" }).click();
+    await eventCard(page, "Frühjahrsversammlung").click();
+    await eventDialog(page).getByRole("button", { name: "⏹ Event beenden" }).click();
     const confirm = page.getByRole("dialog", { name: "Event beenden" });
     await confirm
       .getByText(
@@ -162,16 +150,16 @@ describe("events lifecycle against the local backend", { skip }, () => {
     });
     const window = await windows.open();
     const { page, context, problems } = window;
-    await openEvents(window, user);
+    await openEventsScreen(window.page, user);
 
     for (const [id, name, date] of [
       [summer, "Sommerfest-Planung", "2027-07-15"],
       [winter, "Winterversammlung", "2027-01-15"],
     ]) {
       const shown = `${date.slice(8, 10)}.${date.slice(5, 7)}.${date.slice(0, 4)}, 19:30`;
-      await card(page, name).getByText(`📅 ${shown}`).waitFor();
-      await card(page, name).click();
-      const d = dialog(page);
+      await eventCard(page, name).getByText(`📅 ${shown}`).waitFor();
+      await eventCard(page, name).click();
+      const d = eventDialog(page);
       await d.getByRole("button", { name: "✏️ Bearbeiten" }).click();
       const edit = d.getByRole("form", { name: "Event bearbeiten" });
       assert.equal(await edit.getByLabel("Datum").inputValue(), date);
@@ -180,11 +168,11 @@ describe("events lifecycle against the local backend", { skip }, () => {
       await edit.getByRole("button", { name: "💾 Speichern" }).click();
       await d.waitFor({ state: "detached" });
       assert.equal((await eventRow(id)).event_date, `${date} 19:30:00`);
-      await card(page, name).getByText(`📅 ${shown}`).waitFor();
+      await eventCard(page, name).getByText(`📅 ${shown}`).waitFor();
     }
 
-    await card(page, "Winterversammlung").click();
-    await dialog(page).getByRole("button", { name: "🗑 Löschen" }).click();
+    await eventCard(page, "Winterversammlung").click();
+    await eventDialog(page).getByRole("button", { name: "🗑 Löschen" }).click();
     const confirm = page.getByRole("dialog", { name: "Event löschen" });
     await confirm
       .getByText(
@@ -192,7 +180,7 @@ describe("events lifecycle against the local backend", { skip }, () => {
       )
       .waitFor();
     await confirm.getByRole("button", { name: "Löschen" }).click();
-    await card(page, "Winterversammlung").waitFor({ state: "detached" });
+    await eventCard(page, "Winterversammlung").waitFor({ state: "detached" });
     assert.equal(await eventRow(winter), null);
     assert.deepEqual(problems, []);
     await context.close();

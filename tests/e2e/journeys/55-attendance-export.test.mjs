@@ -5,6 +5,7 @@ import { createOfficeUser, psql } from "../lib/backend.mjs";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
 import { eventRow, insertCheckin, insertEvent, pdfTextAndPicture } from "../lib/events.mjs";
+import { eventCard, eventDialog } from "../lib/events-screen.mjs";
 import { organizationIdOf } from "../lib/members.mjs";
 import { signIn, useBrowser } from "../lib/window.mjs";
 
@@ -15,8 +16,6 @@ const windows = useBrowser();
 
 const EVENT_NAME = 'Jahreshauptversammlung "Süd" 2026';
 const compact = (text) => text.replace(/\s+/g, "");
-const card = (page, name) => page.getByTestId("event-card").filter({ hasText: name });
-const dialog = (page) => page.getByRole("dialog").filter({ has: page.getByText("Zugangscodes") });
 
 /** The fixture's office user with a running meeting: Anna present, Bernd came and left, inactive Dieter present. */
 async function meetingWithAttendance() {
@@ -55,13 +54,13 @@ describe("attendance export against the local backend", { skip }, () => {
     await page.waitForURL("**/dashboard");
     await page.goto("/events");
 
-    await card(page, EVENT_NAME).click();
-    await dialog(page).getByRole("button", { name: "⏹ Event beenden" }).click();
+    await eventCard(page, EVENT_NAME).click();
+    await eventDialog(page).getByRole("button", { name: "⏹ Event beenden" }).click();
     await page
       .getByRole("dialog", { name: "Event beenden" })
       .getByRole("button", { name: "Event beenden" })
       .click();
-    const finished = card(page, EVENT_NAME);
+    const finished = eventCard(page, EVENT_NAME);
     await finished.getByRole("button", { name: "⬇ Export" }).waitFor();
 
     // CSV
@@ -98,7 +97,7 @@ describe("attendance export against the local backend", { skip }, () => {
       assert.ok(rows.includes(row), row);
     }
     assert.ok(!bytes.toString("utf8").includes("Dahl"));
-    assert.equal(await dialog(page).count(), 0, "the export control never opens the dialog");
+    assert.equal(await eventDialog(page).count(), 0, "the export control never opens the dialog");
 
     // Printed report: the frame over the window, then gone after printing.
     await finished.getByRole("button", { name: "⬇ Export" }).click();
@@ -183,16 +182,18 @@ describe("attendance export against the local backend", { skip }, () => {
 
     // Deletion countdown, then cancelled.
     await finished.click();
-    await dialog(page).getByRole("button", { name: "🗑 Löschen (90 Tage Countdown)" }).click();
-    await dialog(page).waitFor({ state: "detached" });
+    await eventDialog(page).getByRole("button", { name: "🗑 Löschen (90 Tage Countdown)" }).click();
+    await eventDialog(page).waitFor({ state: "detached" });
     await finished.getByText("🗑 Wird in 90 Tagen gelöscht").waitFor();
     assert.equal(await finished.evaluate((el) => getComputedStyle(el).opacity), "0.7");
     assert.ok((await eventRow(eventId)).delete_at);
     await screenshot(page, "events-deletion-scheduled");
     await finished.click();
-    await dialog(page).getByText("🗑 Wird in 90 Tagen gelöscht").waitFor();
-    await dialog(page).getByRole("button", { name: "Löschen abbrechen" }).click();
-    await dialog(page).getByRole("button", { name: "🗑 Löschen (90 Tage Countdown)" }).waitFor();
+    await eventDialog(page).getByText("🗑 Wird in 90 Tagen gelöscht").waitFor();
+    await eventDialog(page).getByRole("button", { name: "Löschen abbrechen" }).click();
+    await eventDialog(page)
+      .getByRole("button", { name: "🗑 Löschen (90 Tage Countdown)" })
+      .waitFor();
     assert.equal((await eventRow(eventId)).delete_at, null);
     await page.getByRole("button", { name: "Schließen" }).click();
     await finished.getByText("🗑 Wird in").waitFor({ state: "detached" });

@@ -4,6 +4,7 @@ import { createOfficeUser, psql } from "../lib/backend.mjs";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
 import { berlinDay, insertEvent } from "../lib/events.mjs";
+import { eventCard, eventDialog, openEventsScreen } from "../lib/events-screen.mjs";
 import {
   hostCalls,
   layUnreadableCard,
@@ -110,15 +111,9 @@ describe("the door on its own", { skip }, () => {
       const startNow = await insertEvent(organizationId, { name: "Sofortstart", eventDate: later });
       const stale = await insertEvent(organizationId, { name: "Nachzügler", eventDate: later });
       const { page, context, problems } = await windows.open();
-      await signIn(page, user);
-      await page.waitForURL("**/dashboard");
-      await page
-        .getByRole("navigation")
-        .getByRole("button", { name: /Veranstaltungen/ })
-        .click();
-      await page.waitForURL("**/events");
-      const card = (name) => page.getByTestId("event-card").filter({ hasText: name });
-      const dialog = page.getByRole("dialog").filter({ has: page.getByText("Zugangscodes") });
+      await openEventsScreen(page, user);
+      const card = (name) => eventCard(page, name);
+      const dialog = eventDialog(page);
 
       await card("Sofortstart").click();
       await dialog.getByRole("button", { name: "▶ Jetzt starten" }).click();

@@ -4,6 +4,7 @@ import { before, describe, it } from "node:test";
 import { createOfficeUser } from "../lib/backend.mjs";
 import { environment } from "../lib/environment.mjs";
 import { pdfTextAndPicture } from "../lib/events.mjs";
+import { eventCard, openEventsScreen } from "../lib/events-screen.mjs";
 import {
   addEvent,
   kioskRecordFinding,
@@ -11,7 +12,7 @@ import {
   organizationIdOf,
   sqlJson,
 } from "../lib/members.mjs";
-import { signIn, useBrowser } from "../lib/window.mjs";
+import { useBrowser } from "../lib/window.mjs";
 
 const skip = environment.backendMissing
   ? `lokales Backend fehlt (${environment.backendMissing})`
@@ -40,13 +41,8 @@ describe("presence over time in the export", { skip }, () => {
 
   it("downloads the ledger and prints the findings and the curve", async () => {
     const { page, context } = await windows.open();
-    await signIn(page, user);
-    await page.waitForURL("**/dashboard");
-    await page
-      .getByRole("navigation")
-      .getByRole("button", { name: /Veranstaltungen/ })
-      .click();
-    const card = page.getByTestId("event-card").filter({ hasText: NAME });
+    await openEventsScreen(page, user);
+    const card = eventCard(page, NAME);
 
     await card.getByRole("button", { name: "⬇ Export" }).click();
     const [download] = await Promise.all([

@@ -5,7 +5,8 @@ import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
 import { openKiosk } from "../lib/kiosk.mjs";
 import { addEvent, kioskToggle, organizationIdOf, sqlJson } from "../lib/members.mjs";
-import { signIn, useBrowser } from "../lib/window.mjs";
+import { useBrowser } from "../lib/window.mjs";
+import { eventCard, eventDialog, openEventsScreen } from "../lib/events-screen.mjs";
 
 const skip = environment.backendMissing
   ? `lokales Backend fehlt (${environment.backendMissing})`
@@ -34,14 +35,9 @@ const findingTexts = (scope) => scope.getByTestId("finding").allInnerTexts();
 const figuresOf = (texts) => texts.map((text) => text.split("\n").find((l) => /anwesend/.test(l)));
 
 async function openDialog(page, user) {
-  await signIn(page, user);
-  await page.waitForURL("**/dashboard");
-  await page
-    .getByRole("navigation")
-    .getByRole("button", { name: /Veranstaltungen/ })
-    .click();
-  await page.getByTestId("event-card").filter({ hasText: NAME }).click();
-  return page.getByRole("dialog").filter({ has: page.getByText("Zugangscodes") });
+  await openEventsScreen(page, user);
+  await eventCard(page, NAME).click();
+  return eventDialog(page);
 }
 
 describe("quorum findings and presence at a time", { skip }, () => {
