@@ -31,6 +31,21 @@ async function recordFinding(scope, label) {
   await scope.getByLabel("Anlass (optional)").waitFor({ state: "detached" });
 }
 
+const firstArrival = async (eventId) =>
+  new Date(
+    await sqlJson(`select to_json(min(at)) from public.checkin_ledger where event_id = :'id'`, {
+      id: eventId,
+    }),
+  );
+
+/** The time field takes whole seconds: the second arrival waits for the next one, so a
+ * moment between the two arrivals can be asked for. */
+async function pastTheSecondOfTheFirstArrival(eventId) {
+  const first = await firstArrival(eventId);
+  const wait = Math.ceil(first.getTime() / 1000) * 1000 + 200 - Date.now();
+  if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+}
+
 const findingTexts = (scope) => scope.getByTestId("finding").allInnerTexts();
 const figuresOf = (texts) => texts.map((text) => text.split("\n").find((l) => /anwesend/.test(l)));
 
@@ -56,6 +71,7 @@ describe("quorum findings and presence at a time", { skip }, () => {
 
     await kioskToggle(event.codes, event.id, "1005");
     await recordFinding(doorFindings, "TOP 1 Eröffnung");
+    await pastTheSecondOfTheFirstArrival(event.id);
     await kioskToggle(event.codes, event.id, "1002");
     await recordFinding(doorFindings, "TOP 5 Satzungsänderung");
     const atDoor = await findingTexts(doorFindings);
@@ -124,11 +140,7 @@ describe("quorum findings and presence at a time", { skip }, () => {
   });
 
   it("tells who was present at a chosen time", async () => {
-    const firstIn = new Date(
-      await sqlJson(`select to_json(min(at)) from public.checkin_ledger where event_id = :'id'`, {
-        id: event.id,
-      }),
-    );
+    const firstIn = await firstArrival(event.id);
     const { page, problems } = await windows.open();
     const dialog = await openDialog(page, user);
     const time = dialog.getByLabel("Zeitpunkt", { exact: true });
