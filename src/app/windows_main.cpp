@@ -1,5 +1,6 @@
 // The Windows program: the UI and its bridge served on loopback and shown in an app
 // window of Edge (or Chrome), member cards over WinSCard, a backend always remote.
+#include "windows/program_output.h"
 #include "windows/utf16.h"
 
 #include <cstdio>
@@ -97,9 +98,8 @@ void print_help() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Umlauts reach a Windows console intact only when it is told the text is UTF-8.
-    ::SetConsoleOutputCP(CP_UTF8);
     using namespace tessaro;
+    windows::attach_program_output();
     bool serve = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -138,8 +138,8 @@ int main(int argc, char** argv) {
     options.ui_root = locate_ui();
     options.data_dir = folders.data;
     if (!std::filesystem::exists(options.ui_root / "index.html")) {
-        std::cerr << "Tessaro: Oberfläche nicht gefunden in " << host::path_to_utf8(options.ui_root)
-                  << '\n';
+        windows::report_start_failure("Oberfläche nicht gefunden in " +
+                                      host::path_to_utf8(options.ui_root));
         return 1;
     }
     // A second start opens another window of the running program.
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     auto window = serve ? shell::browser::serve_browser_window(options, why_not)
                         : shell::browser::create_browser_shell(options, why_not);
     if (!window) {
-        std::cerr << "Tessaro kann nicht starten: " << why_not << '\n';
+        windows::report_start_failure(why_not);
         return 1;
     }
     const auto emit = [&window](const std::string& event, const nlohmann::json& payload) {

@@ -10,9 +10,13 @@ build="${TESSARO_WINDOWS_BUILD:-$root/build-windows}"
 artifacts="${TESSARO_ARTIFACTS:-$root/test-artifacts}/windows"
 mkdir -p "$artifacts"
 
-# The test command has built the UI already; a single run of this suite builds it itself.
-[ -f "$root/ui/dist/index.html" ] && export TESSARO_NO_UI_BUILD=1
 started=$SECONDS
+# The test command starts the cross build beside the earlier suites; the build below then
+# only confirms it is current (or reports its errors).
+if [ -n "${TESSARO_WINDOWS_PREBUILT:-}" ]; then
+  while [ ! -f "$TESSARO_WINDOWS_PREBUILT" ]; do sleep 2; done
+  echo "# cross build beside the earlier suites ended with status $(cat "$TESSARO_WINDOWS_PREBUILT")"
+fi
 TESSARO_WINDOWS_BUILD="$build" TESSARO_WARNINGS_AS_ERRORS=ON "$root/scripts/build-windows.sh" \
   >"$artifacts/build.log" 2>&1 || {
   tail -n 40 "$artifacts/build.log"
@@ -87,6 +91,15 @@ system_dlls_only() {
   ! grep -qiE '^(libstdc|libgcc|libwinpthread)' <<<"$dlls"
 }
 check "tessaro.exe needs no runtime DLLs" system_dlls_only
+
+# A windowed program: Windows opens no console beside the app window. Its outputs still
+# reach redirected streams, which the checks of the installed program below read.
+windowed_program() {
+  local header
+  header="$(x86_64-w64-mingw32-objdump -p "$build/src/windows/tessaro.exe")"
+  grep -q '^Subsystem.*Windows GUI' <<<"$header"
+}
+check "tessaro.exe opens no console window" windowed_program
 
 setup="$build/Tessaro-Setup-1.0.0.exe"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessaro'
