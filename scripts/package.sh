@@ -6,11 +6,12 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$(mkdir -p "${1:-$root/dist}" && cd "${1:-$root/dist}" && pwd)"
-# A build folder of its own by default; TESSARO_PACKAGE_BUILD packs an existing build instead.
+# A build folder of its own by default; TESSARO_PACKAGE_BUILD packs an existing build instead,
+# and TESSARO_NO_UI_BUILD=1 the UI build in ui/dist as it is.
 build="${TESSARO_PACKAGE_BUILD:-$root/build-package}"
 
 "$root/scripts/install-deps.sh"
-(cd "$root/ui" && npm run --silent build)
+[ -n "${TESSARO_NO_UI_BUILD:-}" ] || (cd "$root/ui" && npm run --silent build)
 
 # Only the program's own parts, built for release; tests and tools stay out of the package.
 first=()
