@@ -4,7 +4,7 @@ import { useLatestRequest } from "../../backend/use-latest-request";
 import { ErrorBanner } from "../ErrorBanner";
 import { ErrorMessage, SuccessMessage } from "../FormMessages";
 import { TextField } from "../TextField";
-import { useTransientText } from "../useTransientText";
+import { useSettingsSave } from "./useSettingsSave";
 import { loadCheckinLead, saveCheckinLead } from "./settings-api";
 import {
   CHECKIN_LEAD_MESSAGE,
@@ -39,28 +39,18 @@ export function CheckinLeadSection({ organizationId }: { organizationId: string 
 function CheckinLeadForm({ organizationId, stored }: { organizationId: string; stored: number }) {
   const client = useBackend();
   const [typed, setTyped] = useState(String(stored));
-  const [saving, setSaving] = useState(false);
-  const [success, showSuccess] = useTransientText();
-  const [error, setError] = useState<string | null>(null);
+  const { busy: saving, success, error, save: run } = useSettingsSave();
 
-  const save = async (event: FormEvent) => {
+  const save = (event: FormEvent) => {
     event.preventDefault();
-    setError(null);
-    showSuccess(null);
     const minutes = checkinLeadMinutes(typed);
-    if (minutes === null) {
-      setError(CHECKIN_LEAD_MESSAGE);
-      return;
-    }
-    setSaving(true);
-    const saved = await saveCheckinLead(client, organizationId, minutes);
-    if (saved.ok) {
-      setTyped(String(minutes));
-      showSuccess("Einlass gespeichert!");
-    } else {
-      setError(`Fehler: ${saved.message}`);
-    }
-    setSaving(false);
+    return run({
+      problem: minutes === null ? CHECKIN_LEAD_MESSAGE : null,
+      // Sent only when the rule found a number.
+      send: () => saveCheckinLead(client, organizationId, minutes ?? 0),
+      success: "Einlass gespeichert!",
+      then: () => setTyped(String(minutes)),
+    });
   };
 
   return (

@@ -1,9 +1,9 @@
-import { useRef, useState, type CSSProperties } from "react";
+import { useRef, type CSSProperties } from "react";
 import { useBackend } from "../../backend/backend-context";
 import { ErrorMessage, SuccessMessage } from "../FormMessages";
 import { saveThemeColor } from "./settings-api";
 import { isPresetColor, normalizeColor, sameColor, THEME_PRESETS } from "./settings-rules";
-import { useTransientText } from "../useTransientText";
+import { useSettingsSave } from "./useSettingsSave";
 import { SettingsPanel, SettingsPanelButton } from "./SettingsPanel";
 
 interface Props {
@@ -22,23 +22,15 @@ const swatchBorder = (selected: boolean, color: string): CSSProperties => ({
 export function ColorSection({ organizationId, color, suggestedFor, onChoose, onSaved }: Props) {
   const client = useBackend();
   const picker = useRef<HTMLInputElement>(null);
-  const [saving, setSaving] = useState(false);
-  const [success, showSuccess] = useTransientText();
-  const [error, setError] = useState<string | null>(null);
+  const { busy: saving, success, error, save: run } = useSettingsSave();
 
-  const save = async () => {
-    setError(null);
-    showSuccess(null);
-    setSaving(true);
+  const save = () => {
     const chosen = color;
-    const saved = await saveThemeColor(client, organizationId, chosen);
-    if (saved.ok) {
-      onSaved(chosen);
-      showSuccess("Farbschema gespeichert!");
-    } else {
-      setError(`Fehler: ${saved.message}`);
-    }
-    setSaving(false);
+    return run({
+      send: () => saveThemeColor(client, organizationId, chosen),
+      success: "Farbschema gespeichert!",
+      then: () => onSaved(chosen),
+    });
   };
 
   const custom = !isPresetColor(color);

@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from "react";
+import type { FormEvent } from "react";
 import { useBackend } from "../../backend/backend-context";
 import {
   FEDERAL_STATES,
@@ -14,7 +14,7 @@ import { ErrorMessage, SuccessMessage } from "../FormMessages";
 import { TextField } from "../TextField";
 import { saveOrganizationData } from "./settings-api";
 import { organizationUpdate, type OrganizationForm } from "./settings-rules";
-import { useTransientText } from "../useTransientText";
+import { useSettingsSave } from "./useSettingsSave";
 import { SettingsPanel, SettingsPanelButton } from "./SettingsPanel";
 
 interface Props {
@@ -29,24 +29,16 @@ const listed = (list: readonly string[], value: string) => (list.includes(value)
 
 export function OrganizationSection({ organizationId, form, onChange, onSaved }: Props) {
   const client = useBackend();
-  const [saving, setSaving] = useState(false);
-  const [success, showSuccess] = useTransientText();
-  const [error, setError] = useState<string | null>(null);
+  const { busy: saving, success, error, save: run } = useSettingsSave();
   const set = (changes: Partial<OrganizationForm>) => onChange({ ...form, ...changes });
 
-  const save = async (event: FormEvent) => {
+  const save = (event: FormEvent) => {
     event.preventDefault();
-    setError(null);
-    showSuccess(null);
-    setSaving(true);
-    const saved = await saveOrganizationData(client, organizationId, organizationUpdate(form));
-    if (saved.ok) {
-      showSuccess("Organisationsdaten gespeichert!");
-      await onSaved();
-    } else {
-      setError(`Fehler: ${saved.message}`);
-    }
-    setSaving(false);
+    return run({
+      send: () => saveOrganizationData(client, organizationId, organizationUpdate(form)),
+      success: "Organisationsdaten gespeichert!",
+      then: onSaved,
+    });
   };
 
   const political = form.industry === POLITICS;

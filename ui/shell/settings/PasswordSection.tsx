@@ -4,36 +4,26 @@ import { ErrorMessage, SuccessMessage } from "../FormMessages";
 import { PasswordField } from "../TextField";
 import { changePassword } from "./settings-api";
 import { passwordProblem } from "./settings-rules";
-import { useTransientText } from "../useTransientText";
+import { useSettingsSave } from "./useSettingsSave";
 import { SettingsPanel, SettingsPanelButton } from "./SettingsPanel";
 
 export function PasswordSection() {
   const client = useBackend();
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
-  const [saving, setSaving] = useState(false);
-  const [success, showSuccess] = useTransientText();
-  const [error, setError] = useState<string | null>(null);
+  const { busy: saving, success, error, save: run } = useSettingsSave();
 
-  const save = async (event: FormEvent) => {
+  const save = (event: FormEvent) => {
     event.preventDefault();
-    setError(null);
-    showSuccess(null);
-    const problem = passwordProblem(password, confirmation);
-    if (problem) {
-      setError(problem);
-      return;
-    }
-    setSaving(true);
-    const saved = await changePassword(client, password);
-    if (saved.ok) {
-      showSuccess("Passwort erfolgreich geändert!");
-      setPassword("");
-      setConfirmation("");
-    } else {
-      setError(`Fehler: ${saved.message}`);
-    }
-    setSaving(false);
+    return run({
+      problem: passwordProblem(password, confirmation),
+      send: () => changePassword(client, password),
+      success: "Passwort erfolgreich geändert!",
+      then: () => {
+        setPassword("");
+        setConfirmation("");
+      },
+    });
   };
 
   return (
