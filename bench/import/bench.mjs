@@ -79,7 +79,7 @@ try {
 
     let start = Date.now();
     await dialog
-      .getByLabel("CSV-Datei wählen")
+      .getByLabel("Mitgliederliste wählen")
       .setInputFiles({ name: "gross.csv", mimeType: "text/csv", buffer: file });
     const button = dialog.getByRole("button", { name: `${ROWS} Mitglieder importieren` });
     await button.waitFor({ timeout: 120_000 });

@@ -46,7 +46,7 @@ async function openImport(page, bytes, name = "mitglieder.csv") {
   await page.getByRole("button", { name: "Mitglieder importieren" }).click();
   const dialog = page.getByRole("dialog", { name: "Mitglieder importieren" });
   await dialog
-    .getByLabel("CSV-Datei wählen")
+    .getByLabel("Mitgliederliste wählen")
     .setInputFiles({ name, mimeType: "text/csv", buffer: bytes });
   return dialog;
 }

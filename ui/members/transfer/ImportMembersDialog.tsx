@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useState, type ChangeEvent } from "react";
+import { useCallback, useMemo, useRef, useState, type ChangeEvent } from "react";
 import { useBackend } from "../../backend/backend-context";
 import { useLatestRequest } from "../../backend/use-latest-request";
 import { ErrorBanner } from "../../shell/ErrorBanner";
@@ -13,7 +13,8 @@ import {
 } from "./column-mapping";
 import { decodeFile, type TextEncodingChoice } from "./decode-file";
 import { mapRows, type RowProblem } from "./import-rows";
-import { parseTable, type Separator } from "./parse-table";
+import { parseTable, type RowTable, type Separator } from "./parse-table";
+import { isWorkbook, readWorkbook } from "./read-workbook";
 import { importMembers } from "./transfer-api";
 
 const PREVIEW_ROWS = 5;
@@ -23,6 +24,14 @@ const SEPARATOR_LABELS: Record<Separator, string> = {
   ",": "Komma (,)",
   "\t": "Tabulator",
 };
+const FILE_TYPES = [
+  ".csv",
+  ".txt",
+  ".xlsx",
+  "text/csv",
+  "text/plain",
+  "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+].join(",");
 const ENCODING_LABELS: Record<TextEncodingChoice, string> = {
   "utf-8": "UTF-8",
   "windows-1252": "Windows-1252 (ältere Excel-Dateien)",
@@ -31,6 +40,8 @@ const ENCODING_LABELS: Record<TextEncodingChoice, string> = {
 interface LoadedFile {
   name: string;
   bytes: Uint8Array;
+  /** A workbook's first sheet; text files are parsed with the office's settings instead. */
+  sheet: RowTable | null;
 }
 
 type Outcome =
@@ -42,7 +53,10 @@ function problemLine(problem: RowProblem): string {
   return `Zeile ${problem.line} · ${FIELD_LABELS[problem.column]}: ${problem.message}`;
 }
 
-/** Reads a member list from a CSV file, shows what it will add and adds all or nothing. */
+/**
+ * Reads a member list from a CSV file or an Excel workbook, shows what it will add and adds
+ * all or nothing.
+ */
 export function ImportMembersDialog({
   organizationId,
   onImported,
@@ -72,12 +86,18 @@ export function ImportMembersDialog({
   const [newCategories, setNewCategories] = useState<ReadonlySet<string>>(new Set());
   const [busy, setBusy] = useState(false);
   const [outcome, setOutcome] = useState<Outcome | null>(null);
+  // reading a workbook takes a moment; only the file chosen last may land
+  const latestChoice = useRef(0);
 
-  const decoded = useMemo(() => (file ? decodeFile(file.bytes, encoding) : null), [file, encoding]);
-  const table = useMemo(
+  const decoded = useMemo(
+    () => (file && !file.sheet ? decodeFile(file.bytes, encoding) : null),
+    [file, encoding],
+  );
+  const textTable = useMemo(
     () => (decoded ? parseTable(decoded.text, separator) : null),
     [decoded, separator],
   );
+  const table: RowTable | null = file?.sheet ?? textTable;
   const columns = useMemo(
     () => mapping ?? (table ? guessMapping(table.header) : null),
     [mapping, table],
@@ -106,10 +126,24 @@ export function ImportMembersDialog({
   async function chooseFile(event: ChangeEvent<HTMLInputElement>) {
     const chosen = event.target.files?.[0];
     if (!chosen) return;
+    const choice = ++latestChoice.current;
     setOutcome(null);
     setReadError(null);
     try {
-      setFile({ name: chosen.name, bytes: new Uint8Array(await chosen.arrayBuffer()) });
+      const bytes = new Uint8Array(await chosen.arrayBuffer());
+      let sheet: RowTable | null = null;
+      if (isWorkbook(bytes, chosen.name)) {
+        const workbook = await readWorkbook(bytes);
+        if (choice !== latestChoice.current) return;
+        if (!workbook.ok) {
+          setFile(null);
+          setReadError(workbook.message);
+          return;
+        }
+        sheet = workbook.table;
+      }
+      if (choice !== latestChoice.current) return;
+      setFile({ name: chosen.name, bytes, sheet });
       setEncoding(undefined);
       setSeparator(undefined);
       setMapping(null);
@@ -171,12 +205,12 @@ export function ImportMembersDialog({
           onRetry={categoriesRequest.reload}
         />
         <label className="field">
-          <span className="field__label">CSV-Datei (aus Excel oder einer anderen Tabelle)</span>
+          <span className="field__label">CSV- oder Excel-Datei (.csv, .txt, .xlsx)</span>
           <input
             className="input"
             type="file"
-            accept=".csv,text/csv,text/plain"
-            aria-label="CSV-Datei wählen"
+            accept={FILE_TYPES}
+            aria-label="Mitgliederliste wählen"
             onChange={(event) => void chooseFile(event)}
           />
         </label>
@@ -186,38 +220,40 @@ export function ImportMembersDialog({
           </p>
         )}
 
-        {decoded && table && columns && checked && (
+        {table && columns && checked && (
           <>
-            <div className="import__settings">
-              <label className="field">
-                <span className="field__label">Zeichensatz</span>
-                <select
-                  className="input"
-                  value={decoded.encoding}
-                  onChange={(event) => setEncoding(event.target.value as TextEncodingChoice)}
-                >
-                  {Object.entries(ENCODING_LABELS).map(([value, label]) => (
-                    <option key={value} value={value}>
-                      {label}
-                    </option>
-                  ))}
-                </select>
-              </label>
-              <label className="field">
-                <span className="field__label">Trennzeichen</span>
-                <select
-                  className="input"
-                  value={table.separator}
-                  onChange={(event) => setSeparator(event.target.value as Separator)}
-                >
-                  {Object.entries(SEPARATOR_LABELS).map(([value, label]) => (
-                    <option key={value} value={value}>
-                      {label}
-                    </option>
-                  ))}
-                </select>
-              </label>
-            </div>
+            {decoded && textTable && (
+              <div className="import__settings">
+                <label className="field">
+                  <span className="field__label">Zeichensatz</span>
+                  <select
+                    className="input"
+                    value={decoded.encoding}
+                    onChange={(event) => setEncoding(event.target.value as TextEncodingChoice)}
+                  >
+                    {Object.entries(ENCODING_LABELS).map(([value, label]) => (
+                      <option key={value} value={value}>
+                        {label}
+                      </option>
+                    ))}
+                  </select>
+                </label>
+                <label className="field">
+                  <span className="field__label">Trennzeichen</span>
+                  <select
+                    className="input"
+                    value={textTable.separator}
+                    onChange={(event) => setSeparator(event.target.value as Separator)}
+                  >
+                    {Object.entries(SEPARATOR_LABELS).map(([value, label]) => (
+                      <option key={value} value={value}>
+                        {label}
+                      </option>
+                    ))}
+                  </select>
+                </label>
+              </div>
+            )}
 
             <fieldset className="import__mapping">
               <legend>Spalten zuordnen</legend>

@@ -4,10 +4,13 @@ import Papa from "papaparse";
 export type Separator = "," | ";" | "\t";
 export const SEPARATORS: readonly Separator[] = [";", ",", "\t"];
 
-export interface ParsedTable {
+export interface RowTable {
   header: string[];
-  /** Data rows with the file's line number (the header is line 1). */
+  /** Data rows with the file's line number (the header is line 1), or a sheet's row number. */
   rows: { line: number; cells: string[] }[];
+}
+
+export interface ParsedTable extends RowTable {
   separator: Separator;
 }
 
