@@ -9,7 +9,7 @@ describe("content security policy", () => {
   it("names no backend: servers over https, plain http only on this computer", () => {
     expect(contentSecurityPolicy({})).toBe(
       `default-src 'self'; ${CONNECT}; ` +
-        "script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' data:; " +
+        "script-src 'self' 'unsafe-inline'; worker-src 'self' blob:; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' data:; " +
         "base-uri 'none'; form-action 'none'",
     );
   });

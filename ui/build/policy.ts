@@ -48,6 +48,8 @@ export function contentSecurityPolicy({ reportFontCssUrl, reportFontFilesUrl }: 
     "default-src 'self'",
     `connect-src 'self' ${BACKEND_SOURCES.join(" ")}`,
     "script-src 'self' 'unsafe-inline'",
+    // the workbook reader unpacks a large sheet in a worker it starts from a blob of its own
+    "worker-src 'self' blob:",
     `style-src 'self' 'unsafe-inline'${extra}`,
     `font-src 'self'${extra}${fileExtra}`,
     // the printed report carries its wordmark as an inline picture

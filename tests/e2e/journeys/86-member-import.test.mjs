@@ -1,10 +1,13 @@
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
 import { before, describe, it } from "node:test";
 import { createOfficeUser } from "../lib/backend.mjs";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
 import { organizationIdOf, sqlJson } from "../lib/members.mjs";
+import { repoRoot } from "../lib/paths.mjs";
 import { signIn, useBrowser } from "../lib/window.mjs";
 
 const skip = environment.backendMissing
@@ -42,12 +45,21 @@ const registerOf = (organizationId) =>
     { org: organizationId },
   );
 
-async function openImport(page, bytes, name = "mitglieder.csv") {
+const XLSX_TYPE = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+/** The bytes of a workbook with one sheet, written by the library the UI's tests use too. */
+async function workbook(rows) {
+  const writer = path.join(repoRoot, "ui/node_modules/write-excel-file/node/index.js");
+  const { default: writeExcelFile } = await import(pathToFileURL(writer).href);
+  return writeExcelFile(rows).toBuffer();
+}
+
+async function openImport(page, bytes, name = "mitglieder.csv", mimeType = "text/csv") {
   await page.getByRole("button", { name: "Mitglieder importieren" }).click();
   const dialog = page.getByRole("dialog", { name: "Mitglieder importieren" });
   await dialog
     .getByLabel("Mitgliederliste wählen")
-    .setInputFiles({ name, mimeType: "text/csv", buffer: bytes });
+    .setInputFiles({ name, mimeType, buffer: bytes });
   return dialog;
 }
 
@@ -186,5 +198,79 @@ describe("member import and export", { skip }, () => {
     await dialog.getByRole("button", { name: `${rows} Mitglieder importieren` }).click();
     await dialog.getByText(`${rows} Mitglieder hinzugefügt, 0 übersprungen.`).waitFor();
     assert.deepEqual(await registerOf(otherId), await registerOf(organizationId));
+  });
+
+  it("imports an Excel workbook and names its rows by the sheet's row numbers", async () => {
+    const { page, problems } = await windows.open();
+    await openMembers(page, user);
+    const before = await registerOf(organizationId);
+    const rows = (email) => [
+      ["Mitgliedsnummer", "Vorname", "Nachname", "E-Mail", "Aktiv"],
+      [7001, "Jürgen", "Weiß-Öztürk", "juergen7001@verein.example", true],
+      [],
+      [7002, "Bärbel", "Groß", null, false],
+      [7003, "Änne", "Süßmann", email, true],
+    ];
+
+    // an old binary workbook is named, not read as text
+    let dialog = await openImport(
+      page,
+      Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]),
+      "alt.xls",
+      "application/vnd.ms-excel",
+    );
+    await dialog
+      .getByText(
+        "Die Datei ist keine lesbare Excel-Arbeitsmappe (.xlsx). Speichere sie in Excel als .xlsx oder als CSV.",
+      )
+      .waitFor();
+    await dialog.getByRole("button", { name: "Abbrechen" }).click();
+
+    dialog = await openImport(
+      page,
+      await workbook(rows("kein-at-zeichen")),
+      "mitglieder.xlsx",
+      XLSX_TYPE,
+    );
+    await dialog.getByText("Vorschau: 3 von 3 Zeilen aus mitglieder.xlsx").waitFor();
+    assert.equal(await dialog.getByLabel("Zeichensatz").count(), 0);
+    assert.equal(await dialog.getByLabel("Trennzeichen").count(), 0);
+    await dialog
+      .locator(".import__problems")
+      .getByText("Zeile 5 · E-Mail: „kein-at-zeichen“ ist keine gültige E-Mail-Adresse.")
+      .waitFor();
+    await dialog.getByRole("button", { name: "Abbrechen" }).click();
+
+    // a long list is unpacked in a worker, which the window's content policy must allow
+    const long = [["Mitgliedsnummer", "Vorname", "Nachname", "E-Mail"]];
+    for (let i = 1; i <= 6000; i++)
+      long.push([20000 + i, "Jörg", `Weiß ${i}`, `m${i}@verein.example`]);
+    dialog = await openImport(page, await workbook(long), "lang.xlsx", XLSX_TYPE);
+    await dialog.getByText("Vorschau: 5 von 6000 Zeilen aus lang.xlsx").waitFor();
+    await dialog.getByRole("button", { name: "Abbrechen" }).click();
+
+    dialog = await openImport(
+      page,
+      await workbook(rows("aenne7003@verein.example")),
+      "mitglieder.xlsx",
+      XLSX_TYPE,
+    );
+    await dialog.getByRole("button", { name: "3 Mitglieder importieren" }).click();
+    await dialog.getByText("3 Mitglieder hinzugefügt, 0 übersprungen.").waitFor();
+    await dialog.getByRole("button", { name: "Fertig" }).click();
+
+    const after = await registerOf(organizationId);
+    assert.equal(after.length, before.length + 3);
+    assert.deepEqual(
+      after.filter((m) => ["7001", "7002", "7003"].includes(m[0])),
+      [
+        ["7001", "Jürgen", "Weiß-Öztürk", "juergen7001@verein.example", null, true],
+        ["7002", "Bärbel", "Groß", null, null, false],
+        ["7003", "Änne", "Süßmann", "aenne7003@verein.example", null, true],
+      ],
+    );
+    await page.getByLabel("Mitglieder durchsuchen").fill("aenne7003@verein");
+    await page.locator(".members-table .member-name").filter({ hasText: "Süßmann" }).waitFor();
+    assert.deepEqual(problems, []);
   });
 });
