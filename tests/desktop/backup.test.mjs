@@ -218,3 +218,37 @@ test("closing the last window writes the day's automatic backup, then stops the 
   assert.equal(record.failure, null);
   execFileSync("pg_restore", ["--list", join(backups, daily[0])], { stdio: "ignore" });
 });
+
+test("a failed automatic backup is shown in the settings at the next start", async () => {
+  const backups = join(dataDir, "backups");
+  // Today's backup gone, so the next session's end owes one; the tool's half-written file
+  // cannot be made (a folder stands in its place), as on a full or failing disk.
+  for (const name of readdirSync(backups).filter((n) => n.endsWith(".dump")))
+    rmSync(join(backups, name));
+  // The program names its daily backups by the local date, as this process sees it.
+  const today = new Intl.DateTimeFormat("en-CA").format(new Date());
+  mkdirSync(join(backups, `tessaro-${today}.dump.partial`));
+
+  const startSignedIn = async () => {
+    session = await desktop.startProgram();
+    await session.waitFor(
+      `return !!window.__TESSARO_CONNECTION__ && window.__TESSARO_CONNECTION__.url !== ''`,
+      "the program on its own backend",
+      60000,
+    );
+    // The session is kept from the last start.
+    await session.run(`location.href = '/dashboard'; return true;`);
+    await session.waitFor(`return location.pathname === '/dashboard'`, "the office", 60000);
+  };
+  await startSignedIn();
+  await session.cmd("DELETE", "window").catch(() => {});
+  await until(() => !existsSync(join(backendDir, "backend.env")), "the backend to stop", 120000);
+  const record = JSON.parse(readFileSync(join(backups, "last.json"), "utf8"));
+  assert.match(record.failure?.message ?? "", /^Die automatische Sicherung ist fehlgeschlagen: /);
+
+  await startSignedIn();
+  await openSettings();
+  const text = await pageText();
+  assert.match(text, /Die automatische Sicherung ist fehlgeschlagen: .+ \(\d\d\.\d\d\.\d{4}/);
+  assert.match(text, /Letzte Sicherung: /, "the last good backup is still named");
+});
