@@ -69,6 +69,16 @@ async function openSettings() {
   );
 }
 
+/** The program in its window, once it has its own backend's connection. */
+async function startOnOwnBackend() {
+  session = await desktop.startProgram();
+  await session.waitFor(
+    `return !!window.__TESSARO_CONNECTION__ && window.__TESSARO_CONNECTION__.url !== ''`,
+    "the program on its own backend",
+    60000,
+  );
+}
+
 before(async () => {
   mkdirSync(chosenFolder, { recursive: true });
   desktop.prepare(chosenFolder);
@@ -88,12 +98,7 @@ before(async () => {
       .filter((line) => line.startsWith("TESSARO_DEMO_"))
       .map((line) => [line.slice(0, line.indexOf("=")), line.slice(line.indexOf("=") + 1)]),
   );
-  session = await desktop.startProgram();
-  await session.waitFor(
-    `return !!window.__TESSARO_CONNECTION__ && window.__TESSARO_CONNECTION__.url !== ''`,
-    "the program on its own backend",
-    60000,
-  );
+  await startOnOwnBackend();
   await session.run(`location.href = '/login'; return true;`);
   await session.waitFor(`return !!document.querySelector('#login-email')`, "the sign-in screen");
   await session.type("#login-email", account.TESSARO_DEMO_EMAIL);
@@ -230,12 +235,7 @@ test("a failed automatic backup is shown in the settings at the next start", asy
   mkdirSync(join(backups, `tessaro-${today}.dump.partial`));
 
   const startSignedIn = async () => {
-    session = await desktop.startProgram();
-    await session.waitFor(
-      `return !!window.__TESSARO_CONNECTION__ && window.__TESSARO_CONNECTION__.url !== ''`,
-      "the program on its own backend",
-      60000,
-    );
+    await startOnOwnBackend();
     // The session is kept from the last start.
     await session.run(`location.href = '/dashboard'; return true;`);
     await session.waitFor(`return location.pathname === '/dashboard'`, "the office", 60000);
