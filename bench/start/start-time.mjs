@@ -2,7 +2,7 @@
 // that answers; prints the seconds it took and the window's memory (the program and its
 // web processes) once it stands.
 import { execFileSync, spawnSync } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { WebDriverSession } from "../../tests/desktop/webdriver.mjs";
 
