@@ -37,6 +37,32 @@ const ENCODING_LABELS: Record<TextEncodingChoice, string> = {
   "windows-1252": "Windows-1252 (ältere Excel-Dateien)",
 };
 
+/** One of a text file's reading settings, chosen from its labelled values. */
+function TextSetting<T extends string>(props: {
+  label: string;
+  labels: Record<T, string>;
+  value: T;
+  onChange: (value: T) => void;
+}) {
+  const { label, labels, value, onChange } = props;
+  return (
+    <label className="field">
+      <span className="field__label">{label}</span>
+      <select
+        className="input"
+        value={value}
+        onChange={(event) => onChange(event.target.value as T)}
+      >
+        {(Object.entries(labels) as [T, string][]).map(([option, text]) => (
+          <option key={option} value={option}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
 interface LoadedFile {
   name: string;
   bytes: Uint8Array;
@@ -224,34 +250,18 @@ export function ImportMembersDialog({
           <>
             {decoded && textTable && (
               <div className="import__settings">
-                <label className="field">
-                  <span className="field__label">Zeichensatz</span>
-                  <select
-                    className="input"
-                    value={decoded.encoding}
-                    onChange={(event) => setEncoding(event.target.value as TextEncodingChoice)}
-                  >
-                    {Object.entries(ENCODING_LABELS).map(([value, label]) => (
-                      <option key={value} value={value}>
-                        {label}
-                      </option>
-                    ))}
-                  </select>
-                </label>
-                <label className="field">
-                  <span className="field__label">Trennzeichen</span>
-                  <select
-                    className="input"
-                    value={textTable.separator}
-                    onChange={(event) => setSeparator(event.target.value as Separator)}
-                  >
-                    {Object.entries(SEPARATOR_LABELS).map(([value, label]) => (
-                      <option key={value} value={value}>
-                        {label}
-                      </option>
-                    ))}
-                  </select>
-                </label>
+                <TextSetting
+                  label="Zeichensatz"
+                  labels={ENCODING_LABELS}
+                  value={decoded.encoding}
+                  onChange={setEncoding}
+                />
+                <TextSetting
+                  label="Trennzeichen"
+                  labels={SEPARATOR_LABELS}
+                  value={textTable.separator}
+                  onChange={setSeparator}
+                />
               </div>
             )}
 
