@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <sstream>
 
 #include <glib.h>
@@ -60,39 +59,33 @@ tessaro::app::LocalBackendPaths locate_local_backend(const std::filesystem::path
 class Connections {
 public:
     Connections(std::filesystem::path file, tessaro::app::LocalBackendPaths local)
-        : file_(std::move(file)), local_(std::move(local)) {
-        const auto read = tessaro::host::read_connection(file_);
-        if (!read.problem.empty())
-            std::cerr << "Tessaro: " << read.problem << "; die lokale Datenbank wird verwendet.\n";
-        setting_ = read.connection;
+        : store_(std::move(file)), local_(std::move(local)) {
+        if (!store_.problem().empty())
+            std::cerr << "Tessaro: " << store_.problem()
+                      << "; die lokale Datenbank wird verwendet.\n";
     }
 
     // `changed` runs on a worker thread whenever the local backend moves on.
     void begin(std::function<void(const tessaro::app::LocalBackendStatus&)> changed) {
         changed_ = std::move(changed);
-        if (setting().mode == tessaro::host::Connection::Mode::local) begin_local();
+        if (store_.setting().mode == tessaro::host::Connection::Mode::local) begin_local();
     }
 
     tessaro::host::Connection current() const {
-        const auto connection = setting();
+        const auto connection = store_.setting();
         if (connection.mode == tessaro::host::Connection::Mode::remote) return connection;
         const auto status = local_.status();
         return {tessaro::host::Connection::Mode::local, status.url, status.key};
     }
 
     std::string save(const tessaro::host::Connection& connection) {
-        if (auto problem = tessaro::host::write_connection(file_, connection); !problem.empty())
-            return problem;
-        {
-            std::lock_guard lock(mutex_);
-            setting_ = tessaro::host::read_connection(file_).connection;
-        }
+        if (auto problem = store_.save(connection); !problem.empty()) return problem;
         if (connection.mode == tessaro::host::Connection::Mode::local) begin_local();
         return "";
     }
 
     nlohmann::json local_status() const {
-        if (setting().mode == tessaro::host::Connection::Mode::remote)
+        if (store_.setting().mode == tessaro::host::Connection::Mode::remote)
             return {{"state", "remote"}, {"step", 0}, {"steps", 0}, {"text", ""}};
         return local_.status().to_json();
     }
@@ -102,24 +95,19 @@ public:
         if (local_begun_) local_.release(before_stop);
     }
 
-    bool is_local() const { return setting().mode == tessaro::host::Connection::Mode::local; }
+    bool is_local() const {
+        return store_.setting().mode == tessaro::host::Connection::Mode::local;
+    }
     tessaro::app::LocalBackend& local_backend() { return local_; }
 
 private:
-    tessaro::host::Connection setting() const {
-        std::lock_guard lock(mutex_);
-        return setting_;
-    }
-
     void begin_local() {
         if (local_begun_) return;
         local_begun_ = true;
         local_.begin(changed_);
     }
 
-    std::filesystem::path file_;
-    mutable std::mutex mutex_;
-    tessaro::host::Connection setting_;
+    tessaro::host::ConnectionStore store_;
     tessaro::app::LocalBackend local_;
     std::function<void(const tessaro::app::LocalBackendStatus&)> changed_;
     bool local_begun_ = false;

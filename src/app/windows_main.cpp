@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -51,25 +50,19 @@ std::filesystem::path locate_ui() {
 // leaves the start page showing why and leading to the connection screen.
 class Connections {
 public:
-    explicit Connections(std::filesystem::path file) : file_(std::move(file)) {
-        const auto read = tessaro::host::read_connection(file_);
-        if (!read.problem.empty()) std::cerr << "Tessaro: " << read.problem << '\n';
-        setting_ = read.connection;
+    explicit Connections(std::filesystem::path file) : store_(std::move(file)) {
+        if (!store_.problem().empty()) std::cerr << "Tessaro: " << store_.problem() << '\n';
     }
 
     Connection current() const {
-        std::lock_guard lock(mutex_);
-        if (setting_.mode == Connection::Mode::remote) return setting_;
+        const auto setting = store_.setting();
+        if (setting.mode == Connection::Mode::remote) return setting;
         return {Connection::Mode::local, "", ""};
     }
 
     std::string save(const Connection& connection) {
         if (connection.mode != Connection::Mode::remote) return kNoLocalBackend;
-        if (auto problem = tessaro::host::write_connection(file_, connection); !problem.empty())
-            return problem;
-        std::lock_guard lock(mutex_);
-        setting_ = tessaro::host::read_connection(file_).connection;
-        return "";
+        return store_.save(connection);
     }
 
     nlohmann::json local_status() const {
@@ -79,9 +72,7 @@ public:
     }
 
 private:
-    std::filesystem::path file_;
-    mutable std::mutex mutex_;
-    Connection setting_;
+    tessaro::host::ConnectionStore store_;
 };
 
 void print_help() {

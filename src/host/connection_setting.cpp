@@ -129,4 +129,23 @@ std::string write_connection(const std::filesystem::path& file, const Connection
     return "";
 }
 
+ConnectionStore::ConnectionStore(std::filesystem::path file) : file_(std::move(file)) {
+    auto read = read_connection(file_);
+    setting_ = std::move(read.connection);
+    problem_ = std::move(read.problem);
+}
+
+Connection ConnectionStore::setting() const {
+    std::lock_guard lock(mutex_);
+    return setting_;
+}
+
+std::string ConnectionStore::save(const Connection& connection) {
+    if (auto problem = write_connection(file_, connection); !problem.empty()) return problem;
+    auto stored = read_connection(file_).connection;
+    std::lock_guard lock(mutex_);
+    setting_ = std::move(stored);
+    return "";
+}
+
 }  // namespace tessaro::host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,5 +45,24 @@ ConnectionRead read_connection(const std::filesystem::path& file);
 // Writes the setting readable only by its owner (it holds the key), replacing
 // the old one in a single step. Returns a German error text or "".
 std::string write_connection(const std::filesystem::path& file, const Connection& connection);
+
+// The setting as a running program holds it: read once at start, replaced by a save, asked
+// from any thread.
+class ConnectionStore {
+public:
+    // Reads the file; `problem()` tells why a broken one fell back to local.
+    explicit ConnectionStore(std::filesystem::path file);
+
+    const std::string& problem() const { return problem_; }
+    Connection setting() const;
+    // Writes the file and takes the setting as stored. Returns a German error text or "".
+    std::string save(const Connection& connection);
+
+private:
+    std::filesystem::path file_;
+    std::string problem_;
+    mutable std::mutex mutex_;
+    Connection setting_;
+};
 
 }  // namespace tessaro::host

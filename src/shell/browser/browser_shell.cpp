@@ -186,7 +186,6 @@ public:
         std::cerr << "Tessaro: Programmfenster unter http://127.0.0.1:" << port_ << "/\n";
         if (std::getenv("TESSARO_PRINT_APP_ADDRESS")) std::cout << address << std::endl;
         // Closing the app window ends the browser process and with it the host.
-        ends_with_window_ = true;
         browser_running_ = true;
         std::thread([this, window] {
             window->wait();
@@ -266,7 +265,8 @@ public:
 
 private:
     void follow_lifetime(host::LifetimeEvent event) {
-        if (!ends_with_window_) return;
+        // A host serving for others' browsers runs until it is stopped.
+        if (browser_.empty()) return;
         const auto decision =
             host::decide_lifetime(event, {browser_running_, page_seen_, sessions_.size()});
         switch (decision.verdict) {
@@ -498,9 +498,6 @@ private:
     asio::io_context io_;
     tcp::acceptor acceptor_{io_};
     asio::steady_timer end_timer_{io_};
-    // Only a host that opened a window ends by itself; one serving for others runs until
-    // it is stopped.
-    bool ends_with_window_ = false;
     bool browser_running_ = false;
     bool page_seen_ = false;
     unsigned short port_ = 0;
