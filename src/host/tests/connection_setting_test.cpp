@@ -91,3 +91,16 @@ TEST_F(ConnectionFile, RefusesToWriteAnUnsafeServer) {
     EXPECT_NE(write_connection(file, {Mode::remote, "http://tessaro.example.org", "pk"}), "");
     EXPECT_EQ(read_connection(file).connection.mode, Mode::local);
 }
+
+TEST_F(ConnectionFile, TheStoreKeepsWhatWasStoredAndARefusedSaveChangesNothing) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "{kaputt";
+    ConnectionStore store(file);
+    EXPECT_EQ(store.setting().mode, Mode::local);
+    EXPECT_NE(store.problem(), "");
+
+    ASSERT_EQ(store.save({Mode::remote, "https://abc.example.co/", "pk"}), "");
+    EXPECT_EQ(store.setting(), (Connection{Mode::remote, "https://abc.example.co", "pk"}));
+    EXPECT_NE(store.save({Mode::remote, "http://tessaro.example.org", "pk"}), "");
+    EXPECT_EQ(store.setting(), (Connection{Mode::remote, "https://abc.example.co", "pk"}));
+}
