@@ -93,6 +93,8 @@ type CheckinsRow = {
   is_present: boolean;
   checked_in_at: string;
   checked_out_at: string | null;
+  /** Whether the stay counts towards the quorum, as the category said at the check-in. */
+  counts_for_quorum: boolean;
 };
 
 /** One check-in or check-out, with the member as they were at that moment. */
@@ -109,6 +111,7 @@ type CheckinLedgerRow = {
   at: string;
   source: "card" | "hand" | "office";
   device_name: string | null;
+  counts_for_quorum: boolean;
 };
 
 /** The quorum as the chair established it at one moment; only the annotation changes. */
@@ -118,6 +121,8 @@ type QuorumFindingsRow = {
   found_at: string;
   label: string | null;
   present: number;
+  /** Null for findings recorded before voters were told apart. */
+  present_voting: number | null;
   required: number;
   reached: boolean;
   weight_full: number;
@@ -186,7 +191,7 @@ export type Database = {
       >;
       checkins: Table<
         CheckinsRow,
-        "is_present" | "checked_in_at" | "checked_out_at",
+        "is_present" | "checked_in_at" | "checked_out_at" | "counts_for_quorum",
         [
           ForeignKey<"checkins_event_id_fkey", "event_id", "events">,
           ForeignKey<"checkins_member_id_fkey", "member_id", "members">,
@@ -228,6 +233,7 @@ export type Database = {
         Returns: Json;
       };
       board_figures: { Args: { p_board_id: string; p_board_pin: string }; Returns: Json };
+      voting_member_count: { Args: { p_org_id: string }; Returns: number };
       import_members: {
         Args: { p_organization_id: string; p_rows: Json; p_new_categories?: Json };
         Returns: Json;

@@ -71,6 +71,7 @@ function BoardEntry({ onOpen }: { onOpen: (codes: BoardCodes, figures: BoardFigu
       title="Saalanzeige"
       subtitle="Anwesenheit und Beschlussfähigkeit für den Saal"
       idLabel="Anzeige-ID"
+      pinLabel="Anzeige-PIN"
       submitLabel="Anzeige starten"
       codeId={boardId}
       pin={boardPin}
@@ -149,6 +150,11 @@ function BoardScreen({
                 {view.present}
               </span>
               <span className="hall-display__label">Anwesend</span>
+              {view.presentNote && (
+                <span className="hall-display__note" data-testid="board-present-note">
+                  {view.presentNote}
+                </span>
+              )}
             </div>
             <div className="hall-display__figure">
               <span className="hall-display__value" data-testid="board-required">

@@ -6,6 +6,7 @@ export interface BoardFinding {
   found_at: string;
   label: string | null;
   present: number;
+  present_voting?: number | null;
   required: number;
   reached: boolean;
 }
@@ -13,8 +14,12 @@ export interface BoardFinding {
 export interface BoardFigures {
   name: string;
   present: number;
+  /** Those present who count towards the quorum; absent from older servers. */
+  present_voting?: number;
   required: number;
   reached: boolean;
+  /** No number of entitled members entered for the meeting. */
+  member_count_missing?: boolean;
   latest_finding: BoardFinding | null;
 }
 

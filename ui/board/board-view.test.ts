@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { boardView, NOT_REACHED_TEXT, REACHED_TEXT } from "./board-view";
+import { boardView, MEMBER_COUNT_MISSING_TEXT, NOT_REACHED_TEXT, REACHED_TEXT } from "./board-view";
 
 const figures = {
   name: "JHV 2026",
@@ -13,11 +13,30 @@ describe("boardView", () => {
   it.each([
     ["short of the quorum", { present: 12, required: 16, reached: false }, 75, NOT_REACHED_TEXT],
     ["above the quorum", { present: 20, required: 16, reached: true }, 100, REACHED_TEXT],
-    ["nobody required", { present: 0, required: 0, reached: true }, 0, REACHED_TEXT],
+    [
+      "no entitled members entered",
+      { present: 5, required: 0, reached: false, member_count_missing: true },
+      0,
+      MEMBER_COUNT_MISSING_TEXT,
+    ],
+    [
+      "supporting members fill no part of the bar",
+      { present: 12, present_voting: 8, required: 16, reached: false },
+      50,
+      NOT_REACHED_TEXT,
+    ],
   ])("%s", (_name, counts, progress, state) => {
     const view = boardView({ ...figures, ...counts });
     expect(view.progress).toBe(progress);
     expect(view.state).toBe(state);
+  });
+
+  it.each([
+    [{ present: 12, present_voting: 12 }, null],
+    [{ present: 12 }, null],
+    [{ present: 12, present_voting: 8 }, "davon 8 stimmberechtigt"],
+  ])("present note of %o", (counts, note) => {
+    expect(boardView({ ...figures, ...counts }).presentNote).toBe(note);
   });
 
   it.each([
@@ -35,6 +54,17 @@ describe("boardView", () => {
     [
       { found_at: "2026-07-01T17:05:00Z", label: null, present: 3, required: 16, reached: false },
       "Letzte Feststellung 19:05 Uhr · 3 anwesend, 16 erforderlich · nicht beschlussfähig",
+    ],
+    [
+      {
+        found_at: "2026-07-01T17:05:00Z",
+        label: null,
+        present: 5,
+        present_voting: 3,
+        required: 4,
+        reached: false,
+      },
+      "Letzte Feststellung 19:05 Uhr · 5 (davon 3 stimmberechtigt) anwesend, 4 erforderlich · nicht beschlussfähig",
     ],
   ])("finding line %#", (finding, line) => {
     expect(boardView({ ...figures, latest_finding: finding }).finding).toBe(line);

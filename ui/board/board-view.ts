@@ -1,11 +1,14 @@
 // What the hall display shows of the figures: big numbers, the bar and one line about
 // the latest finding. Plain text, so the projector shows nothing the server did not send.
 import { berlinClock } from "../presence/presence-chart";
+import { findingPresentText } from "../presence/presence-format";
 import type { BoardFigures } from "./board-api";
 
 export interface BoardView {
   name: string;
   present: number;
+  /** "davon 3 stimmberechtigt" where not everybody present may vote. */
+  presentNote: string | null;
   required: number;
   reached: boolean;
   /** 0 to 100; empty when nobody is required. */
@@ -16,21 +19,27 @@ export interface BoardView {
 
 export const REACHED_TEXT = "Beschlussfähig";
 export const NOT_REACHED_TEXT = "Nicht beschlussfähig";
+export const MEMBER_COUNT_MISSING_TEXT =
+  "Beschlussfähigkeit nicht prüfbar: Die Zahl der stimmberechtigten Mitglieder fehlt.";
 
 export function boardView(figures: BoardFigures): BoardView {
-  const { name, present, required, reached, latest_finding: finding } = figures;
+  const { name, present, required, latest_finding: finding } = figures;
+  const voting = figures.present_voting ?? present;
+  const missing = figures.member_count_missing === true;
+  const reached = figures.reached && !missing;
   return {
     name,
     present,
+    presentNote: voting === present ? null : `davon ${voting} stimmberechtigt`,
     required,
     reached,
-    progress: required > 0 ? Math.min((present / required) * 100, 100) : 0,
-    state: reached ? REACHED_TEXT : NOT_REACHED_TEXT,
+    progress: required > 0 && !missing ? Math.min((voting / required) * 100, 100) : 0,
+    state: missing ? MEMBER_COUNT_MISSING_TEXT : reached ? REACHED_TEXT : NOT_REACHED_TEXT,
     finding: finding
       ? [
           `Letzte Feststellung ${berlinClock(Date.parse(finding.found_at))} Uhr`,
           finding.label,
-          `${finding.present} anwesend, ${finding.required} erforderlich`,
+          `${findingPresentText(finding)} anwesend, ${finding.required} erforderlich`,
           finding.reached ? "beschlussfähig" : "nicht beschlussfähig",
         ]
           .filter((part) => part)

@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Navigate, useNavigate, useParams } from "react-router-dom";
 import { quorumFigures } from "../shared/quorum-progress";
+import { presenceOf } from "../shared/quorum";
 import { AttendanceList } from "./AttendanceList";
 import { FiguresBar } from "./FiguresBar";
-import { presentCount } from "./attendance";
 import { translateBackendError } from "../backend/errors";
 import {
   bannerForToggle,
@@ -237,7 +237,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     );
   }
 
-  const figures = quorumFigures(event, presentCount(checkins));
+  const figures = quorumFigures(event, presenceOf(checkins));
 
   return (
     <div className="kiosk-page kiosk-session">

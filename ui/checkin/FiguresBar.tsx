@@ -1,11 +1,17 @@
+import { MEMBER_COUNT_MISSING, stillMissingText } from "../shared/quorum";
 import type { QuorumFigures } from "../shared/quorum-progress";
 
 export function FiguresBar({ figures, total }: { figures: QuorumFigures; total: number }) {
-  const { present, required, reached, progress } = figures;
+  const { present, presentVoting, required, reached, progress, memberCountMissing } = figures;
   return (
     <section className="kiosk-figures" aria-label="Quorum">
       <div className="kiosk-figures__row">
-        <Figure label="Anwesend" value={present} testId="figure-present" />
+        <Figure
+          label="Anwesend"
+          value={present}
+          testId="figure-present"
+          note={present !== presentVoting ? `(davon ${presentVoting} stimmberechtigt)` : undefined}
+        />
         <Figure label="Benötigt" value={required} testId="figure-required" reached={reached} />
         <Figure label="Gesamt" value={total} testId="figure-total" />
         {reached && <span className="kiosk-figures__badge">✅ Quorum erreicht!</span>}
@@ -22,10 +28,14 @@ export function FiguresBar({ figures, total }: { figures: QuorumFigures; total: 
           style={{ width: `${progress}%` }}
         />
       </div>
-      {!reached && (
-        <p className="kiosk-figures__missing">
-          Noch {required - present} Mitglieder bis zum Quorum
+      {memberCountMissing ? (
+        <p className="kiosk-figures__missing" role="status">
+          ⚠️ Quorum nicht prüfbar: {MEMBER_COUNT_MISSING}
         </p>
+      ) : (
+        !reached && (
+          <p className="kiosk-figures__missing">{stillMissingText(required - presentVoting)}</p>
+        )
       )}
     </section>
   );
@@ -36,11 +46,13 @@ function Figure({
   value,
   testId,
   reached,
+  note,
 }: {
   label: string;
   value: number;
   testId: string;
   reached?: boolean;
+  note?: string;
 }) {
   return (
     <div className="kiosk-figure">
@@ -51,6 +63,11 @@ function Figure({
       >
         {value}
       </span>
+      {note && (
+        <span className="kiosk-figure__note" data-testid={`${testId}-note`}>
+          {note}
+        </span>
+      )}
     </div>
   );
 }

@@ -51,6 +51,8 @@ export interface CheckinRow {
   is_present: boolean;
   checked_in_at?: string | null;
   checked_out_at?: string | null;
+  /** Whether this stay counts towards the quorum, noted by the server at the check-in. */
+  counts_for_quorum?: boolean;
 }
 
 export type AttendanceState = "in" | "out" | "absent";

@@ -6,7 +6,8 @@ import { useLatestRequest } from "../backend/use-latest-request";
 import { pendingBannerText } from "../shared/pending-text";
 import { ErrorBanner } from "../shell/ErrorBanner";
 import { loadFigures, loadRankingRows, type RunningEventFigures } from "./dashboard-api";
-import { attendanceBarColor, attendancePercent } from "./figures";
+import { MEMBER_COUNT_MISSING } from "../shared/quorum";
+import { allPresentNote, attendanceBarColor, runningCountText } from "./figures";
 import { barPercent, buildRanking, type RankingEntry } from "./ranking";
 import "./dashboard.css";
 
@@ -26,7 +27,8 @@ const BAR_COLORS = ["#D97706", "#64748B", "#B45309"];
 const OTHER_BAR_COLOR = "#2563EB";
 
 function RunningEventCard({ event, onOpen }: { event: RunningEventFigures; onOpen: () => void }) {
-  const percent = attendancePercent(event.present, event.required);
+  const { figures } = event;
+  const note = allPresentNote(figures);
   return (
     <button type="button" className="running-card" onClick={onOpen}>
       <div className="running-card__top">
@@ -37,8 +39,9 @@ function RunningEventCard({ event, onOpen }: { event: RunningEventFigures; onOpe
         <div className="running-card__figures">
           <div className="running-card__caption">Anwesend</div>
           <div className="running-card__count" data-testid="running-count">
-            {event.present} / {event.required}
+            {runningCountText(figures)}
           </div>
+          {note && <div className="running-card__caption">{note}</div>}
         </div>
       </div>
       <div className="running-card__track">
@@ -46,11 +49,16 @@ function RunningEventCard({ event, onOpen }: { event: RunningEventFigures; onOpe
           className="running-card__bar"
           data-testid="running-bar"
           style={{
-            width: `${percent}%`,
-            background: attendanceBarColor(event.present, event.required),
+            width: `${figures.progress}%`,
+            background: attendanceBarColor(figures),
           }}
         />
       </div>
+      {figures.memberCountMissing && (
+        <p className="running-card__warning" role="status">
+          ⚠️ {MEMBER_COUNT_MISSING}
+        </p>
+      )}
     </button>
   );
 }

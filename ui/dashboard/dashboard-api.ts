@@ -1,13 +1,12 @@
 // Requests of the dashboard. The figures are exact counts, no rows are transferred.
 import type { BackendClient } from "../backend/client";
 import { count, rows, settle, type BackendAnswer, type Result } from "../backend/result";
-import { requiredCount } from "../shared/quorum";
+import { quorumFigures, type QuorumFigures } from "../shared/quorum-progress";
 import type { CheckinRef, RankedMemberRow } from "./ranking";
 
 export interface RunningEventFigures {
   name: string;
-  present: number;
-  required: number;
+  figures: QuorumFigures;
 }
 
 export interface DashboardFigures {
@@ -55,15 +54,20 @@ export async function loadFigures(
   let runningEvent: RunningEventFigures | null = null;
   const event = running.data;
   if (event) {
-    const present = await exact(
+    const presentRows = () =>
       client
         .from("checkins")
         .select("*", { count: "exact", head: true })
         .eq("event_id", event.id)
-        .eq("is_present", true),
-    );
+        .eq("is_present", true);
+    const present = await exact(presentRows());
     if (!present.ok) return present;
-    runningEvent = { name: event.name, present: present.data, required: requiredCount(event) };
+    const voting = await exact(presentRows().eq("counts_for_quorum", true));
+    if (!voting.ok) return voting;
+    runningEvent = {
+      name: event.name,
+      figures: quorumFigures(event, { present: present.data, voting: voting.data }),
+    };
   }
   const pendingCount = await exact(
     members().eq("organization_id", organizationId).eq("is_confirmed", false).eq("is_active", true),

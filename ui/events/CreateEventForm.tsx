@@ -3,12 +3,15 @@ import { ErrorMessage } from "../shell/FormMessages";
 import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import { EditorInput, PlusOneCheckbox, type SetField } from "./EditorInputs";
 import { plusOneHint, type EditorFields } from "./event-editor";
+import { RegisterCountHint } from "./RegisterCountHint";
 
 export interface CreateEventFormProps {
   fields: EditorFields;
   setField: SetField;
   error: string | null;
   busy: boolean;
+  /** The register's number of entitled members, once read. */
+  registerCount: number | null;
   onSave: () => void;
   onCancel: () => void;
 }
@@ -18,6 +21,7 @@ export function CreateEventForm({
   setField,
   error,
   busy,
+  registerCount,
   onSave,
   onCancel,
 }: CreateEventFormProps) {
@@ -72,6 +76,11 @@ export function CreateEventForm({
           required
         />
       </div>
+      <RegisterCountHint
+        count={registerCount}
+        value={fields.memberCount}
+        onTake={(value) => setField("memberCount", value)}
+      />
       <PlusOneCheckbox {...input}>
         <p className="event-form__explanation">
           Quorum ist erst erreicht wenn berechnete Anzahl + 1 anwesend ist.

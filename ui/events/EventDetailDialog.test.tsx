@@ -42,12 +42,15 @@ const FINDING = {
   annotation: "Einstimmig",
 };
 
-function renderDialog(event: EventRow, present = 0, findings: unknown[] = []) {
+function renderDialog(event: EventRow, present = 0, findings: unknown[] = [], voting = present) {
   const { client } = createFakeBackend((query) => ({
     data:
       query.table === "quorum_findings"
         ? findings
-        : Array.from({ length: present }, () => ({ is_present: true })),
+        : Array.from({ length: present }, (_, i) => ({
+            is_present: true,
+            counts_for_quorum: i < voting,
+          })),
   }));
   render(
     <BackendProvider client={client}>
@@ -106,11 +109,26 @@ describe("event detail dialog", () => {
     expect(screen.getByText("21")).toBeInTheDocument();
   });
 
-  it("with nobody required the bar stays empty and nobody is missing", async () => {
-    renderDialog({ ...EVENT, member_count: 0, quorum_plus_one: false }, 0);
-    await waitFor(() => expect(screen.getByText("0 / 0 anwesend")).toBeInTheDocument());
+  it("without entitled members entered it never says reached and tells where to enter them", async () => {
+    renderDialog({ ...EVENT, member_count: 0, quorum_plus_one: false }, 3);
+    await waitFor(() => expect(screen.getByText("3 / 0 anwesend")).toBeInTheDocument());
     expect(screen.getByTestId("quorum-bar").style.width).toBe("0%");
-    expect(screen.getByText("Noch 0 Mitglieder bis zum Quorum")).toBeInTheDocument();
+    expect(screen.queryByText("✅ Quorum erreicht!")).toBeNull();
+    expect(screen.getByRole("status")).toHaveTextContent(
+      "Die Zahl der stimmberechtigten Mitglieder fehlt. Trage sie im Event unter „Stimmberechtigte Mitglieder“ ein.",
+    );
+  });
+
+  it("counts only the voters present towards the quorum", async () => {
+    // one voter and two supporting members of four entitled at 50 %: one short
+    renderDialog({ ...EVENT, member_count: 4, quorum_plus_one: false }, 3, [], 1);
+    await waitFor(() =>
+      expect(screen.getByTestId("quorum-count")).toHaveTextContent(
+        "1 / 2 anwesend (stimmberechtigt; insgesamt 3)",
+      ),
+    );
+    expect(screen.getByText("Noch 1 Mitglied bis zum Quorum")).toBeInTheDocument();
+    expect(screen.queryByText("✅ Quorum erreicht!")).toBeNull();
   });
 
   it("says so when the quorum is reached", async () => {

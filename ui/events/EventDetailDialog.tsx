@@ -2,6 +2,7 @@ import { useEffect, useId, useState, type FormEvent } from "react";
 import { useBackend } from "../backend/backend-context";
 import { MeetingPresenceSection } from "../presence/MeetingPresenceSection";
 import { formatMeetingDate } from "../shared/dates";
+import { MEMBER_COUNT_MISSING, stillMissingText, type Presence } from "../shared/quorum";
 import { quorumFigures } from "../shared/quorum-progress";
 import { ErrorMessage } from "../shell/FormMessages";
 import { SaveCancelButtons } from "../shell/SaveCancelButtons";
@@ -18,10 +19,10 @@ import {
 import { deletionLine, deletionMoment } from "./event-list";
 import type { EventRow, EventStatus } from "./event-row";
 import {
-  countPresent,
   deleteEventIf,
   finishEventIf,
   loadEvent,
+  loadPresence,
   saveRunningEventIf,
   savePlannedEventIf,
   setDeletionIf,
@@ -29,6 +30,11 @@ import {
   type ApiResult,
 } from "./events-api";
 import { otherRunningMessage } from "./meeting-start";
+import { RegisterCountHint } from "./RegisterCountHint";
+import { useVotingMemberCount } from "./use-voting-member-count";
+
+/** While a meeting runs the dialog follows the door, as often as the door reloads. */
+export const PRESENCE_REFRESH_MS = 10_000;
 
 export interface ConfirmRequest {
   title: string;
@@ -96,25 +102,36 @@ export function EventDetailDialog({
   const dialog = useDialogFocus<HTMLDivElement>(onClose);
   const [editing, setEditing] = useState(false);
   const [showCodes, setShowCodes] = useState(false);
-  const [present, setPresent] = useState(0);
+  const [presence, setPresence] = useState<Presence>({ present: 0, voting: 0 });
   const [runningName, setRunningName] = useState("");
   const [runningCount, setRunningCount] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
+  const ev = shownEvent;
+  const running = ev.status === "running";
   useEffect(() => {
     let current = true;
-    void countPresent(client, event.id).then((answer) => {
-      if (current && answer.ok) setPresent(answer.data);
-    });
+    const load = () =>
+      void loadPresence(client, event.id).then((answer) => {
+        if (current && answer.ok) setPresence(answer.data);
+      });
+    load();
+    const timer = running ? window.setInterval(load, PRESENCE_REFRESH_MS) : undefined;
     return () => {
       current = false;
+      window.clearInterval(timer);
     };
-  }, [client, event.id]);
+  }, [client, event.id, running]);
 
-  const ev = shownEvent;
-  const figures = quorumFigures(ev, present);
-  const runningEdit = ev.status === "running" && editing;
+  const figures = quorumFigures(ev, presence);
+  const runningEdit = running && editing;
+  const editingPlanned = ev.status === "planned" && editing;
+  const registerCount = useVotingMemberCount(
+    client,
+    ev.organization_id,
+    runningEdit || editingPlanned,
+  );
 
   /** Shows what the backend holds now, after a change found the event changed meanwhile. */
   async function showCurrent(message: string) {
@@ -124,8 +141,8 @@ export function EventDetailDialog({
     if (!current.ok) return;
     if (current.data === null) return onClose();
     setShownEvent(current.data);
-    const count = await countPresent(client, ev.id);
-    if (count.ok) setPresent(count.data);
+    const now = await loadPresence(client, ev.id);
+    if (now.ok) setPresence(now.data);
   }
 
   // Every change carries the status the dialog shows as its condition. A failed change
@@ -184,7 +201,13 @@ export function EventDetailDialog({
     e.preventDefault();
     const problem = editorProblem(fields);
     if (problem) return setError(problem);
-    void act(savePlannedEventIf(client, ev.id, valuesFromEditor(fields)), onClose);
+    // The dialog stays open and shows what was saved.
+    void act(savePlannedEventIf(client, ev.id, valuesFromEditor(fields)), () => {
+      setEditing(false);
+      void loadEvent(client, ev.id).then((current) => {
+        if (current.ok && current.data) setShownEvent(current.data);
+      });
+    });
   }
 
   const finish = () =>
@@ -262,15 +285,22 @@ export function EventDetailDialog({
             <dt>Stimmberechtigte</dt>
             <dd>
               {runningEdit ? (
-                <input
-                  className="input event-dialog__count-input"
-                  type="number"
-                  min={0}
-                  step={1}
-                  aria-label="Stimmberechtigte"
-                  value={runningCount}
-                  onChange={(e) => setRunningCount(e.target.value)}
-                />
+                <>
+                  <input
+                    className="input event-dialog__count-input"
+                    type="number"
+                    min={0}
+                    step={1}
+                    aria-label="Stimmberechtigte"
+                    value={runningCount}
+                    onChange={(e) => setRunningCount(e.target.value)}
+                  />
+                  <RegisterCountHint
+                    count={registerCount}
+                    value={runningCount}
+                    onTake={setRunningCount}
+                  />
+                </>
               ) : (
                 ev.member_count
               )}
@@ -292,8 +322,10 @@ export function EventDetailDialog({
           <section className="event-dialog__progress" aria-label="Quorum-Fortschritt">
             <div className="event-dialog__progress-head">
               <span>Quorum-Fortschritt</span>
-              <span>
-                {present} / {figures.required} anwesend
+              <span data-testid="quorum-count">
+                {presence.voting} / {figures.required} anwesend
+                {presence.present !== presence.voting &&
+                  ` (stimmberechtigt; insgesamt ${presence.present})`}
               </span>
             </div>
             <div className="progress-track">
@@ -306,13 +338,17 @@ export function EventDetailDialog({
                 }}
               />
             </div>
-            {figures.progress === 100 ? (
+            {figures.memberCountMissing ? (
+              <p className="event-dialog__quorum event-dialog__quorum--missing" role="status">
+                ⚠️ {MEMBER_COUNT_MISSING}
+              </p>
+            ) : figures.reached ? (
               <p className="event-dialog__quorum event-dialog__quorum--reached">
                 ✅ Quorum erreicht!
               </p>
             ) : (
               <p className="event-dialog__quorum">
-                Noch {figures.required - present} Mitglieder bis zum Quorum
+                {stillMissingText(figures.required - presence.voting)}
               </p>
             )}
           </section>
@@ -330,17 +366,17 @@ export function EventDetailDialog({
             <Code value={ev.event_code} shown={showCodes} />
           </div>
           <div className="codes__block codes__block--board">
-            <span className="codes__block-label">VORSTAND</span>
+            <span className="codes__block-label">SAALANZEIGE</span>
             <div className="codes__pair">
-              <span>ID</span> <Code value={ev.board_id} shown={showCodes} />
-              <span>PIN</span> <Code value={ev.board_pin} shown={showCodes} />
+              <span>Anzeige-ID</span> <Code value={ev.board_id} shown={showCodes} />
+              <span>Anzeige-PIN</span> <Code value={ev.board_pin} shown={showCodes} />
             </div>
           </div>
           <div className="codes__block codes__block--door">
             <span className="codes__block-label">EINLASS</span>
             <div className="codes__pair">
-              <span>ID</span> <Code value={ev.checkin_id} shown={showCodes} />
-              <span>PIN</span> <Code value={ev.checkin_pin} shown={showCodes} />
+              <span>Einlass-ID</span> <Code value={ev.checkin_id} shown={showCodes} />
+              <span>Einlass-PIN</span> <Code value={ev.checkin_pin} shown={showCodes} />
             </div>
           </div>
         </section>
@@ -367,6 +403,7 @@ export function EventDetailDialog({
           <PlannedEditForm
             fields={fields}
             setField={setField}
+            registerCount={registerCount}
             busy={busy}
             onSubmit={savePlanned}
             onCancel={() => setEditing(false)}
@@ -441,12 +478,20 @@ export function EventDetailDialog({
 interface PlannedEditFormProps {
   fields: EditorFields;
   setField: SetField;
+  registerCount: number | null;
   busy: boolean;
   onSubmit: (e: FormEvent) => void;
   onCancel: () => void;
 }
 
-function PlannedEditForm({ fields, setField, busy, onSubmit, onCancel }: PlannedEditFormProps) {
+function PlannedEditForm({
+  fields,
+  setField,
+  registerCount,
+  busy,
+  onSubmit,
+  onCancel,
+}: PlannedEditFormProps) {
   const input = { fields, setField };
   return (
     <form
@@ -476,6 +521,11 @@ function PlannedEditForm({ fields, setField, busy, onSubmit, onCancel }: Planned
           min={0}
         />
       </div>
+      <RegisterCountHint
+        count={registerCount}
+        value={fields.memberCount}
+        onTake={(value) => setField("memberCount", value)}
+      />
       <PlusOneCheckbox {...input} />
       <EditorInput {...input} field="description" label="Beschreibung" lines={2} />
       <div className="event-form__actions">

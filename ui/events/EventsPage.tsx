@@ -1,4 +1,4 @@
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useBackend } from "../backend/backend-context";
 import { useOrganization } from "../backend/organization-state";
 import { ConfirmDialog } from "../shell/ConfirmDialog";
@@ -14,6 +14,7 @@ import type { DownloadNotice } from "./export/download-report";
 import { runExport, type ExportKind } from "./export/run-export";
 import type { SetField } from "./EditorInputs";
 import { useEventList } from "./useEventList";
+import { useVotingMemberCount } from "./use-voting-member-count";
 import "./events.css";
 
 const GROUP_TITLES: Record<EventStatus, string> = {
@@ -42,6 +43,22 @@ export function EventsPage() {
     (key, value) => setFields((f) => ({ ...f, [key]: value })),
     [],
   );
+
+  // A new meeting starts from the register's figure rather than 0; once per opening, and
+  // never over a number the user already typed.
+  const registerCount = useVotingMemberCount(client, organizationId, showCreate);
+  const presetDone = useRef(false);
+  useEffect(() => {
+    if (!showCreate) presetDone.current = false;
+    else if (registerCount !== null && !presetDone.current) {
+      presetDone.current = true;
+      setFields((f) =>
+        f.memberCount === EMPTY_EDITOR.memberCount
+          ? { ...f, memberCount: String(registerCount) }
+          : f,
+      );
+    }
+  }, [showCreate, registerCount]);
   const closeMenu = useCallback(() => setMenuFor(null), []);
 
   async function create() {
@@ -77,6 +94,7 @@ export function EventsPage() {
           return next;
         }),
       (notice) => setNotices((all) => ({ ...all, [event.id]: notice })),
+      organization && { name: organization.name, city: organization.contact_city },
     );
   }
 
@@ -148,6 +166,7 @@ export function EventsPage() {
           setField={setField}
           error={createError}
           busy={createBusy}
+          registerCount={registerCount}
           onSave={() => void create()}
           onCancel={() => {
             setShowCreate(false);

@@ -32,11 +32,15 @@ export function buildEventDate(date: string, time: string): string {
   return `${date}T${time || "00:00"}:00+01:00`;
 }
 
-/** Date and time fields from the stored text, without any conversion. */
+/**
+ * Date and time fields from the stored text, without any conversion. Midnight is how a
+ * meeting without a time is stored, so it fills no time; saved again it stays midnight.
+ */
 export function splitEventDate(eventDate: string): { date: string; time: string } {
   const at = eventDate.indexOf("T");
   if (at < 0) return { date: eventDate, time: "" };
-  return { date: eventDate.slice(0, at), time: eventDate.slice(at + 1, at + 6) };
+  const time = eventDate.slice(at + 1, at + 6);
+  return { date: eventDate.slice(0, at), time: time === "00:00" ? "" : time };
 }
 
 /** An empty number field counts as 0. */

@@ -53,17 +53,20 @@ describe("event date text", () => {
     ["2026-07-22T07:05:00", "2026-07-22", "07:05"],
     ["2026-07-22T19:00:00+01:00", "2026-07-22", "19:00"],
     ["2026-07-22", "2026-07-22", ""],
+    ["2026-07-22T00:00:00+01:00", "2026-07-22", ""],
   ])("%s fills the editor with %s and %j", (text, date, time) => {
     expect(splitEventDate(text)).toEqual({ date, time });
   });
 
-  it.each(["2026-01-10T18:30:00", "2026-07-10T18:30:00", "2026-10-25T02:30:00"])(
-    "saving %s unchanged keeps its wall time",
-    (stored) => {
-      const values = valuesFromEditor(editorFromEvent(event({ event_date: stored })));
-      expect(values.event_date.slice(0, 19)).toBe(stored);
-    },
-  );
+  it.each([
+    "2026-01-10T18:30:00",
+    "2026-07-10T18:30:00",
+    "2026-10-25T02:30:00",
+    "2026-10-25T00:00:00",
+  ])("saving %s unchanged keeps its wall time", (stored) => {
+    const values = valuesFromEditor(editorFromEvent(event({ event_date: stored })));
+    expect(values.event_date.slice(0, 19)).toBe(stored);
+  });
 });
 
 describe("editor values", () => {

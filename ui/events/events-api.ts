@@ -1,6 +1,7 @@
 // Requests of the events screen and its detail dialog, each answering with a `Result`.
 import type { BackendClient } from "../backend/client";
 import { nothing, rows, settle, type BackendAnswer, type Result } from "../backend/result";
+import { presenceOf, type Presence, type PresenceRecord } from "../shared/quorum";
 import type { EventRow, EventStatus, EventValues, MaintenanceRow } from "./event-row";
 
 export type ApiResult<T> = Result<T>;
@@ -57,11 +58,25 @@ export function createEvent(client: BackendClient, organizationId: string, value
   );
 }
 
-export function countPresent(client: BackendClient, eventId: string) {
+/** Who is present now, and of them who counts towards the quorum. */
+export function loadPresence(client: BackendClient, eventId: string): Promise<Result<Presence>> {
   return settle(
-    client.from("checkins").select("is_present").eq("event_id", eventId).eq("is_present", true),
-    (answer) => rows(answer).length,
+    client
+      .from("checkins")
+      .select("is_present, counts_for_quorum")
+      .eq("event_id", eventId)
+      .eq("is_present", true),
+    (answer) => presenceOf(rows<PresenceRecord>(answer)),
     LOAD_FALLBACK,
+  );
+}
+
+/** The register's members entitled to vote: active, confirmed, in no category without a vote. */
+export function countVotingMembers(client: BackendClient, organizationId: string) {
+  return settle(
+    client.rpc("voting_member_count", { p_org_id: organizationId }),
+    (answer) => Number(answer.data ?? 0),
+    "Die Zahl der Stimmberechtigten konnte nicht gelesen werden.",
   );
 }
 

@@ -5,6 +5,7 @@ import {
   clockWithSeconds,
   findingWeights,
   NO_LABEL,
+  findingPresentText,
   verdict,
   weightSummary,
 } from "./presence-format";
@@ -40,7 +41,7 @@ export function FindingsList({ findings, look, annotate, onAnnotated, emptyText 
             </span>
           </div>
           <p className="presence-finding__figures" data-testid="finding-figures">
-            {finding.present} anwesend · {finding.required} erforderlich ·{" "}
+            {findingPresentText(finding)} anwesend · {finding.required} erforderlich ·{" "}
             {weightSummary(findingWeights(finding))}
           </p>
           {annotate && onAnnotated ? (

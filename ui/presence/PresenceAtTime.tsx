@@ -1,6 +1,5 @@
 import { useId, useState, type FormEvent } from "react";
 import type { Result } from "../backend/result";
-import { votingRightLabel } from "../checkin/attendance";
 import type { PresenceAt } from "./presence-api";
 import {
   clockWithSeconds,
@@ -9,6 +8,8 @@ import {
   instantOfTimeField,
   noLedgerText,
   timeFieldValue,
+  findingPresentText,
+  presentMemberVotingRight,
   verdict,
   weightRows,
 } from "./presence-format";
@@ -82,7 +83,7 @@ function PresenceAnswer({ answer, status }: { answer: PresenceAt; status: string
     <div className="presence-at__answer" data-testid="presence-answer">
       <p className="presence-at__figures">
         <span>Um {clockWithSeconds(answer.at)} Uhr: </span>
-        <strong data-testid="presence-present">{answer.present}</strong> anwesend ·{" "}
+        <strong data-testid="presence-present">{findingPresentText(answer)}</strong> anwesend ·{" "}
         <strong>{answer.required}</strong> erforderlich ·{" "}
         <span className={`presence-verdict presence-verdict--${answer.reached ? "yes" : "no"}`}>
           {verdict(answer.reached)}
@@ -116,7 +117,7 @@ function PresenceAnswer({ answer, status }: { answer: PresenceAt; status: string
                 <td>
                   {member.last_name}, {member.first_name}
                 </td>
-                <td>{votingRightLabel(member.voting_right_type).text}</td>
+                <td>{presentMemberVotingRight(member)}</td>
                 <td>{formatWeight(member.voting_weight)}</td>
                 <td>{clockWithSeconds(member.since)} Uhr</td>
               </tr>

@@ -20,12 +20,15 @@ export interface PresentMember {
   last_name: string;
   voting_right_type: "full" | "partial" | "none";
   voting_weight: number;
+  counts_for_quorum?: boolean;
   since: string;
 }
 
 export interface PresenceAt {
   at: string;
   present: number;
+  /** Absent from a backend that does not tell voters apart. */
+  present_voting?: number;
   required: number;
   reached: boolean;
   weights: { full: number; partial: number; none: number };
@@ -34,7 +37,7 @@ export interface PresenceAt {
 }
 
 const LEDGER_COLUMNS =
-  "member_id,at,direction,member_number,first_name,last_name,voting_right_type,voting_weight,source,device_name";
+  "member_id,at,direction,member_number,first_name,last_name,voting_right_type,voting_weight,source,device_name,counts_for_quorum";
 
 const LOAD_FALLBACK = "Der Anwesenheitsverlauf konnte nicht geladen werden.";
 const FINDING_FALLBACK = "Die Feststellung konnte nicht gespeichert werden.";
@@ -45,6 +48,8 @@ const OWN_REFUSALS: Readonly<Record<string, string>> = {
   not_running:
     "Die Veranstaltung läuft nicht mehr. Die Beschlussfähigkeit kann nur während der Veranstaltung festgestellt werden.",
   label_too_long: "Der Anlass darf höchstens 200 Zeichen lang sein.",
+  member_count_missing:
+    "Die Beschlussfähigkeit kann nicht festgestellt werden: Die Zahl der stimmberechtigten Mitglieder fehlt. Trage sie im Event unter „Stimmberechtigte Mitglieder“ ein.",
   annotation_too_long: "Die Anmerkung darf höchstens 1000 Zeichen lang sein.",
   finding_not_found: "Die Feststellung wurde nicht gefunden.",
 };

@@ -6,6 +6,8 @@ export interface LedgerMovement {
   direction: "in" | "out";
   /** An instant as the backend writes it (ISO 8601 with offset). */
   at: string;
+  /** Whether the stay counts towards the quorum; absent in ledgers that do not tell. */
+  counts_for_quorum?: boolean;
 }
 
 export interface CurvePoint {

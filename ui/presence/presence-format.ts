@@ -2,6 +2,7 @@
 // from. Times are Berlin wall time throughout, as everywhere else in the program.
 import { berlinInstant } from "../events/meeting-start";
 import { berlinWallTime } from "../shared/dates";
+import { presentText } from "../shared/quorum";
 
 export type VotingRightType = "full" | "partial" | "none";
 
@@ -107,4 +108,24 @@ export function noLedgerText(status: string): string {
   return status === "finished"
     ? "Für diese Veranstaltung gibt es keinen Verlauf: Sie wurde durchgeführt, bevor jede Ankunft und jeder Abgang einzeln erfasst wurde."
     : "Für diese Veranstaltung ist noch keine Ankunft und kein Abgang erfasst.";
+}
+
+/** A present figure: heads, and of them the voters where they differ and are known. */
+export function findingPresentText(figures: { present: number; present_voting?: number | null }) {
+  return presentText({
+    present: figures.present,
+    voting: figures.present_voting ?? figures.present,
+  });
+}
+
+/**
+ * The voting right a present member had at the check-in. The ledger notes members without a
+ * category as "none" but counts them towards the quorum; they have no category's right to show.
+ */
+export function presentMemberVotingRight(member: {
+  voting_right_type: VotingRightType;
+  counts_for_quorum?: boolean;
+}): string {
+  if (member.voting_right_type === "none" && member.counts_for_quorum === true) return "–";
+  return WEIGHT_NAMES.find(([type]) => type === member.voting_right_type)?.[1] ?? "–";
 }

@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { NO_CURVE, NO_FINDINGS, presenceReportSection, type ReportFinding } from "./report-section";
+import {
+  NO_CURVE,
+  NO_FINDINGS,
+  presenceReportSection,
+  VOTERS_ONLY_NOTE,
+  type ReportFinding,
+} from "./report-section";
 
 const finding = (overrides: Partial<ReportFinding> = {}): ReportFinding => ({
   found_at: "2026-03-22T18:42:00Z",
@@ -25,7 +31,10 @@ describe("presenceReportSection", () => {
     const section = render(
       presenceReportSection({
         movements: [{ member_id: "a", direction: "in", at: "2026-03-22T18:00:00Z" }],
-        findings: [finding(), finding({ label: null, reached: false, annotation: "vertagt" })],
+        findings: [
+          finding(),
+          finding({ label: null, reached: false, annotation: "vertagt", present_voting: 12 }),
+        ],
         required: 16,
         finishedAt: "2026-03-22T20:00:00Z",
       }),
@@ -35,7 +44,16 @@ describe("presenceReportSection", () => {
     );
     expect(rows).toEqual([
       ["1", "19:42", "TOP 5 <Satzung>", "17", "16", "beschlussfähig", "voll 15 · teils 1,5", ""],
-      ["2", "19:42", "–", "17", "16", "nicht beschlussfähig", "voll 15 · teils 1,5", "vertagt"],
+      [
+        "2",
+        "19:42",
+        "–",
+        "17 (davon 12 stimmberechtigt)",
+        "16",
+        "nicht beschlussfähig",
+        "voll 15 · teils 1,5",
+        "vertagt",
+      ],
     ]);
     expect(section.querySelector(".presence-curve svg")).not.toBeNull();
     expect(section.querySelectorAll(".presence-chart__finding")).toHaveLength(2);
@@ -48,5 +66,30 @@ describe("presenceReportSection", () => {
     expect(section.querySelector(".presence-curve svg")).toBeNull();
     expect(section.textContent).toContain(NO_CURVE);
     expect(section.textContent).toContain(NO_FINDINGS);
+  });
+
+  it("draws the voters against the required count and says so when others were present", () => {
+    const movements = [
+      { member_id: "voter", direction: "in" as const, at: "2026-03-22T18:00:00Z" },
+      {
+        member_id: "guest",
+        direction: "in" as const,
+        at: "2026-03-22T18:05:00Z",
+        counts_for_quorum: false,
+      },
+    ];
+    const section = render(
+      presenceReportSection({ movements, findings: [], required: 1, finishedAt: null }),
+    );
+    expect(section.textContent).toContain(VOTERS_ONLY_NOTE);
+    const everyone = render(
+      presenceReportSection({
+        movements: movements.slice(0, 1),
+        findings: [],
+        required: 1,
+        finishedAt: null,
+      }),
+    );
+    expect(everyone.textContent).not.toContain(VOTERS_ONLY_NOTE);
   });
 });

@@ -2,12 +2,15 @@
 // presence curve as a drawing, or the reason why a meeting has no curve.
 import { escapeHtml } from "../events/export/report-html";
 import { berlinClock, presenceChartSvg } from "./presence-chart";
+import { findingPresentText } from "./presence-format";
 import { presenceCurve, type LedgerMovement } from "./presence-curve";
 
 export interface ReportFinding {
   found_at: string;
   label: string | null;
   present: number;
+  /** Null for findings recorded before voters were told apart. */
+  present_voting?: number | null;
   required: number;
   reached: boolean;
   weight_full: number;
@@ -26,6 +29,8 @@ export interface PresenceReportInput {
 export const FINDINGS_TITLE = "Feststellungen der Beschlussfähigkeit";
 export const CURVE_TITLE = "Anwesenheitsverlauf";
 export const NO_FINDINGS = "Während der Veranstaltung wurde keine Beschlussfähigkeit festgestellt.";
+export const VOTERS_ONLY_NOTE =
+  "Der Verlauf zählt die stimmberechtigten Anwesenden; Mitglieder ohne Stimmrecht sind nicht enthalten.";
 export const NO_CURVE =
   "Für diese Veranstaltung gibt es keinen Verlauf: Sie wurde durchgeführt, bevor jede Ankunft und jeder Abgang einzeln erfasst wurde.";
 
@@ -57,7 +62,7 @@ function findingsTable(findings: readonly ReportFinding[]): string {
         `<tr><td class="mono number">${index + 1}</td>` +
         `<td class="mono">${berlinClock(Date.parse(finding.found_at))}</td>` +
         `<td class="member">${escapeHtml(finding.label ?? "–")}</td>` +
-        `<td>${finding.present}</td><td>${finding.required}</td>` +
+        `<td>${escapeHtml(findingPresentText(finding))}</td><td>${finding.required}</td>` +
         `<td class="${finding.reached ? "verdict-yes" : "verdict-no"}">` +
         `${finding.reached ? "beschlussfähig" : "nicht beschlussfähig"}</td>` +
         `<td>${escapeHtml(weights(finding) || "–")}</td>` +
@@ -87,7 +92,11 @@ export function presenceReportSection({
   required,
   finishedAt,
 }: PresenceReportInput): string {
-  const points = presenceCurve(movements, { end: finishedAt ? new Date(finishedAt) : undefined });
+  // The curve is drawn against the required count, so it counts whom the quorum counts.
+  const voters = movements.filter((movement) => movement.counts_for_quorum !== false);
+  const points = presenceCurve(voters, { end: finishedAt ? new Date(finishedAt) : undefined });
+  const note =
+    voters.length < movements.length ? `<p class="presence-note">${VOTERS_ONLY_NOTE}</p>` : "";
   const chart =
     points.length === 0
       ? `<p class="presence-note">${NO_CURVE}</p>`
@@ -100,6 +109,6 @@ export function presenceReportSection({
     `<style>${PRESENCE_REPORT_STYLE}</style>` +
     `<section class="section presence-findings">${sectionTitle(FINDINGS_TITLE, findings.length)}` +
     `${findingsTable(findings)}</section>` +
-    `<section class="section presence-curve">${sectionTitle(CURVE_TITLE)}${chart}</section>`
+    `<section class="section presence-curve">${sectionTitle(CURVE_TITLE)}${chart}${note}</section>`
   );
 }

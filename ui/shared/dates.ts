@@ -61,11 +61,17 @@ export function berlinWallTime(instant: Date): WallTime {
   };
 }
 
-/** "22.03.2026, 18:00" for a stored meeting date; "–" when there is none. */
+/**
+ * "22.03.2026, 18:00" for a stored meeting date; "–" when there is none. A meeting entered
+ * without a time is stored at midnight, and shows its day alone.
+ */
 export function formatMeetingDate(text: string | null | undefined): string {
   const t = text ? parseWallTime(text) : null;
-  return t ? show(t) : "–";
+  if (!t) return "–";
+  return hasNoTime(t) ? show(t).slice(0, 10) : show(t);
 }
+
+const hasNoTime = (t: WallTime) => t.hour === 0 && t.minute === 0;
 
 /** "14.03.2026, 19:05" for a timestamp, in Berlin time; "–" when there is none. */
 export function formatBerlinDateTime(value: string | Date | null | undefined): string {

@@ -1,4 +1,5 @@
 // The attendance list as a CSV file for spreadsheets.
+import { presentText } from "../../shared/quorum";
 import type { ExportData, ExportEvent } from "./export-data";
 
 export const CSV_MEDIA_TYPE = "text/csv;charset=utf-8;";
@@ -21,7 +22,7 @@ export function buildCsv(event: Pick<ExportEvent, "name">, { rows, figures }: Ex
     line([`Tessaro Export – ${event.name}`]),
     line([`Datum: ${figures.eventDateText}`]),
     line([
-      `Anwesend: ${figures.present} / Benötigt: ${figures.required} / Gesamt: ${figures.memberCount}`,
+      `Anwesend: ${presentText({ present: figures.present, voting: figures.presentVoting })} / Benötigt: ${figures.required} / Gesamt: ${figures.memberCount}`,
     ]),
     "",
     line(HEADER),

@@ -8,6 +8,7 @@ export interface ExportCheckin {
   is_present: boolean;
   checked_in_at: string | null;
   checked_out_at: string | null;
+  counts_for_quorum?: boolean;
 }
 
 export interface ExportMember {
@@ -24,7 +25,7 @@ export function loadEventCheckins(client: BackendClient, eventId: string) {
   return settle(
     client
       .from("checkins")
-      .select("member_id, is_present, checked_in_at, checked_out_at")
+      .select("member_id, is_present, checked_in_at, checked_out_at, counts_for_quorum")
       .eq("event_id", eventId),
     (answer): ExportCheckin[] => rows(answer),
     LOAD_FALLBACK,

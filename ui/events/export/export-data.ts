@@ -1,6 +1,11 @@
 // Export rows and figures of one event, shared by the CSV file and the printed report.
 import { formatBerlinDate, formatBerlinDateTime, formatMeetingDate } from "../../shared/dates";
-import { isQuorumReached, requiredCount } from "../../shared/quorum";
+import {
+  isMemberCountMissing,
+  isQuorumReached,
+  presenceOf,
+  requiredCount,
+} from "../../shared/quorum";
 import type { EventRow } from "../event-row";
 import type { ExportCheckin, ExportMember } from "./export-api";
 
@@ -20,12 +25,16 @@ export interface ExportRow {
 
 export interface ExportFigures {
   present: number;
+  /** Those present who count towards the quorum (members of a category with a vote). */
+  presentVoting: number;
   required: number;
   reached: boolean;
+  /** No number of entitled members entered: the quorum cannot be judged. */
+  memberCountMissing: boolean;
   memberCount: number;
-  /** Present of all entitled members, whole percent; 0 without entitled members. */
+  /** Voters present of all entitled members, whole percent; 0 without entitled members. */
   participation: number;
-  /** Present of required, 0 to 100; with nobody required 100 as soon as anyone is present. */
+  /** Voters present of required, 0 to 100; 0 without entitled members entered. */
   progress: number;
   eventDateText: string;
   today: string;
@@ -48,10 +57,12 @@ export type ExportEvent = Pick<
   | "finished_at"
 >;
 
+/** A member without a category has no voting right of a category to show; it counts as a voter. */
 export function votingRightLabel(type: string | null | undefined): string {
   if (type === "full") return "Vollstimmrecht";
   if (type === "partial") return "Teilstimmrecht";
-  return "Kein Stimmrecht";
+  if (type === "none") return "Kein Stimmrecht";
+  return NONE;
 }
 
 /** Hour and minute of a check-in time, in Berlin like every other time the program shows. */
@@ -90,17 +101,25 @@ export function buildExportData(
     };
   });
 
-  const present = rows.filter((row) => row.status === "Anwesend").length;
+  // Only the active members' stays count, like the rows of the list.
+  const listed = new Set(members.map((member) => member.id));
+  const { present, voting } = presenceOf(
+    [...byMember.values()].filter((record) => listed.has(record.member_id)),
+  );
   const required = requiredCount(event);
-  const progress = required > 0 ? Math.min((present / required) * 100, 100) : present > 0 ? 100 : 0;
+  const memberCountMissing = isMemberCountMissing(event);
+  const progress =
+    required > 0 && !memberCountMissing ? Math.min((voting / required) * 100, 100) : 0;
   return {
     rows,
     figures: {
       present,
+      presentVoting: voting,
       required,
-      reached: isQuorumReached(present, required),
+      reached: isQuorumReached(event, voting),
+      memberCountMissing,
       memberCount: event.member_count,
-      participation: event.member_count > 0 ? Math.round((present / event.member_count) * 100) : 0,
+      participation: event.member_count > 0 ? Math.round((voting / event.member_count) * 100) : 0,
       progress,
       eventDateText: formatMeetingDate(event.event_date),
       today: formatBerlinDate(now),
