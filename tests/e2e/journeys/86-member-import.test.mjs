@@ -36,6 +36,10 @@ function memberFile(fault = () => {}) {
   return windows1252(lines.join("\r\n") + "\r\n");
 }
 
+/** Excel's "Unicode-Text": UTF-16LE with byte-order mark, tabs between the cells. */
+const unicodeText = (rows) =>
+  Buffer.from("\uFEFF" + rows.map((cells) => cells.join("\t")).join("\r\n") + "\r\n", "utf16le");
+
 const registerOf = (organizationId) =>
   sqlJson(
     `select coalesce(json_agg(json_build_array(m.member_number, m.first_name, m.last_name, m.email, c.name, m.is_active)
@@ -172,6 +176,8 @@ describe("member import and export", { skip }, () => {
       .waitFor();
     const bytes = await readFile(await download.path());
     assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+    // German Excel splits its CSV files at semicolons
+    assert.match(bytes.toString("utf8", 3, 200), /^"Mitgliedsnummer";"Vorname";"Nachname";/);
 
     // the same file again into the same register: every member is already there
     let dialog = await openImport(page, bytes, download.suggestedFilename());
@@ -198,6 +204,70 @@ describe("member import and export", { skip }, () => {
     await dialog.getByRole("button", { name: `${rows} Mitglieder importieren` }).click();
     await dialog.getByText(`${rows} Mitglieder hinzugefügt, 0 übersprungen.`).waitFor();
     assert.deepEqual(await registerOf(otherId), await registerOf(organizationId));
+  });
+
+  it("gives a Unicode text list new numbers and a category for rows without one", async () => {
+    const office = await createOfficeUser(environment.dataDir);
+    const officeId = await organizationIdOf(office.email);
+    await sqlJson(
+      `insert into public.member_categories (organization_id, name)
+       values (:'org', 'Vorstand'), (:'org', 'Fördermitglieder') returning 1`,
+      { org: officeId },
+    );
+    const { page, problems } = await windows.open();
+    await openMembers(page, office);
+    const before = await registerOf(officeId);
+    // numbers from another program, two of which the register gave its own members
+    const file = unicodeText([
+      ["Nr.", "Vorname", "Nachname", "Kategorie"],
+      ["1001", "Jürgen", "Weiß-Öztürk", ""],
+      ["1005", "Bärbel", "Groß", "Vorstand"],
+      ["77", "Änne", "Süßmann", ""],
+    ]);
+
+    const dialog = await openImport(page, file, "mitglieder.txt", "text/plain");
+    await dialog.getByText("Vorschau: 3 von 3 Zeilen aus mitglieder.txt").waitFor();
+    assert.equal(await dialog.getByLabel("Zeichensatz").inputValue(), "utf-16le");
+    assert.equal(await dialog.getByLabel("Trennzeichen").inputValue(), "\t");
+    await dialog.getByRole("button", { name: "3 Mitglieder importieren" }).click();
+    const alert = dialog.locator(".import__problems");
+    await alert.getByText("Nichts wurde importiert. Bitte korrigiere die Datei:").waitFor();
+    await alert
+      .getByText("Zeile 2 · Mitgliedsnummer: Die Mitgliedsnummer 1001 hat schon Anna Albers.")
+      .waitFor();
+    await alert
+      .getByText("Zeile 3 · Mitgliedsnummer: Die Mitgliedsnummer 1005 hat schon Eva Engel.")
+      .waitFor();
+    await alert.getByText(/wähle „Nummern aus der Datei ignorieren und neu vergeben“/).waitFor();
+    assert.deepEqual(await registerOf(officeId), before, "nothing was written");
+
+    await dialog.getByLabel("Nummern aus der Datei ignorieren und neu vergeben").check();
+    await dialog
+      .getByLabel("Kategorie für alle ohne Kategorie")
+      .selectOption({ label: "Fördermitglieder" });
+    assert.deepEqual(
+      (await dialog.locator(".import__preview tbody tr").allInnerTexts()).map((t) =>
+        t.split("\t").slice(1),
+      ),
+      [
+        ["Jürgen", "Weiß-Öztürk", "", "neu", "Fördermitglieder", "aktiv"],
+        ["Bärbel", "Groß", "", "neu", "Vorstand", "aktiv"],
+        ["Änne", "Süßmann", "", "neu", "Fördermitglieder", "aktiv"],
+      ],
+    );
+    await screenshot(page, "member-import-renumber");
+    await dialog.getByRole("button", { name: "3 Mitglieder importieren" }).click();
+    await dialog.getByText("3 Mitglieder hinzugefügt, 0 übersprungen.").waitFor();
+    await dialog.getByRole("button", { name: "Fertig" }).click();
+
+    // the register's counter numbers them after its own members 1001 to 1006
+    assert.deepEqual(await registerOf(officeId), [
+      ...before,
+      ["1007", "Jürgen", "Weiß-Öztürk", null, "Fördermitglieder", true],
+      ["1008", "Bärbel", "Groß", null, "Vorstand", true],
+      ["1009", "Änne", "Süßmann", null, "Fördermitglieder", true],
+    ]);
+    assert.deepEqual(problems, []);
   });
 
   it("imports an Excel workbook and names its rows by the sheet's row numbers", async () => {

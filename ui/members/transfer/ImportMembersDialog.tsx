@@ -24,18 +24,25 @@ const SEPARATOR_LABELS: Record<Separator, string> = {
   ",": "Komma (,)",
   "\t": "Tabulator",
 };
+// Old .xls workbooks are listed too, although they cannot be read: choosing one shows how
+// to save it so that it can.
 const FILE_TYPES = [
   ".csv",
   ".txt",
   ".xlsx",
+  ".xls",
   "text/csv",
   "text/plain",
   "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+  "application/vnd.ms-excel",
 ].join(",");
 const ENCODING_LABELS: Record<TextEncodingChoice, string> = {
   "utf-8": "UTF-8",
+  "utf-16le": "UTF-16 LE (Excel „Unicode-Text“)",
+  "utf-16be": "UTF-16 BE",
   "windows-1252": "Windows-1252 (ältere Excel-Dateien)",
 };
+const RENUMBER_LABEL = "Nummern aus der Datei ignorieren und neu vergeben";
 
 /** One of a text file's reading settings, chosen from its labelled values. */
 function TextSetting<T extends string>(props: {
@@ -110,6 +117,8 @@ export function ImportMembersDialog({
   const [separator, setSeparator] = useState<Separator | undefined>(undefined);
   const [mapping, setMapping] = useState<ColumnMapping | null>(null);
   const [newCategories, setNewCategories] = useState<ReadonlySet<string>>(new Set());
+  const [renumber, setRenumber] = useState(false);
+  const [defaultCategoryId, setDefaultCategoryId] = useState("");
   const [busy, setBusy] = useState(false);
   const [outcome, setOutcome] = useState<Outcome | null>(null);
   // reading a workbook takes a moment; only the file chosen last may land
@@ -128,12 +137,19 @@ export function ImportMembersDialog({
     () => mapping ?? (table ? guessMapping(table.header) : null),
     [mapping, table],
   );
+  // a category deleted meanwhile is no choice any more
+  const defaultCategory = categoriesRequest.data?.find(
+    (category) => category.id === defaultCategoryId,
+  )?.name;
   const checked = useMemo(
     () =>
       table && columns && categoriesKnown
-        ? mapRows(table.rows, columns, knownCategories, [...newCategories])
+        ? mapRows(table.rows, columns, knownCategories, [...newCategories], {
+            renumber,
+            defaultCategory,
+          })
         : null,
-    [table, columns, categoriesKnown, knownCategories, newCategories],
+    [table, columns, categoriesKnown, knownCategories, newCategories, renumber, defaultCategory],
   );
   const unknownCategories = useMemo(() => {
     const names = new Map<string, string>();
@@ -148,6 +164,15 @@ export function ImportMembersDialog({
   const rowCount = checked?.rows.length ?? 0;
   const ready =
     checked !== null && !namesMissing && rowCount > 0 && checked.problems.length === 0 && !busy;
+  const refusedForNumbers =
+    outcome?.kind === "refused" &&
+    !renumber &&
+    outcome.problems.some((problem) => problem.column === "member_number");
+
+  // The server's answer was about the settings it was given; after a change it would mislead.
+  function settingChanged() {
+    setOutcome(null);
+  }
 
   async function chooseFile(event: ChangeEvent<HTMLInputElement>) {
     const chosen = event.target.files?.[0];
@@ -181,10 +206,12 @@ export function ImportMembersDialog({
 
   function changeColumn(field: ImportField, value: string) {
     if (!columns) return;
+    settingChanged();
     setMapping({ ...columns, [field]: value === "" ? null : Number(value) });
   }
 
   function toggleCategory(name: string, create: boolean) {
+    settingChanged();
     setNewCategories((current) => {
       const next = new Set([...current].filter((c) => c.toLowerCase() !== name.toLowerCase()));
       if (create) next.add(name);
@@ -254,13 +281,19 @@ export function ImportMembersDialog({
                   label="Zeichensatz"
                   labels={ENCODING_LABELS}
                   value={decoded.encoding}
-                  onChange={setEncoding}
+                  onChange={(value) => {
+                    settingChanged();
+                    setEncoding(value);
+                  }}
                 />
                 <TextSetting
                   label="Trennzeichen"
                   labels={SEPARATOR_LABELS}
                   value={textTable.separator}
-                  onChange={setSeparator}
+                  onChange={(value) => {
+                    settingChanged();
+                    setSeparator(value);
+                  }}
                 />
               </div>
             )}
@@ -285,6 +318,39 @@ export function ImportMembersDialog({
                 </label>
               ))}
             </fieldset>
+            <div className="import__choices">
+              {columns.member_number !== null && (
+                <label className="checkbox">
+                  <input
+                    type="checkbox"
+                    checked={renumber}
+                    onChange={(event) => {
+                      settingChanged();
+                      setRenumber(event.target.checked);
+                    }}
+                  />
+                  {RENUMBER_LABEL}
+                </label>
+              )}
+              <label className="field">
+                <span className="field__label">Kategorie für alle ohne Kategorie</span>
+                <select
+                  className="input"
+                  value={defaultCategory === undefined ? "" : defaultCategoryId}
+                  onChange={(event) => {
+                    settingChanged();
+                    setDefaultCategoryId(event.target.value);
+                  }}
+                >
+                  <option value="">– keine –</option>
+                  {(categoriesRequest.data ?? []).map((category) => (
+                    <option key={category.id} value={category.id}>
+                      {category.name}
+                    </option>
+                  ))}
+                </select>
+              </label>
+            </div>
             {namesMissing && (
               <p className="form-error" role="alert">
                 Ordne die Spalten für Vorname und Nachname zu.
@@ -355,6 +421,12 @@ export function ImportMembersDialog({
             </ul>
             {shownProblems.length > SHOWN_PROBLEMS && (
               <p>… und {shownProblems.length - SHOWN_PROBLEMS} weitere.</p>
+            )}
+            {refusedForNumbers && (
+              <p className="import__hint">
+                Sollen die Nummern der Datei nicht übernommen werden, wähle „{RENUMBER_LABEL}“:
+                Jedes Mitglied bekommt dann die nächste freie Nummer des Registers.
+              </p>
             )}
           </div>
         )}

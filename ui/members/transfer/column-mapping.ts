@@ -1,5 +1,6 @@
 // Which column of the file holds which field of a member, guessed from common German
 // and English headers; the office can change every choice.
+import { foldForSearch } from "../../shared/search-fold";
 
 export const IMPORT_FIELDS = [
   "first_name",
@@ -32,23 +33,21 @@ const HEADER_NAMES: Record<ImportField, readonly string[]> = {
   active: ["status", "aktiv", "active", "mitgliedsstatus"],
 };
 
-const normalise = (header: string) =>
-  header
-    .toLowerCase()
-    .replace(/ä/g, "ae")
-    .replace(/ö/g, "oe")
-    .replace(/ü/g, "ue")
-    .replace(/ß/g, "ss")
-    .replace(/[^a-z0-9]/g, "");
+// Headings are folded like search text, so that "Straße" meets "Strasse" and "Änderung"
+// meets "Aenderung". Spaces and punctuation go before folding: "E-Mail-Adresse" is then one
+// word whose letter pairs fold the same way as the names below.
+/** The form in which headings are compared. */
+export const headingKey = (heading: string) =>
+  foldForSearch(heading.replace(/[^\p{L}\p{N}]/gu, "")).replace(/[^a-z0-9]/g, "");
 
 export function guessMapping(header: readonly string[]): ColumnMapping {
-  const names = header.map(normalise);
+  const names = header.map(headingKey);
   const taken = new Set<number>();
   const mapping = {} as ColumnMapping;
   for (const field of IMPORT_FIELDS) {
     // the more specific names come first, so "Name" only counts where "Nachname" is missing
     let found: number | null = null;
-    for (const candidate of HEADER_NAMES[field]) {
+    for (const candidate of HEADER_NAMES[field].map(headingKey)) {
       const index = names.findIndex((name, i) => name === candidate && !taken.has(i));
       if (index >= 0) {
         found = index;

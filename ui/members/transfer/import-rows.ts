@@ -46,11 +46,20 @@ export interface MappedRows {
   blank: number;
 }
 
+/** What the office decided for the whole file, beyond its columns. */
+export interface ImportChoices {
+  /** The file's member numbers are left out, so the register numbers every row itself. */
+  renumber?: boolean;
+  /** A category of the register for every row that names none. */
+  defaultCategory?: string;
+}
+
 export function mapRows(
   rows: readonly { line: number; cells: string[] }[],
   mapping: ColumnMapping,
   knownCategories: readonly string[],
   newCategories: readonly string[] = [],
+  choices: ImportChoices = {},
 ): MappedRows {
   const known = new Set([...knownCategories, ...newCategories].map((c) => c.trim().toLowerCase()));
   const firstLine = new Map<string, number>();
@@ -71,8 +80,8 @@ export function mapRows(
       first_name: cell(cells, "first_name"),
       last_name: cell(cells, "last_name"),
       email: cell(cells, "email"),
-      member_number: cell(cells, "member_number"),
-      category: cell(cells, "category"),
+      member_number: choices.renumber ? "" : cell(cells, "member_number"),
+      category: cell(cells, "category") || (choices.defaultCategory ?? ""),
       active: !INACTIVE.has(status),
     };
     const problem = (column: ImportField, message: string, category?: string) =>

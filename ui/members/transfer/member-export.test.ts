@@ -22,30 +22,45 @@ const members: ExportedMember[] = [
     is_active: false,
     member_categories: null,
   },
+  {
+    member_number: "1003",
+    first_name: "Jürgen",
+    last_name: "Weiß; Öztürk",
+    email: null,
+    is_active: true,
+    member_categories: { name: "Kassenprüfer, gewählt" },
+  },
 ];
 
 describe("buildMembersCsv", () => {
-  it("writes the attendance list's conventions", () => {
+  it("separates by semicolons for German Excel, with byte-order mark, quotes and formulas as text", () => {
     expect(buildMembersCsv(members)).toBe(
       "\uFEFF" +
         [
-          '"Mitgliedsnummer","Vorname","Nachname","E-Mail","Kategorie","Status"',
-          '"17","Erika","Müller, geb. Groß","erika@example.org","Vorstand","aktiv"',
-          '"\'+49","\'=1+1","Der ""Chef""","","","inaktiv"',
+          '"Mitgliedsnummer";"Vorname";"Nachname";"E-Mail";"Kategorie";"Status"',
+          '"17";"Erika";"Müller, geb. Groß";"erika@example.org";"Vorstand";"aktiv"',
+          '"\'+49";"\'=1+1";"Der ""Chef""";"";"";"inaktiv"',
+          '"1003";"Jürgen";"Weiß; Öztürk";"";"Kassenprüfer, gewählt";"aktiv"',
         ].join("\n"),
     );
   });
 
-  it("reads back as the same members", () => {
+  it("imports again as the same members", () => {
     const bytes = new TextEncoder().encode(buildMembersCsv(members));
-    const table = parseTable(decodeFile(bytes).text);
-    const { rows, problems } = mapRows(table.rows, guessMapping(table.header), ["Vorstand"]);
+    const decoded = decodeFile(bytes);
+    const table = parseTable(decoded.text);
+    expect([decoded.encoding, table.separator]).toEqual(["utf-8", ";"]);
+    const { rows, problems } = mapRows(table.rows, guessMapping(table.header), [
+      "Vorstand",
+      "Kassenprüfer, gewählt",
+    ]);
     expect(problems).toEqual([]);
     expect(
       rows.map((r) => [r.member_number, r.first_name, r.last_name, r.email, r.category, r.active]),
     ).toEqual([
       ["17", "Erika", "Müller, geb. Groß", "erika@example.org", "Vorstand", true],
       ["+49", "=1+1", 'Der "Chef"', "", "", false],
+      ["1003", "Jürgen", "Weiß; Öztürk", "", "Kassenprüfer, gewählt", true],
     ]);
   });
 });

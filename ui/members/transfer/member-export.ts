@@ -1,5 +1,6 @@
-// The register as a CSV file, in the attendance list's conventions (UTF-8 with byte-order
-// mark, every cell quoted, formulas kept as text), with the columns the import reads back.
+// The register as a CSV file with the columns the import reads back: UTF-8 with byte-order
+// mark, every cell quoted, formulas kept as text, and semicolons between the cells, because
+// Excel with German settings splits only at semicolons and shows a comma file as one column.
 import { csvCell } from "../../events/export/csv";
 
 export interface ExportedMember {
@@ -12,7 +13,7 @@ export interface ExportedMember {
 }
 
 const HEADER = ["Mitgliedsnummer", "Vorname", "Nachname", "E-Mail", "Kategorie", "Status"];
-const line = (cells: readonly string[]) => cells.map(csvCell).join(",");
+const line = (cells: readonly string[]) => cells.map(csvCell).join(";");
 
 export function buildMembersCsv(members: readonly ExportedMember[]): string {
   const lines = [
