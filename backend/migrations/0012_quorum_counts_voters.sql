@@ -28,6 +28,9 @@ where l.voting_right_type = 'none'
   and not exists (
     select 1 from public.members m where m.id = l.member_id and m.category_id is null);
 
+-- From here on every writer of the ledger says whether a stay counts.
+alter table public.checkin_ledger alter column counts_for_quorum drop default;
+
 -- Findings recorded before keep their figures; they never told voters apart (null).
 alter table public.quorum_findings add column present_voting integer;
 
@@ -57,10 +60,14 @@ as $$
     -- without entitled members entered nobody can say whether the meeting has its quorum
     'reached', p_event.member_count > 0
       and count(*) filter (where p.counts_for_quorum) >= private.required_count(p_event),
+    -- the ledger notes members without a category as "none"; they vote, so their weight of
+    -- one is a full vote
     'weights', json_build_object(
-      'full', coalesce(sum(p.voting_weight) filter (where p.voting_right_type = 'full'), 0),
+      'full', coalesce(sum(p.voting_weight) filter (where p.voting_right_type = 'full'
+        or (p.voting_right_type = 'none' and p.counts_for_quorum)), 0),
       'partial', coalesce(sum(p.voting_weight) filter (where p.voting_right_type = 'partial'), 0),
-      'none', coalesce(sum(p.voting_weight) filter (where p.voting_right_type = 'none'), 0)))
+      'none', coalesce(sum(p.voting_weight) filter (where p.voting_right_type = 'none'
+        and not p.counts_for_quorum), 0)))
   from private.present_at(p_event.id, p_at) p
 $$;
 

@@ -73,13 +73,13 @@ select is(presence_at(tests.id('a_running')) ->> 'error', 'event_not_found',
 -- 4. Presence at one instant, from a ledger with known times on the finished meeting.
 select tests.as_admin();
 insert into checkin_ledger (event_id, member_id, member_number, first_name, last_name,
-  voting_right_type, voting_weight, direction, at, source)
+  voting_right_type, voting_weight, direction, at, source, counts_for_quorum)
 values
-  (tests.id('a_finished'), tests.id('a_m1'), 'A-1', 'Erika', 'EinsA', 'full', 1, 'in', '2026-03-22 19:00+01', 'card'),
-  (tests.id('a_finished'), tests.id('a_m3'), 'A-3', 'Dora', 'DreiA', 'partial', 1.5, 'in', '2026-03-22 19:10+01', 'hand'),
-  (tests.id('a_finished'), tests.id('a_m2'), 'A-2', 'Zora', 'ZweiA', 'none', 1, 'in', '2026-03-22 19:10+01', 'card'),
-  (tests.id('a_finished'), tests.id('a_m1'), 'A-1', 'Erika', 'EinsA', 'full', 1, 'out', '2026-03-22 19:30+01', 'card'),
-  (tests.id('a_finished'), tests.id('a_m1'), 'A-1', 'Erika', 'EinsA', 'full', 1, 'in', '2026-03-22 19:45+01', 'card');
+  (tests.id('a_finished'), tests.id('a_m1'), 'A-1', 'Erika', 'EinsA', 'full', 1, 'in', '2026-03-22 19:00+01', 'card', true),
+  (tests.id('a_finished'), tests.id('a_m3'), 'A-3', 'Dora', 'DreiA', 'partial', 1.5, 'in', '2026-03-22 19:10+01', 'hand', true),
+  (tests.id('a_finished'), tests.id('a_m2'), 'A-2', 'Zora', 'ZweiA', 'none', 1, 'in', '2026-03-22 19:10+01', 'card', false),
+  (tests.id('a_finished'), tests.id('a_m1'), 'A-1', 'Erika', 'EinsA', 'full', 1, 'out', '2026-03-22 19:30+01', 'card', true),
+  (tests.id('a_finished'), tests.id('a_m1'), 'A-1', 'Erika', 'EinsA', 'full', 1, 'in', '2026-03-22 19:45+01', 'card', true);
 
 select tests.as_user(tests.id('a_user'));
 create temporary table instants (description text, at timestamptz, present int, names text, weights jsonb);

@@ -64,6 +64,11 @@ select results_eq(
   $$select (b ->> 'present')::int, (b ->> 'present_voting')::int, (b ->> 'reached')::boolean
     from pg_temp.board('q_running') b$$,
   $$values (4, 3, true)$$, 'three voters of four present reach the quorum');
+select tests.as_user(tests.id('q_user'));
+select results_eq(
+  format($$select (p -> 'weights')::jsonb from presence_at(%L, clock_timestamp()) p$$, tests.id('q_running')),
+  $$values ('{"full": 2, "partial": 1.5, "none": 1}'::jsonb)$$,
+  'a member without category votes with a full weight of one; the guest''s weight is no vote');
 
 -- 4. A category changed during the meeting applies from the member's next check-in: the
 -- figures of every instant stay as the door saw them.

@@ -15,6 +15,7 @@ import { runExport, type ExportKind } from "./export/run-export";
 import type { SetField } from "./EditorInputs";
 import { useEventList } from "./useEventList";
 import { useVotingMemberCount } from "./use-voting-member-count";
+import { countOf } from "../shared/plural";
 import "./events.css";
 
 const GROUP_TITLES: Record<EventStatus, string> = {
@@ -140,7 +141,7 @@ export function EventsPage() {
         <div>
           <h1 className="events-page__title">Veranstaltungen</h1>
           <p className="events-page__subtitle">
-            {loaded ? `${events.length} Veranstaltungen gesamt` : "–"}
+            {loaded ? `${countOf(events.length, "Veranstaltung", "Veranstaltungen")} gesamt` : "–"}
           </p>
         </div>
         <button

@@ -1,11 +1,12 @@
+import { countOf } from "../shared/plural";
 import { numberOf } from "./event-editor";
 
 export const REGISTER_COUNT_RULE =
   "aktive, bestätigte Mitglieder, deren Kategorie nicht „Kein Stimmrecht“ ist";
 
-/** "1 Stimmberechtigte(r)" reads badly: the number with its noun. */
 export function registerCountText(count: number): string {
-  return `Im Register: ${count} ${count === 1 ? "stimmberechtigtes Mitglied" : "stimmberechtigte Mitglieder"} (${REGISTER_COUNT_RULE}).`;
+  const members = countOf(count, "stimmberechtigtes Mitglied", "stimmberechtigte Mitglieder");
+  return `Im Register: ${members} (${REGISTER_COUNT_RULE}).`;
 }
 
 /** How the register counts the entitled members, with a button to take its figure. */

@@ -27,6 +27,7 @@ import {
 import { NewMemberForm } from "./NewMemberForm";
 import { RegisterTransferButtons } from "./transfer/RegisterTransferButtons";
 import "./members.css";
+import { countOf } from "../shared/plural";
 
 const CARD_SUCCESS_CLOSE_MS = 3000;
 const NO_MEMBERS: MemberRow[] = [];
@@ -148,7 +149,11 @@ export function MembersScreen() {
       <header className="page-header">
         <div>
           <h1 className="page-title">Mitglieder</h1>
-          <p className="page-subtitle">{loaded ? confirmedCount : "–"} bestätigte Mitglieder</p>
+          <p className="page-subtitle">
+            {loaded
+              ? countOf(confirmedCount, "bestätigtes Mitglied", "bestätigte Mitglieder")
+              : "– bestätigte Mitglieder"}
+          </p>
         </div>
         <div className="page-header__actions">
           <RegisterTransferButtons

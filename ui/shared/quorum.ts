@@ -1,3 +1,5 @@
+import { countOf } from "./plural";
+
 /** The quorum rule of a meeting: how many members must be present. */
 export interface QuorumSettings {
   member_count: number;
@@ -64,5 +66,5 @@ export function presentText({ present, voting }: Presence): string {
 
 /** "Noch 1 Mitglied bis zum Quorum", "Noch 3 Mitglieder bis zum Quorum". */
 export function stillMissingText(missing: number): string {
-  return `Noch ${missing} ${missing === 1 ? "Mitglied" : "Mitglieder"} bis zum Quorum`;
+  return `Noch ${countOf(missing, "Mitglied", "Mitglieder")} bis zum Quorum`;
 }

@@ -96,7 +96,7 @@ describe("events lifecycle against the local backend", { skip }, () => {
       await eventCard(page, "Frühjahrsversammlung").click();
       const d = eventDialog(page);
       await d.getByText("1 / 2 anwesend").waitFor();
-      assert.equal(await d.getByText("Noch 1 Mitglieder bis zum Quorum").count(), 1);
+      assert.equal(await d.getByText("Noch 1 Mitglied bis zum Quorum").count(), 1);
       assert.equal(await d.getByText("••••••").count(), 3);
       assert.equal(await d.getByText("••••", { exact: true }).count(), 2);
       assert.equal(await d.getByText(stored.checkin_id).count(), 0);
@@ -166,8 +166,12 @@ describe("events lifecycle against the local backend", { skip }, () => {
       assert.equal(await edit.getByLabel("Uhrzeit").inputValue(), "19:30");
       if (name === "Sommerfest-Planung") await screenshot(page, "events-dialog-edit");
       await edit.getByRole("button", { name: "💾 Speichern" }).click();
-      await d.waitFor({ state: "detached" });
+      // the dialog stays open and shows what was saved
+      await edit.waitFor({ state: "detached" });
+      await d.getByText(shown).waitFor();
       assert.equal((await eventRow(id)).event_date, `${date} 19:30:00`);
+      await d.getByRole("button", { name: "Schließen" }).click();
+      await d.waitFor({ state: "detached" });
       await eventCard(page, name).getByText(`📅 ${shown}`).waitFor();
     }
 

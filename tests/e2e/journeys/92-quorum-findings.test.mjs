@@ -79,8 +79,8 @@ describe("quorum findings and presence at a time", { skip }, () => {
     assert.match(atDoor[0], /^1\. \d\d:\d\d:\d\d Uhr\s+TOP 1 Eröffnung\s+Nicht beschlussfähig/);
     assert.match(atDoor[1], /^2\. \d\d:\d\d:\d\d Uhr\s+TOP 5 Satzungsänderung\s+Beschlussfähig/);
     assert.deepEqual(figuresOf(atDoor), [
-      "1 anwesend · 2 erforderlich · Kein Stimmrecht 1",
-      "2 anwesend · 2 erforderlich · Kein Stimmrecht 2",
+      "1 anwesend · 2 erforderlich · Vollstimmrecht 1",
+      "2 anwesend · 2 erforderlich · Vollstimmrecht 2",
     ]);
     // the door's findings carry figures only
     const doorText = await doorFindings.innerText();
@@ -97,7 +97,7 @@ describe("quorum findings and presence at a time", { skip }, () => {
     assert.match(inDialog[2], /^3\. \d\d:\d\d:\d\d Uhr\s+ohne Anlass\s+Beschlussfähig/);
     assert.deepEqual(figuresOf(inDialog), [
       ...figuresOf(atDoor),
-      "2 anwesend · 2 erforderlich · Kein Stimmrecht 2",
+      "2 anwesend · 2 erforderlich · Vollstimmrecht 2",
     ]);
 
     const second = dialog.getByTestId("finding").nth(1);
@@ -158,7 +158,7 @@ describe("quorum findings and presence at a time", { skip }, () => {
     assert.equal(await answer.getByTestId("presence-present").innerText(), "1");
     const rows = await answer.getByTestId("present-member").allInnerTexts();
     assert.equal(rows.length, 1);
-    assert.match(rows[0], /^1005\s+Engel, Eva\s+Kein Stimmrecht\s+1\s+\d\d:\d\d:\d\d Uhr$/);
+    assert.match(rows[0], /^1005\s+Engel, Eva\s+–\s+1\s+\d\d:\d\d:\d\d Uhr$/);
     await screenshot(page, "event-dialog-presence-at-time");
     assert.deepEqual(problems, []);
   });

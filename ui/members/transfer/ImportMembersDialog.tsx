@@ -16,6 +16,7 @@ import { mapRows, type RowProblem } from "./import-rows";
 import { parseTable, type RowTable, type Separator } from "./parse-table";
 import { isWorkbook, readWorkbook } from "./read-workbook";
 import { importMembers } from "./transfer-api";
+import { countOf } from "../../shared/plural";
 
 const PREVIEW_ROWS = 5;
 const SHOWN_PROBLEMS = 50;
@@ -238,7 +239,8 @@ export function ImportMembersDialog({
     return (
       <Modal title="Mitglieder importieren" onClose={onClose}>
         <p className="import__done" role="status">
-          {outcome.added} Mitglieder hinzugefügt, {outcome.skipped} übersprungen.
+          {countOf(outcome.added, "Mitglied", "Mitglieder")} hinzugefügt, {outcome.skipped}{" "}
+          übersprungen.
         </p>
         <div className="form-actions">
           <button type="button" className="button button--primary" onClick={onClose}>
@@ -446,7 +448,7 @@ export function ImportMembersDialog({
             disabled={!ready}
             onClick={() => void runImport()}
           >
-            {busy ? "Importieren…" : `${rowCount} Mitglieder importieren`}
+            {busy ? "Importieren…" : `${countOf(rowCount, "Mitglied", "Mitglieder")} importieren`}
           </button>
         </div>
       </div>
