@@ -56,12 +56,17 @@ test("the first start in an empty home shows the progress, then the start page o
     "the start of the local backend",
   );
   assert.equal(shown, true, "a cold start shows its progress");
-  await session.waitFor(
-    `return !!window.__TESSARO_CONNECTION__ && window.__TESSARO_CONNECTION__.url !== '' &&
-       document.body.innerText.includes('Einlass-Terminal')`,
+  // While the backend starts there is no connection to lose: the strip stays away throughout.
+  const started = await session.waitFor(
+    `const connection = window.__TESSARO_CONNECTION__;
+     const banner = document.querySelector('.connection-banner');
+     if (connection && connection.url === '' && banner) return 'strip during the start: ' + banner.innerText;
+     return !!connection && connection.url !== '' &&
+       document.body.innerText.includes('Einlass-Terminal') ? 'started' : '';`,
     "the start page on the local backend",
     240000,
   );
+  assert.equal(started, "started");
   const { BACKEND_URL } = backendEnv();
   assert.equal(await session.run(`return window.__TESSARO_CONNECTION__.url`), BACKEND_URL);
   assert.equal(await session.run(`return window.__TESSARO_CONNECTION__.mode`), "local");

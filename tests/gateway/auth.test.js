@@ -217,6 +217,22 @@ test("failed sign-ins are limited per address", async () => {
   }
   const blocked = await c.auth.signInWithPassword({ email, password });
   assert.equal(blocked.error.status, 429, "even the right password waits");
+  assert.equal(blocked.error.code, "over_request_rate_limit");
+  const waitInMessage = Number(/after (\d+) seconds/.exec(blocked.error.message)?.[1]);
+  assert.ok(waitInMessage > 290 && waitInMessage <= 300, blocked.error.message);
+
+  // Clients that read HTTP see the same time as a Retry-After header and in the body.
+  const answer = await raw("/auth/v1/token?grant_type=password", {
+    method: "POST",
+    url: strict.url,
+    headers: { "content-type": "application/json", origin: "tessaro://app" },
+    body: JSON.stringify({ email, password }),
+  });
+  assert.equal(answer.status, 429);
+  const retryAfter = Number(answer.headers.get("retry-after"));
+  assert.ok(retryAfter > 0 && retryAfter <= waitInMessage, `Retry-After ${retryAfter}`);
+  assert.equal(answer.json.retry_after, retryAfter);
+  assert.match(answer.headers.get("access-control-expose-headers"), /Retry-After/);
   const other = await confirmedSignIn(strict.url);
   assert.ok(other.session, "another address is not affected");
 });
@@ -233,7 +249,7 @@ test("parallel wrong passwords cannot pass the limit; the address stays locked, 
   assert.equal(statuses.filter((s) => s === 429).length, 17, statuses.join(","));
   for (const t of tries.filter((x) => x.error.status === 429)) {
     assert.equal(t.error.code, "over_request_rate_limit");
-    assert.match(t.error.message, /Request rate limit reached/);
+    assert.match(t.error.message, /you can only request this after \d+ seconds/);
   }
   const right = await client(strict.url).auth.signInWithPassword({ email, password });
   assert.equal(right.error.status, 429, "the right password waits too");

@@ -155,6 +155,30 @@ describe("sign-in error translation", () => {
     ["Unable to validate email address: invalid format", "Ungültige E-Mail-Adresse."],
     ["Email rate limit exceeded", "Zu viele Versuche. Bitte warte einen Moment."],
     ["Request rate limit reached", "Zu viele Versuche. Bitte warte einen Moment."],
+    [
+      "For security purposes, you can only request this after 540 seconds.",
+      "Zu viele Versuche. Bitte warte 9 Minuten.",
+    ],
+    [
+      "For security purposes, you can only request this after 299 seconds.",
+      "Zu viele Versuche. Bitte warte 5 Minuten.",
+    ],
+    [
+      "For security purposes, you can only request this after 61 seconds.",
+      "Zu viele Versuche. Bitte warte 2 Minuten.",
+    ],
+    [
+      "For security purposes, you can only request this after 60 seconds.",
+      "Zu viele Versuche. Bitte warte 1 Minute.",
+    ],
+    [
+      "For security purposes, you can only request this after 1 second.",
+      "Zu viele Versuche. Bitte warte 1 Minute.",
+    ],
+    [
+      "For security purposes, you can only request this after 0 seconds.",
+      "Zu viele Versuche. Bitte warte 1 Minute.",
+    ],
     ["Network is unreachable", "Netzwerkfehler. Bitte Verbindung prüfen."],
     ["Failed to fetch", CONNECTION],
     ["Load failed", CONNECTION],

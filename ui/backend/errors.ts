@@ -90,6 +90,16 @@ const SIGN_IN_MESSAGES: ReadonlyArray<readonly [fragment: string, shown: string]
 
 export const SIGN_IN_FALLBACK_MESSAGE = "Ein Fehler ist aufgetreten. Bitte versuche es erneut.";
 
+// The Auth API's wording when a caller has to wait a known time (our gateway's sign-in
+// throttle, and the hosted API's own per-address limits).
+const WAIT_SECONDS = /you can only request this after (\d+) seconds?/i;
+
+/** "Zu viele Versuche. Bitte warte N Minuten.", the seconds rounded up to whole minutes. */
+export function tooManyAttemptsMessage(seconds: number): string {
+  const minutes = Math.max(1, Math.ceil(seconds / 60));
+  return `Zu viele Versuche. Bitte warte ${minutes} ${minutes === 1 ? "Minute" : "Minuten"}.`;
+}
+
 /**
  * The message the sign-in screen shows for a failed sign-in or sign-up. A request without
  * answer reads as no connection in every engine's wording.
@@ -97,6 +107,8 @@ export const SIGN_IN_FALLBACK_MESSAGE = "Ein Fehler ist aufgetreten. Bitte versu
 export function translateSignInError(message: string | null | undefined): string {
   const text = message ?? "";
   if (isConnectionFailure({ message: text })) return NO_CONNECTION_MESSAGE;
+  const wait = WAIT_SECONDS.exec(text);
+  if (wait) return tooManyAttemptsMessage(Number(wait[1]));
   for (const [fragment, shown] of SIGN_IN_MESSAGES) {
     if (text.includes(fragment)) return shown;
   }

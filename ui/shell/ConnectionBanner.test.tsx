@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, render, screen } from "@testing-library/react";
 import { BackendProvider } from "../backend/backend-context";
+import { FakeHostBridge, setFallbackConnection, setFallbackHostBridge } from "../host";
 import { createFakeBackend, type QueryAnswer } from "../test/fake-backend";
 import { ConnectionBanner } from "./ConnectionBanner";
 
@@ -26,7 +27,11 @@ function renderBanner(answers: QueryAnswer[]) {
 
 const settle = () => act(async () => {});
 
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  setFallbackConnection({ mode: "local", url: "http://localhost", key: "" });
+  setFallbackHostBridge(new FakeHostBridge());
+});
 
 describe("connection banner", () => {
   it("probes the events table at start and shows only when the probe got no answer", async () => {
@@ -67,5 +72,68 @@ describe("connection banner", () => {
     );
     expect(banner.fake.queries).toHaveLength(3);
     expect(screen.queryByRole("alert")).toBeNull();
+  });
+});
+
+describe("connection banner while the program's own backend starts", () => {
+  const starting = { state: "starting", step: 2, steps: 5, text: "Datenbank wird angelegt" };
+  const failed = {
+    state: "failed",
+    step: 0,
+    steps: 5,
+    text: "Die lokale Datenbank konnte nicht gestartet werden: Port 54321 ist belegt.",
+  };
+
+  function withHost(status: object) {
+    const fake = new FakeHostBridge(() => status);
+    setFallbackHostBridge(fake);
+    return fake;
+  }
+
+  it("shows nothing during the first start, then the host's reason when it failed", async () => {
+    setFallbackConnection({ mode: "local", url: "", key: "" });
+    const host = withHost(starting);
+    const { fake } = renderBanner([noAnswer]);
+    await settle();
+    expect(host.calls.map((c) => c.name)).toContain("local_backend_status");
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(fake.queries).toHaveLength(0);
+
+    act(() => void window.dispatchEvent(new Event("offline")));
+    expect(screen.queryByRole("alert")).toBeNull();
+
+    act(() => host.emit("local-backend", failed));
+    expect(screen.getByRole("alert")).toHaveTextContent(failed.text);
+    expect(screen.getByRole("alert")).not.toHaveTextContent(TEXT);
+    expect(screen.queryByRole("button", { name: "Erneut versuchen" })).toBeNull();
+    expect(fake.queries).toHaveLength(0);
+  });
+
+  it("shows the reason of a start that failed before the page asked", async () => {
+    setFallbackConnection({ mode: "local", url: "", key: "" });
+    withHost(failed);
+    renderBanner([noAnswer]);
+    await settle();
+    expect(screen.getByRole("alert")).toHaveTextContent(failed.text);
+  });
+
+  it("stops probing while a running backend restarts and probes at once when it is back", async () => {
+    const host = withHost({ state: "ready", step: 5, steps: 5, text: "" });
+    const banner = renderBanner([{}]);
+    const { fake } = banner;
+    await settle();
+    expect(fake.queries).toHaveLength(1);
+    expect(host.calls.map((c) => c.name)).not.toContain("local_backend_status");
+
+    banner.answerNext(noAnswer);
+    act(() => host.emit("local-backend", starting));
+    await settle();
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(fake.queries).toHaveLength(1);
+
+    act(() => host.emit("local-backend", { state: "ready", step: 5, steps: 5, text: "" }));
+    await settle();
+    expect(fake.queries).toHaveLength(2);
+    expect(screen.getByRole("alert")).toHaveTextContent(TEXT);
   });
 });

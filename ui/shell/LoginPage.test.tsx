@@ -3,6 +3,7 @@ import { act, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { BackendClient } from "../backend/client";
 import { BackendProvider } from "../backend/backend-context";
+import { SessionProvider } from "../backend/session-state";
 import { renderAt } from "../test/render";
 import { LoginPage } from "./LoginPage";
 
@@ -13,9 +14,15 @@ function fakeAuth(
     signUp?: AuthAnswer | Promise<AuthAnswer>;
     signIn?: AuthAnswer;
     resend?: AuthAnswer;
+    /** The session stored by an earlier start. */
+    storedSession?: { user: { email: string } } | null;
   } = {},
 ) {
   const auth = {
+    getSession: vi.fn(() =>
+      Promise.resolve({ data: { session: answers.storedSession ?? null }, error: null }),
+    ),
+    onAuthStateChange: vi.fn(() => ({ data: { subscription: { unsubscribe: () => {} } } })),
     signUp: vi.fn(() => Promise.resolve(answers.signUp ?? { error: null })),
     signInWithPassword: vi.fn(() => Promise.resolve(answers.signIn ?? { error: null })),
     resend: vi.fn(() => Promise.resolve(answers.resend ?? { error: null })),
@@ -26,7 +33,9 @@ function fakeAuth(
 function renderLogin(client: BackendClient) {
   renderAt(
     <BackendProvider client={client}>
-      <LoginPage />
+      <SessionProvider>
+        <LoginPage />
+      </SessionProvider>
     </BackendProvider>,
     "/login",
   );
@@ -155,4 +164,45 @@ describe("sign-in", () => {
       expect(await screen.findByRole(role)).toHaveTextContent(shown);
     },
   );
+});
+
+describe("a session stored by an earlier start", () => {
+  it("is named above the form with the way on to the office", async () => {
+    const { auth, client } = fakeAuth({ storedSession: { user: { email: "kasse@verein.de" } } });
+    renderLogin(client);
+    expect(await screen.findByText(/Angemeldet als/)).toHaveTextContent(
+      "Angemeldet als kasse@verein.de",
+    );
+    // The form stays: another account may sign in here.
+    expect(screen.getByRole("button", { name: "Anmelden" })).toBeInTheDocument();
+    await userEvent.setup().click(screen.getByRole("link", { name: "Weiter zum Büro →" }));
+    expect(screen.getByTestId("path")).toHaveTextContent("/dashboard");
+    expect(auth.signInWithPassword).not.toHaveBeenCalled();
+  });
+
+  it("is not there when nobody is signed in", async () => {
+    const { auth, client } = fakeAuth();
+    renderLogin(client);
+    await waitFor(() => expect(auth.getSession).toHaveBeenCalled());
+    await act(async () => {});
+    expect(screen.queryByText(/Angemeldet als/)).toBeNull();
+    expect(screen.queryByRole("link", { name: "Weiter zum Büro →" })).toBeNull();
+  });
+});
+
+describe("too many sign-in attempts", () => {
+  it.each([
+    [
+      "For security purposes, you can only request this after 287 seconds.",
+      "Bitte warte 5 Minuten.",
+    ],
+    ["For security purposes, you can only request this after 42 seconds.", "Bitte warte 1 Minute."],
+    ["Request rate limit reached", "Bitte warte einen Moment."],
+  ])("%j tells the wait", async (message, wait) => {
+    const { client } = fakeAuth({ signIn: { error: { message } } });
+    renderLogin(client);
+    await signIn("a@verein.de", "geheim1");
+    expect(await screen.findByRole("alert")).toHaveTextContent(`⚠️ Zu viele Versuche. ${wait}`);
+    expect(screen.getByTestId("path")).toHaveTextContent("/login");
+  });
 });

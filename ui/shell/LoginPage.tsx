@@ -3,13 +3,30 @@ import { Link, useNavigate } from "react-router-dom";
 import { resendConfirmation } from "../backend/auth";
 import { useBackend } from "../backend/backend-context";
 import { translateSignInError } from "../backend/errors";
+import { useSession } from "../backend/session-state";
 import { ErrorMessage, SuccessMessage } from "./FormMessages";
-import { registrationProblem } from "./login-rules";
+import { OFFICE_START_ROUTE, registrationProblem } from "./login-rules";
 import { PasswordField, TextField } from "./TextField";
 import { useTransientText } from "./useTransientText";
 import "./login-page.css";
 
 type Mode = "login" | "register";
+
+/** A stored session stays valid across restarts; the screen offers the way on instead of a new sign-in. */
+function SignedInNotice() {
+  const { user, loading } = useSession();
+  if (loading || !user) return null;
+  return (
+    <div className="signed-in-notice">
+      <span className="signed-in-notice__who">
+        Angemeldet als <strong>{user.email ?? ""}</strong>
+      </span>
+      <Link to={OFFICE_START_ROUTE} className="button button--primary signed-in-notice__go">
+        Weiter zum Büro →
+      </Link>
+    </div>
+  );
+}
 
 export function LoginPage() {
   const client = useBackend();
@@ -79,7 +96,7 @@ export function LoginPage() {
           setUnconfirmed(failure.message.includes("Email not confirmed"));
           return;
         }
-        void navigate("/dashboard");
+        void navigate(OFFICE_START_ROUTE);
       }
     } catch (thrown) {
       setError(translateSignInError(thrown instanceof Error ? thrown.message : null));
@@ -99,6 +116,7 @@ export function LoginPage() {
           <h1 className="login-card__title">Tessaro</h1>
           <p className="page-subtitle">{registering ? "Neues Konto erstellen" : "Melde dich an"}</p>
         </div>
+        <SignedInNotice />
         <div className="mode-switch" role="tablist">
           <button
             type="button"

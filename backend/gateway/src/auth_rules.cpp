@@ -35,6 +35,17 @@ AuthError email_rate_limit() {
 AuthError request_rate_limit() {
     return {429, "over_request_rate_limit", "Request rate limit reached"};
 }
+AuthError signin_wait(int seconds) {
+    // The hosted API's wording for a caller who has to wait; clients that read no headers
+    // still learn the time from it.
+    AuthError e{429,
+                "over_request_rate_limit",
+                "For security purposes, you can only request this after " +
+                    std::to_string(seconds) + " seconds.",
+                {{"retry_after", seconds}}};
+    e.retry_after_seconds = seconds;
+    return e;
+}
 AuthError missing_grant() { return {400, "validation_failed", "Unsupported grant type"}; }
 AuthError refresh_token_not_found() {
     return {400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found"};

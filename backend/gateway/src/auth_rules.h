@@ -11,6 +11,8 @@ struct AuthError {
     std::string error_code;
     std::string message;
     nlohmann::json extra = nlohmann::json::object();
+    // Seconds until a throttled caller may try again; sent as `Retry-After` when set.
+    int retry_after_seconds = 0;
 
     nlohmann::json to_json() const;
 };
@@ -27,6 +29,7 @@ AuthError weak_password(size_t min_length);
 AuthError invalid_email();
 AuthError email_rate_limit();
 AuthError request_rate_limit();
+AuthError signin_wait(int seconds);
 AuthError missing_grant();
 AuthError refresh_token_not_found();
 AuthError refresh_token_reused();

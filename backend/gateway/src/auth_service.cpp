@@ -1,5 +1,6 @@
 #include "auth_service.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -39,7 +40,12 @@ HttpAnswer json_answer(int status, const nlohmann::json& body) {
     return a;
 }
 
-HttpAnswer error_answer(const AuthError& e) { return json_answer(e.status, e.to_json()); }
+HttpAnswer error_answer(const AuthError& e) {
+    auto a = json_answer(e.status, e.to_json());
+    if (e.retry_after_seconds > 0)
+        a.headers.emplace_back("Retry-After", std::to_string(e.retry_after_seconds));
+    return a;
+}
 
 struct DatabaseFailure {
     bool unavailable = false;
@@ -396,8 +402,10 @@ HttpAnswer AuthService::password_grant(const AuthRequest&, const nlohmann::json&
     const std::string limiter_key = email ? *email : lower_trimmed(raw_email);
     const auto now = RateLimiter::Clock::now();
     // Reserved before the check, so parallel guesses cannot all pass a limit read first.
-    if (!signin_failures_.reserve(limiter_key, now))
-        throw AuthException{auth_errors::request_rate_limit()};
+    if (!signin_failures_.reserve(limiter_key, now)) {
+        const auto wait = signin_failures_.wait(limiter_key, now);
+        throw AuthException{auth_errors::signin_wait(std::max(1, static_cast<int>(wait.count())))};
+    }
     Reservation attempt(signin_failures_, limiter_key, now);
     if (!email || password.empty()) {
         attempt.keep();

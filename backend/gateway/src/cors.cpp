@@ -9,7 +9,8 @@ constexpr const char* kAllowedHeaders =
     "apikey, authorization, content-type, prefer, accept, accept-profile, content-profile, "
     "x-client-info, "
     "x-supabase-api-version, x-retry-count, x-checkin-id, x-checkin-pin, x-checkin-key, range";
-constexpr const char* kExposedHeaders = "Content-Range, Range, Location, x-supabase-api-version";
+constexpr const char* kExposedHeaders =
+    "Content-Range, Range, Location, Retry-After, x-supabase-api-version";
 constexpr const char* kAllowedMethods = "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS";
 }  // namespace
 

@@ -51,6 +51,19 @@ void RateLimiter::release(const std::string& key, Clock::time_point at) {
     if (events.empty()) events_.erase(it);
 }
 
+std::chrono::seconds RateLimiter::wait(const std::string& key, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    auto it = events_.find(key);
+    if (it == events_.end()) return std::chrono::seconds(0);
+    auto& events = it->second;
+    prune(events, now);
+    const auto count = static_cast<int>(events.size());
+    if (count < max_events_) return std::chrono::seconds(0);
+    // A place frees when the event that brought the count up to the limit leaves the window.
+    const auto frees_at = events[static_cast<size_t>(count - max_events_)] + window_;
+    return std::chrono::ceil<std::chrono::seconds>(frees_at - now);
+}
+
 void RateLimiter::add(const std::string& key, Clock::time_point now) {
     auto& events = events_[key];
     prune(events, now);

@@ -22,6 +22,9 @@ public:
     bool reserve(const std::string& key, Clock::time_point now);
     // Takes back one attempt reserved at `at` that did not count after all.
     void release(const std::string& key, Clock::time_point at);
+    // How long until `key` may make another attempt, in whole seconds rounded up; zero
+    // while it may try now.
+    std::chrono::seconds wait(const std::string& key, Clock::time_point now);
 
 private:
     void prune(std::deque<Clock::time_point>& events, Clock::time_point now) const;

@@ -40,6 +40,18 @@ TEST(AuthErrors, CarryTheHostedMessageFragments) {
     EXPECT_EQ(j["weak_password"]["reasons"][0], "length");
 }
 
+TEST(AuthErrors, ASignInWaitTellsItsSecondsInMessageBodyAndHeader) {
+    const auto e = auth_errors::signin_wait(540);
+    EXPECT_EQ(e.status, 429);
+    EXPECT_EQ(e.retry_after_seconds, 540);
+    const auto j = e.to_json();
+    EXPECT_EQ(j["error_code"], "over_request_rate_limit");
+    EXPECT_EQ(j["msg"], "For security purposes, you can only request this after 540 seconds.");
+    EXPECT_EQ(j["retry_after"], 540);
+    EXPECT_EQ(auth_errors::request_rate_limit().retry_after_seconds, 0)
+        << "a ceiling without a known end sends no Retry-After";
+}
+
 TEST(AuthErrors, RequestLimitsKeepTheAuthShape) {
     struct Case {
         AuthError error;

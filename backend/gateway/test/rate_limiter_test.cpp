@@ -45,6 +45,28 @@ TEST(RateLimiter, ReservesAttemptsAtomicallyAndTakesThemBack) {
     EXPECT_TRUE(limiter.reserve("anna@verein.de", at(61))) << "oldest attempt left the window";
 }
 
+TEST(RateLimiter, TellsHowLongUntilTheNextAttempt) {
+    RateLimiter limiter(3, 300s);
+    const auto t0 = RateLimiter::Clock::time_point{} + 1000s;
+    EXPECT_EQ(limiter.wait("anna@verein.de", t0), 0s) << "nothing counted yet";
+    limiter.record("anna@verein.de", t0);
+    limiter.record("anna@verein.de", t0 + 10s);
+    EXPECT_EQ(limiter.wait("anna@verein.de", t0 + 20s), 0s) << "below the limit";
+    limiter.record("anna@verein.de", t0 + 20s);
+    const std::pair<RateLimiter::Clock::time_point, std::chrono::seconds> cases[] = {
+        {t0 + 20s, 280s},  // the oldest failure leaves the window at t0 + 300 s
+        {t0 + 299s, 1s},
+        {t0 + 299s + 1ms, 1s},  // a part of a second counts as a whole one
+        {t0 + 21s + 500ms, 279s},
+        {t0 + 300s, 0s},  // the oldest left: one more attempt may be made
+    };
+    for (const auto& [now, expected] : cases) {
+        SCOPED_TRACE((now - t0).count());
+        EXPECT_EQ(limiter.wait("anna@verein.de", now), expected);
+    }
+    EXPECT_EQ(limiter.wait("bernd@verein.de", t0 + 20s), 0s) << "another address";
+}
+
 TEST(RateLimiter, ParallelReservationsNeverExceedTheLimit) {
     RateLimiter limiter(3, 60s);
     const auto now = RateLimiter::Clock::now();

@@ -29,7 +29,7 @@ export function LocalBackendNotice() {
   }, []);
 
   const starting = status?.state === "starting";
-  const failed = status?.state === "failed";
+  // A failed start is told by the connection banner, with the host's reason.
   return (
     <div className="local-backend">
       {starting && (
@@ -39,12 +39,6 @@ export function LocalBackendNotice() {
           <span className="local-backend__step">
             Schritt {status.step} von {status.steps}: {status.text}
           </span>
-        </div>
-      )}
-      {failed && (
-        <div className="message message--error" role="alert">
-          {"⚠️ "}
-          {status.text}
         </div>
       )}
       <Link to="/connection" className="local-backend__link">
