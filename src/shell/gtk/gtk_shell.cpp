@@ -8,6 +8,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -47,6 +48,75 @@ void open_externally(const std::string& url) {
         g_error_free(error);
     }
 }
+
+// Tests print without anyone at the dialog: with TESSARO_TEST_PRINT_TO_FILE naming a PDF
+// file, the print dialog opens preset to GTK's file printer and that file and is confirmed
+// once the printer is selected. What is printed, and how, stays WebKit's own.
+namespace print_to_file_for_tests {
+
+constexpr const char* kVariable = "TESSARO_TEST_PRINT_TO_FILE";
+constexpr int kPollMs = 100;
+constexpr int kGiveUpAfterPolls = 300;
+
+// The name GTK gives its file printer, in the language GTK speaks here.
+std::string file_printer_name() { return g_dgettext("gtk30", "Print to File"); }
+
+struct Pending {
+    std::string printer;
+    int polls = 0;
+};
+
+// Runs inside the dialog's own loop. The dialog and its printers are reached through their
+// type name and properties: their headers belong to another package (gtk+-unix-print-3.0).
+gboolean confirm_when_ready(gpointer data) {
+    auto* pending = static_cast<Pending*>(data);
+    if (++pending->polls > kGiveUpAfterPolls) {
+        std::cerr << "Druckdialog für den Test nicht beantwortet\n";
+        return G_SOURCE_REMOVE;
+    }
+    const GType dialog_type = g_type_from_name("GtkPrintUnixDialog");
+    GList* windows = gtk_window_list_toplevels();
+    bool answered = false;
+    for (GList* item = windows; item && !answered; item = item->next) {
+        auto* window = static_cast<GtkWidget*>(item->data);
+        if (!dialog_type || !G_TYPE_CHECK_INSTANCE_TYPE(window, dialog_type) ||
+            !gtk_widget_get_visible(window))
+            continue;
+        GObject* selected = nullptr;
+        g_object_get(window, "selected-printer", &selected, nullptr);
+        gchar* name = nullptr;
+        if (selected) g_object_get(selected, "name", &name, nullptr);
+        if (name && pending->printer == name) {
+            gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
+            answered = true;
+        }
+        g_free(name);
+        if (selected) g_object_unref(selected);
+    }
+    g_list_free(windows);
+    return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+void answer_dialog(WebKitPrintOperation* operation, const char* pdf_path) {
+    auto pending = std::make_unique<Pending>();
+    pending->printer = file_printer_name();
+    gchar* uri = g_filename_to_uri(pdf_path, nullptr, nullptr);
+    if (!uri) {
+        std::cerr << "Ungültiger Pfad für den Testdruck: " << pdf_path << '\n';
+        return;
+    }
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, pending->printer.c_str());
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    g_free(uri);
+    g_timeout_add_full(G_PRIORITY_DEFAULT, kPollMs, &confirm_when_ready, pending.release(),
+                       [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+}  // namespace print_to_file_for_tests
 
 constexpr const char* kDownloadNameKey = "tessaro-download-name";
 constexpr const char* kDownloadTargetKey = "tessaro-download-target";
@@ -288,11 +358,14 @@ private:
         if (self->bridge_) self->bridge_->page_loaded();
     }
 
-    // window.print() of the page or of one of its frames: the system print dialog.
-    static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
-        auto* self = static_cast<GtkShell*>(data);
-        webkit_print_operation_run_dialog(operation, GTK_WINDOW(self->window_));
-        return TRUE;
+    // window.print() of the page or of one of its frames. WebKit's own handling prints
+    // the frame that asked, with the dialog over this window; webkit_print_operation_run_dialog()
+    // would print the main frame instead, so a report printed from its frame came out as
+    // the one screenful of the window behind it.
+    static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer) {
+        if (const char* target = g_getenv(print_to_file_for_tests::kVariable))
+            print_to_file_for_tests::answer_dialog(operation, target);
+        return FALSE;
     }
 
     // Every download tells the page where its file went, or that it could not be saved.

@@ -89,10 +89,10 @@ describe("attendance export against the local backend", { skip }, () => {
     assert.equal(rows.length, 5);
     for (const row of [
       '"1001","Albers, Anna","Ordentlich","Vollstimmrecht","Anwesend","18:55","–"',
-      '"1002","Brandt, Bernd","–","Kein Stimmrecht","Ausgecheckt","19:01","21:15"',
-      '"1003","Conrad, Clara","–","Kein Stimmrecht","Nicht erschienen","–","–"',
-      '"1005","Engel, Eva","–","Kein Stimmrecht","Nicht erschienen","–","–"',
-      '"1007","<b>Zeller</b>, Zora","–","Kein Stimmrecht","Nicht erschienen","–","–"',
+      '"1002","Brandt, Bernd","–","–","Ausgecheckt","19:01","21:15"',
+      '"1003","Conrad, Clara","–","–","Nicht erschienen","–","–"',
+      '"1005","Engel, Eva","–","–","Nicht erschienen","–","–"',
+      '"1007","<b>Zeller</b>, Zora","–","–","Nicht erschienen","–","–"',
     ]) {
       assert.ok(rows.includes(row), row);
     }
@@ -167,6 +167,9 @@ describe("attendance export against the local backend", { skip }, () => {
       "<b>Zeller</b>, Zora",
       "Tessaro Labs · Leipzig · tessaro.example",
       "TESSARO v1.0",
+      "Ruderclub Teststadt · Berlin",
+      "Versammlungsleitung",
+      "Protokoll",
     ]) {
       // letter spacing splits capitals into single letters in the PDF's text
       assert.ok(compact(text).includes(compact(expected)), `report shows ${expected}\n${text}`);

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { buildCsv, csvCell, csvFileName } from "./csv";
 import type { ExportCheckin, ExportMember } from "./export-api";
 import { buildExportData, type ExportEvent } from "./export-data";
+import { MEMBER_COUNT_MISSING } from "../../shared/quorum";
 import { buildReportHtml, escapeHtml } from "./report-html";
 import { reportFontCssUrl } from "./run-export";
 
@@ -86,7 +87,7 @@ describe("export rows and figures", () => {
         number: "–",
         name: "Conrad, Clara",
         category: "–",
-        votingRight: "Kein Stimmrecht",
+        votingRight: "–",
         status: "Nicht erschienen",
         checkIn: "–",
         checkOut: "–",
@@ -119,8 +120,9 @@ describe("export rows and figures", () => {
     [40, 50, true, 10, 21, false, 25, (10 / 21) * 100],
     [15, 35, false, 6, 6, true, 40, 100],
     [7, 30, true, 2, 4, false, 29, 50],
-    [0, 50, false, 0, 0, true, 0, 0],
-    [0, 50, false, 1, 0, true, 0, 100],
+    // without entitled members entered the quorum is never called reached
+    [0, 50, false, 0, 0, false, 0, 0],
+    [0, 50, false, 1, 0, false, 0, 0],
   ])(
     "%i members, %i %%, +1 %s, %i present",
     (memberCount, percentage, plusOne, present, required, reached, participation, progress) => {
@@ -149,6 +151,20 @@ describe("export rows and figures", () => {
     },
   );
 
+  it("counts the stays of members without a vote as present, not towards the quorum", () => {
+    // Albers votes, Özdemir is a guest without a vote: two present, one for the quorum of two
+    const stays: ExportCheckin[] = [
+      { ...CHECKINS[0], counts_for_quorum: true },
+      { ...CHECKINS[0], member_id: "m4", counts_for_quorum: false },
+    ];
+    const { figures } = buildExportData(EVENT, MEMBERS, stays, NOW);
+    expect(figures).toMatchObject({ present: 2, presentVoting: 1, required: 2, reached: false });
+    expect(figures.participation).toBe(25);
+    expect(buildCsv(EVENT, buildExportData(EVENT, MEMBERS, stays, NOW))).toContain(
+      '"Anwesend: 2 (davon 1 stimmberechtigt) / Benötigt: 2 / Gesamt: 4"',
+    );
+  });
+
   it("shows the event date as stored and today in Berlin", () => {
     expect(data.figures.eventDateText).toBe("22.03.2026, 19:00");
     expect(buildExportData(EVENT, [], [], new Date("2026-12-31T23:30:00Z")).figures.today).toBe(
@@ -170,7 +186,7 @@ describe("CSV file", () => {
           '"Nr.","Name","Kategorie","Stimmrecht","Status","Check-In","Check-Out"',
           '"1001","Albers, Anna","Ordentlich","Vollstimmrecht","Anwesend","18:55","–"',
           '"1002","Brandt, Bernd","Jugend","Teilstimmrecht","Ausgecheckt","19:01","21:15"',
-          '"–","Conrad, Clara","–","Kein Stimmrecht","Nicht erschienen","–","–"',
+          '"–","Conrad, Clara","–","–","Nicht erschienen","–","–"',
           '"1004","Özdemir, Ömer","Gast","Kein Stimmrecht","Nicht erschienen","–","–"',
         ].join("\n"),
     );
@@ -275,9 +291,9 @@ describe("printed report", () => {
   it("leaves out empty sections and the place; shows +1 and the reached badge", () => {
     const doc = textOf(
       render(
-        { ...EVENT, location: null, member_count: 0, quorum_plus_one: true },
-        MEMBERS.slice(0, 1),
-        CHECKINS.slice(0, 1),
+        { ...EVENT, location: null, member_count: 2, quorum_plus_one: true },
+        [MEMBERS[0], MEMBERS[2]],
+        [CHECKINS[0], { ...CHECKINS[0], member_id: "m3" }],
       ),
     );
     const text = doc.body.textContent ?? "";
@@ -287,7 +303,81 @@ describe("printed report", () => {
     expect(text).not.toContain("📍");
     expect(text).toContain("⚖️ Quorum 50% +1");
     expect(text).toContain("✓ Quorum erreicht – Beschlussfähigkeit hergestellt");
-    expect(doc.querySelectorAll(".card")[3].textContent).toBe("0%Beteiligung");
+    expect(doc.querySelectorAll(".card")[3].textContent).toBe("100%Beteiligung");
+  });
+
+  it("counts heads and voters apart, and never judges a meeting without its entitled members", () => {
+    const guest: ExportCheckin = { ...CHECKINS[0], member_id: "m4", counts_for_quorum: false };
+    const cards = (doc: Document) => [...doc.querySelectorAll(".card")].map((c) => c.textContent);
+
+    const counted = textOf(render(EVENT, MEMBERS, [CHECKINS[0], guest]));
+    expect(cards(counted)).toEqual([
+      "2 (davon 1 stimmberechtigt)Anwesend",
+      "2Benötigt",
+      "4Gesamt",
+      "25%Beteiligung",
+    ]);
+    expect(counted.body.textContent).toContain("✗ Quorum nicht erreicht");
+
+    const missing = textOf(render({ ...EVENT, member_count: 0 }, MEMBERS, [CHECKINS[0], guest]));
+    const text = missing.body.textContent ?? "";
+    expect(cards(missing)).toEqual([
+      "2 (davon 1 stimmberechtigt)Anwesend",
+      "–Benötigt",
+      "0Gesamt",
+      "–Beteiligung",
+    ]);
+    expect(text).toContain(MEMBER_COUNT_MISSING);
+    expect(text).not.toMatch(/beschlussfähig|Quorum erreicht|Quorum nicht erreicht/i);
+  });
+
+  it.each([
+    [{ name: "Turnverein Nord e. V.", city: "Kiel" }, "Turnverein Nord e. V. · Kiel"],
+    [{ name: "Turnverein Nord e. V.", city: "  " }, "Turnverein Nord e. V."],
+    [{ name: "<b>TV</b>", city: null }, "<b>TV</b>"],
+  ])("names the organization %j above the event", (organization, line) => {
+    const doc = textOf(
+      buildReportHtml({
+        event: EVENT,
+        organization,
+        data: buildExportData(EVENT, MEMBERS, CHECKINS, NOW),
+        fontCssUrl: "http://app.test/report-fonts/fonts.css",
+        branding,
+      }),
+    );
+    expect(doc.querySelector(".organization")?.textContent).toBe(line);
+    expect(doc.querySelector(".organization + h1")?.textContent).toBe(EVENT.name);
+  });
+
+  it("ends with lines to sign for the chair and the minute-taker, before the footer", () => {
+    const doc = textOf(render(EVENT));
+    expect(doc.querySelector(".organization")).toBeNull();
+    const signatures = [...doc.querySelectorAll(".signature")].map((s) => ({
+      role: s.querySelector(".role")?.textContent,
+      hasLine: s.querySelector(".line") !== null,
+    }));
+    expect(signatures).toEqual([
+      { role: "Versammlungsleitung", hasLine: true },
+      { role: "Protokoll", hasLine: true },
+    ]);
+    expect(doc.querySelector("main")?.lastElementChild?.className).toBe("signatures");
+  });
+
+  it("prints page by page: whole rows and words, titles with their rows, headers repeated", () => {
+    const html = render(EVENT);
+    const css = textOf(html).querySelector("style")?.textContent ?? "";
+    // A document held to the frame's height would print as one page.
+    expect(css).toMatch(
+      /@media print\{html,body\{height:auto!important;overflow:visible!important\}\}/,
+    );
+    expect(css).toContain("thead{display:table-header-group}");
+    expect(css).toMatch(/tr\{break-inside:avoid/);
+    expect(css).toMatch(/\.section-title\{[^}]*break-after:avoid/);
+    expect(css).not.toMatch(/break-all|overflow-wrap:anywhere|hyphens:auto/);
+    const rights = [...textOf(html).querySelectorAll("td.whole")].map((td) => td.textContent);
+    expect(rights).toEqual(
+      expect.arrayContaining(["Vollstimmrecht", "Teilstimmrecht", "Kein Stimmrecht"]),
+    );
   });
 
   it("an event without check-ins lists everyone as not attended", () => {

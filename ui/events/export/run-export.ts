@@ -7,7 +7,7 @@ import { saveFile, type DownloadNotice } from "./download-report";
 import { loadActiveMembers, loadEventCheckins, loadEventOrganization } from "./export-api";
 import { buildExportData, type ExportEvent } from "./export-data";
 import { printInFrame } from "./print-frame";
-import { buildReportHtml } from "./report-html";
+import { buildReportHtml, type ReportOrganization } from "./report-html";
 import { buildLedgerCsv, ledgerCsvFileName } from "../../presence/ledger-csv";
 import { loadFindings, loadLedger } from "../../presence/presence-api";
 import { presenceReportSection } from "../../presence/report-section";
@@ -35,6 +35,7 @@ export const EXPORT_FAILED_MESSAGE =
  * handed over, or as soon as the report is in its frame (before the print dialog).
  * `tell` gets what the screen says afterwards: where the CSV file went, or why not; a read
  * that fails ends the export with its German message, and nothing is exported.
+ * `heldOrganization` is the one the window holds; the printed report names it in its header.
  */
 export async function runExport(
   client: BackendClient,
@@ -42,6 +43,7 @@ export async function runExport(
   kind: ExportKind,
   done: () => void,
   tell: (notice: DownloadNotice) => void = () => {},
+  heldOrganization: ReportOrganization | null = null,
 ): Promise<void> {
   try {
     const stop = (message: string) => {
@@ -81,6 +83,7 @@ export async function runExport(
       if (!findings.ok) return stop(findings.message);
       const html = buildReportHtml({
         event,
+        organization: heldOrganization,
         data,
         fontCssUrl: reportFontCssUrl(),
         branding: MAKER_BRANDING,
