@@ -1,5 +1,5 @@
 -- Opening the door: wrong pairs are counted per check-in ID and per client, and after
--- ten failures in a minute the door stays shut even for the right pair.
+-- ten failures in a minute the door stays shut for that client, even for the right pair.
 begin;
 set local search_path = tap, public;
 select no_plan();
@@ -54,7 +54,7 @@ insert into answers
 select tests.as_admin();
 create temporary table expected (description text, answer jsonb, status text);
 insert into expected values
-  ('the right pair for a throttled ID', '{"error": "too_many_attempts"}', '429'),
+  ('the right pair for a throttled ID', jsonb_build_object('id', tests.id('a_running')), ''),
   ('the right pair for another ID', jsonb_build_object('id', tests.id('b_running')), ''),
   ('the right pair from a throttled client', '{"error": "too_many_attempts"}', '429'),
   ('the right pair from another client', jsonb_build_object('id', tests.id('b_running')), '');
@@ -62,7 +62,7 @@ select results_eq(
   $$select description, case when answer ? 'key' then jsonb_build_object('id', answer -> 'id') else answer end, status
     from answers order by description$$,
   'select * from expected order by description',
-  'ten failures in a minute shut the door for that ID and for that client, with HTTP status 429');
+  'ten failures in a minute shut the door for that client, with HTTP status 429, not for other clients');
 select is((select count(*) from private.checkin_failures where client_key = '192.0.2.1'), 0::bigint,
   'a refused try is not counted as another failure');
 

@@ -275,3 +275,16 @@ test("after ten wrong tries a client gets no door opened, also with the right pa
   assert.equal(other.status, 200);
   assert.equal(other.json.id, office.event.id);
 });
+
+test("another client's wrong PINs do not keep a door that knows the right pair shut", async () => {
+  const id = office.event.checkin_id;
+  for (let i = 0; i < 10; i++) {
+    const guess = await openFrom("127.0.0.25", { p_checkin_id: id, p_checkin_pin: `X${i}0` });
+    assert.deepEqual(guess, { status: 200, json: { error: "not_found" } });
+  }
+  const pair = { p_checkin_id: id, p_checkin_pin: office.event.checkin_pin };
+  assert.equal((await openFrom("127.0.0.25", pair)).status, 429, "the guesser waits");
+  const door = await openFrom("127.0.0.26", pair);
+  assert.equal(door.status, 200, "a door without failures opens");
+  assert.equal(door.json.id, office.event.id);
+});

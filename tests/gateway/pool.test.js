@@ -5,6 +5,7 @@ import { test, before } from "node:test";
 import assert from "node:assert/strict";
 import {
   client,
+  PUBLISHABLE_KEY,
   newOffice,
   must,
   openDoor,
@@ -91,6 +92,46 @@ test("one account flooding slow reads leaves the door and other users served", a
     const after = await heavy.from("members").select("id").eq("organization_id", office.org.id);
     assert.equal(after.error, null);
     assert.equal(after.data.length, 1503);
+  } finally {
+    await gw.stop();
+  }
+});
+
+test("requests with made-up door keys count as one anonymous caller and leave the door's lane", async () => {
+  // Two connections, one kept for RPC calls and doors; one at a time per caller, no waiting.
+  const gw = await startGateway([
+    "--pool-size",
+    "2",
+    "--pool-reserved",
+    "1",
+    "--pool-share",
+    "1",
+    "--pool-share-wait-ms",
+    "0",
+    "--max-connections-per-client",
+    "100",
+  ]);
+  try {
+    const { door } = await openDoor(office.event, gw.url);
+    const madeUp = Array.from({ length: 40 }, (_, i) =>
+      fetch(`${gw.url}/rest/v1/events?select=id`, {
+        headers: { apikey: PUBLISHABLE_KEY, "x-checkin-key": `erfunden-${i}-${Math.random()}` },
+      }).then(async (res) => ({ status: res.status, body: await res.json() })),
+    );
+    // One toggle after the other, as a door works: its own share is one connection too.
+    for (const member of office.members) {
+      const toggled = await door.rpc("toggle_checkin_by_member_number", {
+        p_event_id: office.event.id,
+        p_member_number: member.member_number,
+      });
+      assert.equal(toggled.error, null, "the door's toggle is served");
+      assert.equal(toggled.data.success, true);
+    }
+    const answers = await Promise.all(madeUp);
+    const overShare = answers.filter((a) => a.status === 503 && a.body.code === "PGRST003");
+    assert.ok(overShare.length > 0, "the made-up keys share one caller's share of the pool");
+    for (const a of answers.filter((x) => x.status !== 503))
+      assert.deepEqual(a.body, [], "a made-up key opens no meeting");
   } finally {
     await gw.stop();
   }

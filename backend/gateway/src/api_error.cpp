@@ -96,6 +96,10 @@ ApiError service_unavailable() {
     return {503, "PGRST001", "Database client error. Retrying the connection.", std::nullopt,
             std::nullopt};
 }
+ApiError too_many_connections() {
+    return {503, "PGRST003", "Too many connections from this client", std::nullopt,
+            "Close idle connections and retry"};
+}
 ApiError internal() {
     return {500, "PGRST000", "Internal server error", std::nullopt, std::nullopt};
 }

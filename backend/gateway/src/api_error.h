@@ -42,6 +42,7 @@ ApiError headers_too_large();
 ApiError uri_too_long();
 ApiError response_too_large(size_t max_bytes);
 ApiError service_unavailable();
+ApiError too_many_connections();  // one address holds its whole quota of connections
 ApiError internal();
 ApiError over_pool_share(size_t share);
 }  // namespace errors

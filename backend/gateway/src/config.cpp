@@ -43,6 +43,8 @@ std::string usage_text() {
   --max-header-bytes N           größte erlaubte Request-Zeile samt Headern (Standard 32768)
   --max-headers N                höchstens so viele Header je Request (Standard 100)
   --request-deadline-seconds N   Zeit, in der ein Request ganz ankommen muss (Standard 30)
+  --head-deadline-seconds N      Zeit, in der Request-Zeile und Header ankommen müssen (Standard 5)
+  --max-connections-per-client N gleichzeitig offene Verbindungen je Adresse (Standard 32)
   --max-response-bytes N         größte erlaubte Antwort (Standard 16777216)
   --statement-timeout-ms N       Zeitlimit je Datenbankanfrage (Standard 8000)
   --signin-max-failures N        Fehlversuche je E-Mail-Adresse im Zeitfenster (Standard 5)
@@ -108,6 +110,16 @@ Config parse_config(int argc, char** argv) {
          {true,
           [&](const std::string& v) {
               c.request_deadline_seconds = to_int("--request-deadline-seconds", v, 1, 3600);
+          }}},
+        {"head-deadline-seconds",
+         {true,
+          [&](const std::string& v) {
+              c.head_deadline_seconds = to_int("--head-deadline-seconds", v, 1, 3600);
+          }}},
+        {"max-connections-per-client",
+         {true,
+          [&](const std::string& v) {
+              c.max_connections_per_client = to_int("--max-connections-per-client", v, 1, 10000);
           }}},
         {"max-response-bytes",
          {true,

@@ -17,8 +17,10 @@ struct Config {
     size_t max_body_bytes = 1 << 20;
     int statement_timeout_ms = 8000;
     int read_timeout_seconds = 10;
-    int request_deadline_seconds = 30;  // a whole request, however slowly it trickles in
-    size_t max_header_bytes = 32768;    // request line and all header lines together
+    int request_deadline_seconds = 30;    // a whole request, however slowly it trickles in
+    int head_deadline_seconds = 5;        // request line and headers, however slowly they come
+    int max_connections_per_client = 32;  // open at once from one address
+    size_t max_header_bytes = 32768;      // request line and all header lines together
     size_t max_headers = 100;
     size_t max_response_bytes = 16 << 20;
     int signin_max_failures = 5;

@@ -55,6 +55,7 @@ public:
         fault_ = ReadFault::None;
         written_ = 0;
         deadline_ = Clock::now() + limits_.request_deadline;
+        head_deadline_ = std::min(deadline_, Clock::now() + limits_.head_deadline);
         write_deadline_ = Clock::time_point::max();
     }
 
@@ -154,8 +155,12 @@ public:
     }
 
 private:
+    // A head that trickles in holds a worker, so it gets less time than a body.
+    Clock::time_point reading_deadline() const {
+        return head_.state() == HeadLimiter::State::Reading ? head_deadline_ : deadline_;
+    }
     Clock::time_point read_limit() const {
-        return std::min(deadline_, Clock::now() + read_timeout_);
+        return std::min(reading_deadline(), Clock::now() + read_timeout_);
     }
     Clock::time_point write_limit() const {
         return std::min(write_deadline_, Clock::now() + write_timeout_);
@@ -164,12 +169,13 @@ private:
     bool fill() {
         const auto read_until = Clock::now() + read_timeout_;
         while (true) {
-            if (Clock::now() >= deadline_) {
+            const auto deadline = reading_deadline();
+            if (Clock::now() >= deadline) {
                 fault_ = ReadFault::DeadlinePassed;
                 return false;
             }
             pollfd p{sock_, POLLIN, 0};
-            const int ready = ::poll(&p, 1, millis_until(std::min(deadline_, read_until)));
+            const int ready = ::poll(&p, 1, millis_until(std::min(deadline, read_until)));
             if ((ready < 0 && errno == EINTR) || (ready == 0 && Clock::now() < read_until))
                 continue;
             if (ready <= 0) return false;
@@ -197,6 +203,7 @@ private:
     ReadFault fault_ = ReadFault::None;
     size_t written_ = 0;
     Clock::time_point deadline_ = Clock::time_point::max();
+    Clock::time_point head_deadline_ = Clock::time_point::max();
     Clock::time_point write_deadline_ = Clock::time_point::max();
 };
 
@@ -226,6 +233,25 @@ void answer_unparsed(GuardedStream& strm) {
     }
 }
 
+std::string peer_address(int sock) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return "";
+    return address_text(addr, port);
+}
+
+// One try without waiting: a client that does not read gets nothing, a real one a reason.
+void refuse_busy(int sock) {
+    const std::string body = errors::too_many_connections().to_json().dump();
+    const std::string text =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
+        "Retry-After: 1\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    [[maybe_unused]] const ssize_t sent =
+        ::send(sock, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
 }  // namespace
 
 ReadFault GuardedServer::current_fault() { return t_stream ? t_stream->fault() : ReadFault::None; }
@@ -237,6 +263,18 @@ void GuardedServer::close_after_response() {
 bool GuardedServer::process_and_close_socket(socket_t sock) {
     using std::chrono::microseconds;
     using std::chrono::seconds;
+    const std::string address = peer_address(sock);
+    if (!quota_.enter(address)) {
+        refuse_busy(sock);
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return false;
+    }
+    struct Leave {
+        ConnectionQuota& quota;
+        const std::string& address;
+        ~Leave() { quota.leave(address); }
+    } leave{quota_, address};
     GuardedStream strm(sock, limits_, seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
                        seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
     t_stream = &strm;

@@ -4,12 +4,16 @@
 #include <chrono>
 #include <cstddef>
 
+#include "request_limits.h"
+
 namespace tessaro::gateway {
 
 struct ConnectionLimits {
     std::size_t max_header_bytes = 32768;
     std::size_t max_headers = 100;
     std::chrono::seconds request_deadline{30};
+    std::chrono::seconds head_deadline{5};
+    std::size_t connections_per_client = 32;
 };
 
 // Why reading the current request stopped, if it did.
@@ -18,10 +22,12 @@ enum class ReadFault { None, HeadTooLarge, TooManyHeaders, DeadlinePassed };
 // The HTTP server with its socket handling replaced: the library reads a request head
 // without bounds and only times single reads, so a client could fill the memory with
 // header lines or hold a worker by sending one byte at a time. Here every request gets
-// a head budget and one deadline for all of its reading.
+// a head budget and one deadline for all of its reading, with a shorter one for its head,
+// and one address holds only a few connections (and so workers) at once.
 class GuardedServer : public httplib::Server {
 public:
-    explicit GuardedServer(ConnectionLimits limits) : limits_(limits) {}
+    explicit GuardedServer(ConnectionLimits limits)
+        : limits_(limits), quota_(limits.connections_per_client) {}
 
     // For handlers, on the worker thread serving the request.
     static ReadFault current_fault();
@@ -32,6 +38,7 @@ private:
     bool process_and_close_socket(socket_t sock) override;
 
     ConnectionLimits limits_;
+    ConnectionQuota quota_;
 };
 
 }  // namespace tessaro::gateway

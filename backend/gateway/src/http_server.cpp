@@ -8,7 +8,9 @@
 #include <variant>
 
 #include "auth_rules.h"
+#include "door_keys.h"
 #include "jwt.h"
+#include "peer_user.h"
 #include "request_limits.h"
 
 namespace tessaro::gateway {
@@ -143,16 +145,40 @@ std::variant<RequestIdentity, HttpAnswer> resolve_identity(const httplib::Reques
 
 // Whose share of the pool a REST request uses: the signed-in user, else the door the
 // request names, else the client's address.
-ShareTicket pool_ticket(const httplib::Request& req, const RequestIdentity& who) {
+ShareTicket pool_ticket(const httplib::Request& req, const RequestIdentity& who, DoorKeys& doors) {
     CallerFacts facts;
     facts.authenticated = who.authenticated;
     const auto claims = nlohmann::json::parse(who.claims_json, nullptr, false);
     if (claims.is_object() && claims.contains("sub") && claims["sub"].is_string())
         facts.subject = claims["sub"].get<std::string>();
     facts.door_header = req.get_header_value("x-checkin-key");
+    facts.door_known = !facts.authenticated && doors.known(facts.door_header);
     facts.client_address = req.remote_addr;
     facts.rpc = std::string(req.matches[1]).rfind("rpc/", 0) == 0;
     return share_ticket(facts);
+}
+
+// The database's own answer for the door: the key opens a running meeting exactly when
+// the door's row-level rules would let it in.
+DoorKeys::Lookup database_door_lookup(PgPool& pool) {
+    return [&pool](const std::string& key) -> std::optional<bool> {
+        auto lease = pool.acquire(std::chrono::seconds(2));
+        if (!lease) return std::nullopt;
+        const auto outcomes = pg_pipeline(
+            lease->get(), {{"BEGIN", {}},
+                           {"SELECT set_config('role', 'anon', true), "
+                            "set_config('request.jwt.claims', '{\"role\":\"anon\"}', true), "
+                            "set_config('request.headers', $1, true), "
+                            "set_config('statement_timeout', '2000', true)",
+                            {nlohmann::json{{"x-checkin-key", key}}.dump(
+                                -1, ' ', false, nlohmann::json::error_handler_t::replace)}},
+                           {"SELECT private.kiosk_event_id() IS NOT NULL", {}},
+                           {"COMMIT", {}}});
+        for (const auto& o : outcomes)
+            if (!o.ok()) return std::nullopt;
+        const PGresult* r = outcomes[2].result.get();
+        return PQntuples(r) == 1 && std::string(PQgetvalue(r, 0, 0)) == "t";
+    };
 }
 
 std::string headers_json(const httplib::Request& req) {
@@ -163,8 +189,13 @@ std::string headers_json(const httplib::Request& req) {
         j[lower(k)] = v;
     }
     // The gateway is the edge: the database learns the caller's own address, never one the
-    // caller wrote itself (the door's throttle counts failures per client by it).
-    j["x-forwarded-for"] = req.remote_addr;
+    // caller wrote itself (the door's throttle counts failures per client by it). Only the
+    // calls that try codes need the local caller's user, so only they pay for the lookup.
+    const std::string resource = req.matches.size() > 1 ? std::string(req.matches[1]) : "";
+    j["x-forwarded-for"] =
+        resource == "rpc/open_checkin" || resource == "rpc/board_figures"
+            ? client_identity({req.remote_addr, req.remote_port, req.local_addr, req.local_port})
+            : req.remote_addr;
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -201,9 +232,17 @@ HttpServer::HttpServer(const Config& config, const InstallationKeys& keys, PgPoo
       auth_(auth),
       access_log_(access_log),
       cors_(config.cors_origins),
+      // As long as a signed-out session's token may still pass: a door of a finished meeting
+      // keeps its lane for a moment, a made-up key never gets one.
+      door_keys_(database_door_lookup(pool), std::chrono::milliseconds(config.session_cache_ms)),
       server_(ConnectionLimits{config.max_header_bytes, config.max_headers,
-                               std::chrono::seconds(config.request_deadline_seconds)}) {
-    const size_t threads = static_cast<size_t>(std::max(8, config.pool_size * 2));
+                               std::chrono::seconds(config.request_deadline_seconds),
+                               std::chrono::seconds(config.head_deadline_seconds),
+                               static_cast<size_t>(config.max_connections_per_client)}) {
+    // Workers wait on the network as much as on the database: several addresses' full
+    // share of connections must still leave workers for the door.
+    const size_t threads = static_cast<size_t>(
+        std::max({64, config.pool_size * 8, config.max_connections_per_client * 4}));
     server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server_.set_payload_max_length(config.max_body_bytes);
     server_.set_read_timeout(config.read_timeout_seconds, 0);
@@ -349,7 +388,7 @@ void HttpServer::handle_rest(const httplib::Request& req, httplib::Response& res
     settings.path = req.path;
     settings.statement_timeout_ms = config_.statement_timeout_ms;
     settings.max_response_bytes = config_.max_response_bytes;
-    settings.share = pool_ticket(req, who);
+    settings.share = pool_ticket(req, who, door_keys_);
     send(res, execute_rest(pool_, schema_, raw, who, settings));
 }
 

@@ -7,6 +7,7 @@
 #include "auth_service.h"
 #include "config.h"
 #include "cors.h"
+#include "door_keys.h"
 #include "guarded_server.h"
 #include "rest_executor.h"
 #include "schema_loader.h"
@@ -37,6 +38,7 @@ private:
     AuthService& auth_;
     std::ostream& access_log_;
     CorsPolicy cors_;
+    DoorKeys door_keys_;
     GuardedServer server_;
 };
 

@@ -6,7 +6,8 @@ namespace tessaro::gateway {
 
 ShareTicket share_ticket(const CallerFacts& facts) {
     ShareTicket t;
-    const bool door = !facts.authenticated && !facts.door_header.empty();
+    // An invented key is worth nothing: its caller is anonymous like any other.
+    const bool door = !facts.authenticated && facts.door_known && !facts.door_header.empty();
     if (facts.authenticated && !facts.subject.empty())
         t.key = "user:" + facts.subject;
     else if (door)

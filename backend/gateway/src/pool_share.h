@@ -27,6 +27,7 @@ struct CallerFacts {
     bool authenticated = false;
     std::string subject;      // JWT sub of a signed-in user
     std::string door_header;  // value of the door's header on an anonymous request
+    bool door_known = false;  // the database knows door_header as a running door's key
     std::string client_address;
     bool rpc = false;
 };

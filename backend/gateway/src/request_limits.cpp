@@ -103,4 +103,25 @@ bool BodyLimit::append(std::string& body, const char* data, std::size_t size) {
     return true;
 }
 
+bool ConnectionQuota::enter(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    auto& open = open_[address];
+    if (open >= per_client_) return false;
+    ++open;
+    return true;
+}
+
+void ConnectionQuota::leave(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    const auto it = open_.find(address);
+    if (it == open_.end()) return;
+    if (--it->second == 0) open_.erase(it);
+}
+
+std::size_t ConnectionQuota::held_by(const std::string& address) const {
+    std::lock_guard lock(mutex_);
+    const auto it = open_.find(address);
+    return it == open_.end() ? 0 : it->second;
+}
+
 }  // namespace tessaro::gateway

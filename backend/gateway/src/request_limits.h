@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -60,6 +62,23 @@ public:
 private:
     std::size_t max_bytes_;
     bool exceeded_ = false;
+};
+
+// Open connections per client address. Each connection holds a worker while its request
+// head arrives, so one address that opens many slow connections must not take them all.
+class ConnectionQuota {
+public:
+    explicit ConnectionQuota(std::size_t per_client) : per_client_(per_client) {}
+
+    // True when the address may open one more; it then holds a place until leave().
+    bool enter(const std::string& address);
+    void leave(const std::string& address);
+    std::size_t held_by(const std::string& address) const;
+
+private:
+    std::size_t per_client_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::size_t> open_;
 };
 
 }  // namespace tessaro::gateway

@@ -38,9 +38,14 @@ TEST(ParseConfig, RequestLimitsHaveDefaultsAndFlags) {
     EXPECT_EQ(c.max_header_bytes, 32768u);
     EXPECT_EQ(c.max_headers, 100u);
     EXPECT_EQ(c.request_deadline_seconds, 30);
+    EXPECT_EQ(c.head_deadline_seconds, 5);
+    EXPECT_EQ(c.max_connections_per_client, 32);
     EXPECT_EQ(c.max_response_bytes, 16u << 20);
     c = parse({"--data-dir", "/tmp/x", "--max-header-bytes", "4096", "--max-headers", "20",
-               "--request-deadline-seconds", "3", "--max-response-bytes=2048"});
+               "--request-deadline-seconds", "3", "--max-response-bytes=2048",
+               "--head-deadline-seconds", "2", "--max-connections-per-client=4"});
+    EXPECT_EQ(c.head_deadline_seconds, 2);
+    EXPECT_EQ(c.max_connections_per_client, 4);
     EXPECT_EQ(c.max_header_bytes, 4096u);
     EXPECT_EQ(c.max_headers, 20u);
     EXPECT_EQ(c.request_deadline_seconds, 3);
@@ -75,6 +80,8 @@ TEST(ParseConfig, RejectsBadInputWithGermanMessages) {
         {"--data-dir", "/tmp/x", "--unknown"},
         {"--data-dir", "/tmp/x", "stray"},
         {"--data-dir", "/tmp/x", "--request-deadline-seconds", "0"},
+        {"--data-dir", "/tmp/x", "--head-deadline-seconds", "0"},
+        {"--data-dir", "/tmp/x", "--max-connections-per-client", "0"},
         {"--data-dir", "/tmp/x", "--max-response-bytes", "10"},
         {"--data-dir", "/tmp/x", "--session-cache-ms", "60000"},
         {"--data-dir", "/tmp/x", "--cleanup-interval-seconds", "0"},

@@ -7,21 +7,24 @@
 namespace tessaro::gateway {
 namespace {
 
-TEST(ShareTicket, KeysBySubjectThenDoorThenAddress) {
+TEST(ShareTicket, KeysBySubjectThenKnownDoorThenAddress) {
     struct Case {
         CallerFacts facts;
         std::string key;
         Lane lane;
     };
     const Case cases[] = {
-        {{true, "u1", "", "10.0.0.1", false}, "user:u1", Lane::General},
-        {{true, "u1", "", "10.0.0.1", true}, "user:u1", Lane::Short},
+        {{true, "u1", "", false, "10.0.0.1", false}, "user:u1", Lane::General},
+        {{true, "u1", "", false, "10.0.0.1", true}, "user:u1", Lane::Short},
         // A signed-in user's door header names no door: the share stays the user's.
-        {{true, "u1", "door-key", "10.0.0.1", false}, "user:u1", Lane::General},
-        {{false, "", "door-key", "10.0.0.1", false}, "door:door-key", Lane::Short},
-        {{false, "", "", "10.0.0.1", false}, "addr:10.0.0.1", Lane::General},
-        {{false, "", "", "10.0.0.1", true}, "addr:10.0.0.1", Lane::Short},
-        {{true, "", "", "10.0.0.2", false}, "addr:10.0.0.2", Lane::General},
+        {{true, "u1", "door-key", true, "10.0.0.1", false}, "user:u1", Lane::General},
+        {{false, "", "door-key", true, "10.0.0.1", false}, "door:door-key", Lane::Short},
+        // A key the database does not know is no door: the caller's address decides.
+        {{false, "", "made-up", false, "10.0.0.1", false}, "addr:10.0.0.1", Lane::General},
+        {{false, "", "made-up", false, "10.0.0.1", true}, "addr:10.0.0.1", Lane::Short},
+        {{false, "", "", false, "10.0.0.1", false}, "addr:10.0.0.1", Lane::General},
+        {{false, "", "", false, "10.0.0.1", true}, "addr:10.0.0.1", Lane::Short},
+        {{true, "", "", false, "10.0.0.2", false}, "addr:10.0.0.2", Lane::General},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);

@@ -137,5 +137,22 @@ TEST(BodyLimit, StopsAtTheLimitWhateverTheChunkSizes) {
     }
 }
 
+TEST(ConnectionQuota, EachAddressHoldsAtMostItsPlacesAndGetsThemBack) {
+    ConnectionQuota quota(2);
+    EXPECT_TRUE(quota.enter("127.0.0.5"));
+    EXPECT_TRUE(quota.enter("127.0.0.5"));
+    EXPECT_FALSE(quota.enter("127.0.0.5")) << "a third connection from the same address";
+    EXPECT_TRUE(quota.enter("127.0.0.6")) << "another address is not affected";
+    EXPECT_EQ(quota.held_by("127.0.0.5"), 2u);
+
+    quota.leave("127.0.0.5");
+    EXPECT_TRUE(quota.enter("127.0.0.5"));
+    quota.leave("127.0.0.5");
+    quota.leave("127.0.0.5");
+    quota.leave("127.0.0.5");  // more leaves than entries change nothing
+    EXPECT_EQ(quota.held_by("127.0.0.5"), 0u);
+    EXPECT_TRUE(quota.enter("127.0.0.5"));
+}
+
 }  // namespace
 }  // namespace tessaro::gateway
