@@ -50,7 +50,7 @@ function renderEntry(answer: () => RpcAnswer | Promise<RpcAnswer>) {
 async function typeCodes(id: string, pin: string) {
   const user = userEvent.setup();
   await user.type(screen.getByLabelText("Einlass-ID"), id);
-  await user.type(screen.getByLabelText("PIN"), pin);
+  await user.type(screen.getByLabelText("Einlass-PIN"), pin);
   return user;
 }
 
@@ -70,7 +70,7 @@ describe("check-in entry", () => {
     }));
     const user = await typeCodes("a1b2c3", "x9y8");
     expect(screen.getByLabelText("Einlass-ID")).toHaveValue("A1B2C3");
-    expect(screen.getByLabelText("PIN")).toHaveValue("X9Y8");
+    expect(screen.getByLabelText("Einlass-PIN")).toHaveValue("X9Y8");
     await user.click(screen.getByRole("button", { name: "Einlass öffnen" }));
     // the path element is there from the start; wait for the navigation itself
     await waitFor(() =>
@@ -156,7 +156,7 @@ describe("check-in entry", () => {
     await user.click(screen.getByRole("button", { name: "Einlass öffnen" }));
     const busy = screen.getByRole("button", { name: "Prüfen..." });
     expect(busy).toBeDisabled();
-    await user.type(screen.getByLabelText("PIN"), "{Enter}");
+    await user.type(screen.getByLabelText("Einlass-PIN"), "{Enter}");
     answer({ data: { error: "not_found" } });
     expect(await screen.findByRole("alert")).toBeInTheDocument();
     expect(calls).toHaveLength(1);

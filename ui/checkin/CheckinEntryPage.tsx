@@ -1,6 +1,7 @@
 import { useState } from "react";
-import { useNavigate } from "react-router-dom";
+import { useLocation, useNavigate } from "react-router-dom";
 import { isConnectionFailure, translateBackendError } from "../backend/errors";
+import { demoDoorFrom } from "../shell/demo-info";
 import { otherRunningMessage, tooEarlyMessage } from "../events/meeting-start";
 import { openCheckin, type DoorOpening } from "./checkin-api";
 import { writeHandover } from "./handover";
@@ -36,8 +37,10 @@ export function entryFailureText(opening: Exclude<DoorOpening, { ok: true }>): s
 export function CheckinEntryPage() {
   const navigate = useNavigate();
   const kioskClient = useKioskClientFactory();
-  const [checkinId, setCheckinId] = useState("");
-  const [pin, setPin] = useState("");
+  // The start page's demo panel fills in its codes; the operator still opens the door.
+  const prefill = demoDoorFrom(useLocation().state);
+  const [checkinId, setCheckinId] = useState(prefill?.checkinId ?? "");
+  const [pin, setPin] = useState(prefill?.pin ?? "");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
 
@@ -60,6 +63,7 @@ export function CheckinEntryPage() {
       title="Tessaro"
       subtitle="Einlass-Terminal"
       idLabel="Einlass-ID"
+      pinLabel="Einlass-PIN"
       submitLabel="Einlass öffnen"
       codeId={checkinId}
       pin={pin}

@@ -14,6 +14,7 @@ import {
   type CardBanner,
 } from "./card-banner";
 import { CardWriteOverlay } from "./CardWriteOverlay";
+import { DemoCardPanel } from "./DemoCardPanel";
 import { DoorFindings } from "./DoorFindings";
 import { loadCategories, loadMembers, toggleCheckin } from "./checkin-api";
 import { forgetHandover, readHandover } from "./handover";
@@ -297,6 +298,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
           </div>
         )}
         <DoorFindings client={client} eventId={event.id} />
+        <DemoCardPanel members={members ?? []} />
         <div className="kiosk-toolbar">
           <input
             ref={searchField}

@@ -5,7 +5,9 @@ import "./kiosk.css";
 export interface CodeEntryProps {
   title: string;
   subtitle: string;
+  /** The codes' names, the same as in the event dialog that shows them to the office. */
   idLabel: string;
+  pinLabel: string;
   submitLabel: string;
   codeId: string;
   pin: string;
@@ -24,6 +26,7 @@ export function CodeEntryPanel({
   title,
   subtitle,
   idLabel,
+  pinLabel,
   submitLabel,
   codeId,
   pin,
@@ -69,7 +72,7 @@ export function CodeEntryPanel({
           />
         </label>
         <label className="kiosk-field">
-          <span className="kiosk-field__label">PIN</span>
+          <span className="kiosk-field__label">{pinLabel}</span>
           <input
             className="kiosk-field__input kiosk-field__input--code"
             type="password"

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   attendanceOf,
   groupAttendance,
+  matchesSearch,
   presentCount,
   votingMark,
   votingRightLabel,
@@ -81,6 +82,31 @@ describe("search and grouping", () => {
       "d",
       "p",
     ]);
+  });
+});
+
+describe("search by the spellings of German names", () => {
+  const door = [
+    member("m", "Jürgen", "Müller", "4711"),
+    member("s", "Hans", "Strauß", "4712"),
+    member("k", "Käthe", "Schäfer", null),
+    member("n", "Nele", "Mueller", "4713"),
+  ];
+  it.each([
+    ["umlaut as typed", "Müller", ["m", "n"]],
+    ["umlaut written out", "mueller", ["m", "n"]],
+    ["umlaut without its dots", "muller", ["m", "n"]],
+    ["a written-out name found by its umlaut", "MÜLLER", ["m", "n"]],
+    ["ß as ss", "strauss", ["s"]],
+    ["ss found as ß", "Strauß", ["s"]],
+    ["first name without dots", "jurgen", ["m"]],
+    ["first name written out, capitals", "KAETHE", ["k"]],
+    ["part of a name while typing", "schae", ["k"]],
+    ["member number", "4712", ["s"]],
+    ["a different vowel is another name", "miller", []],
+    ["no match across the first and last name", "jürgenmüller", []],
+  ])("%s: %s", (_case, search, found) => {
+    expect(door.filter((m) => matchesSearch(m, search)).map((m) => m.id)).toEqual(found);
   });
 });
 

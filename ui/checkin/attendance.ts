@@ -1,3 +1,4 @@
+import { foldForSearch } from "../shared/search-fold";
 import type { AttendanceState, CheckinRow, MemberEntry } from "./types";
 
 /** A member's state from the first check-in record that belongs to it. */
@@ -11,14 +12,30 @@ export function presentCount(checkins: readonly CheckinRow[]): number {
   return checkins.filter((row) => row.is_present).length;
 }
 
+// The searched fields of a member, folded once: the list is searched on every keystroke,
+// while a member entry, once loaded, never changes. Fields are joined by a line break,
+// which a one-line search field cannot hold, so no match spans two fields.
+const foldedFields = new WeakMap<MemberEntry, string>();
+const FIELD_BREAK = "\n";
+
+function searchableText(member: MemberEntry): string {
+  let text = foldedFields.get(member);
+  if (text === undefined) {
+    text = foldForSearch(
+      [member.firstName, member.lastName, member.memberNumber ?? ""].join(FIELD_BREAK),
+    );
+    foldedFields.set(member, text);
+  }
+  return text;
+}
+
+function matchesFolded(member: MemberEntry, needle: string): boolean {
+  return needle === "" || searchableText(member).includes(needle);
+}
+
+/** Whether a member's name or number holds the search text, whichever way umlauts are typed. */
 export function matchesSearch(member: MemberEntry, search: string): boolean {
-  const needle = search.toLowerCase();
-  if (needle === "") return true;
-  return (
-    member.firstName.toLowerCase().includes(needle) ||
-    member.lastName.toLowerCase().includes(needle) ||
-    (member.memberNumber ?? "").toLowerCase().includes(needle)
-  );
+  return matchesFolded(member, foldForSearch(search));
 }
 
 export interface AttendanceGroups {
@@ -36,8 +53,9 @@ export function groupAttendance(
   search: string,
 ): AttendanceGroups {
   const groups: AttendanceGroups = { checkedIn: [], checkedOut: [], absent: [], matching: 0 };
+  const needle = foldForSearch(search);
   for (const member of members) {
-    if (!matchesSearch(member, search)) continue;
+    if (!matchesFolded(member, needle)) continue;
     groups.matching++;
     const state = attendanceOf(member.id, checkins);
     (state === "in" ? groups.checkedIn : state === "out" ? groups.checkedOut : groups.absent).push(

@@ -1,9 +1,22 @@
 import { describe, expect, it } from "vitest";
-import { NO_HOST_MESSAGE } from "../host";
-import { READER_UNKNOWN, readerStateFrom, readerStateLine, type ReaderState } from "./reader-state";
+import { NO_HOST_MESSAGE, type CardResult } from "../host";
+import {
+  READER_UNKNOWN,
+  readerStateFrom,
+  readerStateLine,
+  type ReaderState,
+  type ReaderStateLine,
+} from "./reader-state";
+
+const failed = (message: string): CardResult => ({ success: false, message, uid: null });
 
 describe("the reader state line of the door", () => {
-  const absent: ReaderState = { kind: "absent", message: "Kein Kartenleser angeschlossen." };
+  const absent: ReaderState = { kind: "absent", problem: "no_reader" };
+  const noReaderLine: ReaderStateLine = {
+    tone: "warning",
+    text: "⚠️ Kein Kartenleser angeschlossen.",
+    detail: "Kartenleser anschließen – er wird dann von selbst erkannt.",
+  };
   it.each<[string, ReaderState, boolean, ReturnType<typeof readerStateLine>]>([
     [
       "reader answers, listener runs",
@@ -13,47 +26,93 @@ describe("the reader state line of the door", () => {
     ],
     ["reader answers, listener paused for a card write", { kind: "present" }, false, null],
     ["no answer yet", READER_UNKNOWN, true, null],
-    [
-      "no reader while the listener runs",
-      absent,
-      true,
-      { tone: "warning", text: "⚠️ Kein Kartenleser", detail: "Kein Kartenleser angeschlossen." },
-    ],
-    [
-      "no reader while the listener is paused",
-      absent,
-      false,
-      { tone: "warning", text: "⚠️ Kein Kartenleser", detail: "Kein Kartenleser angeschlossen." },
-    ],
+    ["no reader while the listener runs", absent, true, noReaderLine],
+    ["no reader while the listener is paused", absent, false, noReaderLine],
   ])("%s", (_case, reader, active, line) => {
     expect(readerStateLine(reader, active)).toEqual(line);
   });
 });
 
-describe("the reader state from the reader check", () => {
-  it.each<[string, Parameters<typeof readerStateFrom>, ReaderState]>([
-    [
-      "a reader",
-      [{ success: true, message: "Kartenleser gefunden: ACS ACR122U", uid: null }],
-      { kind: "present" },
-    ],
+describe("the door's German line for each answer of the host's reader check", () => {
+  const SERVICE = [
+    "⚠️ Kartendienst läuft nicht",
+    "Kartenleser anschließen und Kartendienst starten (Linux: pcscd, Windows: Dienst „Smartcard“).",
+  ];
+  const FAULT = ["⚠️ Kartenleser antwortet nicht", "Kartenleser abziehen und wieder anschließen."];
+  const NOT_READY = [
+    "⚠️ Kartenleser nicht bereit",
+    "Kartenleser abziehen und wieder anschließen; hilft das nicht, Tessaro neu starten.",
+  ];
+  it.each<[string, Parameters<typeof readerStateFrom>, string[]]>([
     [
       "no reader",
-      [{ success: false, message: "Kein Kartenleser angeschlossen.", uid: null }],
-      { kind: "absent", message: "Kein Kartenleser angeschlossen." },
+      [failed("Kein Kartenleser angeschlossen.")],
+      [
+        "⚠️ Kein Kartenleser angeschlossen.",
+        "Kartenleser anschließen – er wird dann von selbst erkannt.",
+      ],
     ],
     [
-      "service down",
-      [{ success: false, message: "PC/SC Dienst nicht verfügbar: Dienst läuft nicht", uid: null }],
-      { kind: "absent", message: "PC/SC Dienst nicht verfügbar: Dienst läuft nicht" },
+      "service not running",
+      [failed("PC/SC Dienst nicht verfügbar: The Smart card resource manager is not running")],
+      SERVICE,
     ],
     [
-      "a refused command",
-      [null, new Error("Befehl abgelehnt")],
-      { kind: "absent", message: "Befehl abgelehnt" },
+      "service without a context for another reason",
+      [
+        failed(
+          "PC/SC Dienst nicht verfügbar: Not enough memory available to complete this command",
+        ),
+      ],
+      SERVICE,
     ],
-    ["no host at all", [null, undefined], { kind: "absent", message: NO_HOST_MESSAGE }],
-  ])("%s", (_case, args, state) => {
-    expect(readerStateFrom(...args)).toEqual(state);
+    [
+      "service shut down while the readers were listed",
+      [failed("Fehler beim Lesen der Kartenleser: The Smart card resource manager has shut down")],
+      SERVICE,
+    ],
+    [
+      "readers could not be listed",
+      [
+        failed(
+          "Fehler beim Lesen der Kartenleser: An internal communications error has been detected",
+        ),
+      ],
+      FAULT,
+    ],
+    [
+      "no host in a plain browser",
+      [failed(NO_HOST_MESSAGE)],
+      [
+        "⚠️ Kein Kartenleser in diesem Fenster",
+        "Karten liest nur das Tessaro-Programm; hier bitte von Hand einchecken.",
+      ],
+    ],
+    [
+      "no bridge at all",
+      [null, undefined],
+      [
+        "⚠️ Kein Kartenleser in diesem Fenster",
+        "Karten liest nur das Tessaro-Programm; hier bitte von Hand einchecken.",
+      ],
+    ],
+    ["a refused command", [null, new Error("Unknown command")], NOT_READY],
+    ["an answer the door does not know", [failed("The reader exploded")], NOT_READY],
+  ])("%s", (_case, args, [text, detail]) => {
+    expect(readerStateLine(readerStateFrom(...args), true)).toEqual({
+      tone: "warning",
+      text,
+      detail,
+    });
+  });
+
+  it("a reader that answers needs no line beyond the active listener", () => {
+    const found = readerStateFrom({
+      success: true,
+      message: "Kartenleser gefunden: ACS ACR122U",
+      uid: null,
+    });
+    expect(found).toEqual({ kind: "present" });
+    expect(readerStateLine(found, true)).toEqual({ tone: "active", text: "📡 NFC aktiv" });
   });
 });

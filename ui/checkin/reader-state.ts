@@ -1,8 +1,13 @@
 // What the door says about its card reader: active only while the reader check answers.
+// The host answers in its own words, some of them the PC/SC system's English error texts;
+// the door turns each answer into a German line that tells the operator what to do.
 import { NO_HOST_MESSAGE, type CardResult } from "../host";
 
+/** Why no reader answers, as far as the host's answer tells. */
+export type ReaderProblem = "no_reader" | "service_down" | "reader_fault" | "no_host" | "not_ready";
+
 export type ReaderState =
-  { kind: "unknown" } | { kind: "present" } | { kind: "absent"; message: string };
+  { kind: "unknown" } | { kind: "present" } | { kind: "absent"; problem: ReaderProblem };
 
 export const READER_UNKNOWN: ReaderState = { kind: "unknown" };
 
@@ -12,15 +17,54 @@ export interface ReaderStateLine {
   detail?: string;
 }
 
+// The host's answers, as its card commands word them.
+const NO_READER = "Kein Kartenleser angeschlossen.";
+const SERVICE_UNAVAILABLE = "PC/SC Dienst nicht verfügbar";
+const READER_LIST_FAILED = "Fehler beim Lesen der Kartenleser";
+// The resource manager's own texts for a service that is not (or no longer) running.
+const SERVICE_GONE = ["resource manager is not running", "resource manager has shut down"];
+
+const WARNINGS: Record<ReaderProblem, { text: string; detail: string }> = {
+  no_reader: {
+    text: "⚠️ Kein Kartenleser angeschlossen.",
+    detail: "Kartenleser anschließen – er wird dann von selbst erkannt.",
+  },
+  service_down: {
+    text: "⚠️ Kartendienst läuft nicht",
+    detail:
+      "Kartenleser anschließen und Kartendienst starten (Linux: pcscd, Windows: Dienst „Smartcard“).",
+  },
+  reader_fault: {
+    text: "⚠️ Kartenleser antwortet nicht",
+    detail: "Kartenleser abziehen und wieder anschließen.",
+  },
+  no_host: {
+    text: "⚠️ Kein Kartenleser in diesem Fenster",
+    detail: "Karten liest nur das Tessaro-Programm; hier bitte von Hand einchecken.",
+  },
+  not_ready: {
+    text: "⚠️ Kartenleser nicht bereit",
+    detail: "Kartenleser abziehen und wieder anschließen; hilft das nicht, Tessaro neu starten.",
+  },
+};
+
+function problemOf(message: string): ReaderProblem {
+  if (message === NO_READER) return "no_reader";
+  if (message === NO_HOST_MESSAGE) return "no_host";
+  if (message.startsWith(SERVICE_UNAVAILABLE)) return "service_down";
+  if (message.startsWith(READER_LIST_FAILED)) {
+    const lower = message.toLowerCase();
+    return SERVICE_GONE.some((text) => lower.includes(text)) ? "service_down" : "reader_fault";
+  }
+  return "not_ready";
+}
+
 /** The reader state from the answer of the reader check, or from its failure. */
 export function readerStateFrom(answer: CardResult | null, failure?: unknown): ReaderState {
   if (answer?.success === true) return { kind: "present" };
-  const message =
-    answer?.message ||
-    (failure instanceof Error && failure.message) ||
-    (typeof failure === "string" && failure) ||
-    NO_HOST_MESSAGE;
-  return { kind: "absent", message };
+  if (answer) return { kind: "absent", problem: problemOf(answer.message) };
+  // A check that could not even be asked: no host, or the host refused the command.
+  return { kind: "absent", problem: failure === undefined ? "no_host" : "not_ready" };
 }
 
 /** The state line of the door, or null while there is nothing sure to say. */
@@ -28,9 +72,7 @@ export function readerStateLine(
   reader: ReaderState,
   listenerActive: boolean,
 ): ReaderStateLine | null {
-  if (reader.kind === "absent") {
-    return { tone: "warning", text: "⚠️ Kein Kartenleser", detail: reader.message };
-  }
+  if (reader.kind === "absent") return { tone: "warning", ...WARNINGS[reader.problem] };
   if (reader.kind === "present" && listenerActive) return { tone: "active", text: "📡 NFC aktiv" };
   return null;
 }

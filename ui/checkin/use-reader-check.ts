@@ -23,7 +23,7 @@ export function useReaderCheck(enabled: boolean): ReaderState {
       if (!open) return;
       setReader((current) =>
         current.kind === next.kind &&
-        (next.kind !== "absent" || (current.kind === "absent" && current.message === next.message))
+        (next.kind !== "absent" || (current.kind === "absent" && current.problem === next.problem))
           ? current
           : next,
       );

@@ -41,3 +41,28 @@ describe("member search", () => {
     expect(names(searchMembers(register, text))).toEqual(expected);
   });
 });
+
+describe("member search across the spellings of German names", () => {
+  const spellings = [
+    member("Müller", "Jürgen", "j.mueller@verein.de", "2001"),
+    member("Mueller", "Anna", null, "2002"),
+    member("Strauß", "Käthe", null, null),
+    member("Strauss", "Ömer", "oemer@example.org", null),
+    member("Miller", "Hans", null, null),
+  ];
+  it.each([
+    ["the umlaut as typed", "Müller", ["Müller", "Mueller"]],
+    ["the umlaut written out", "mueller", ["Müller", "Mueller"]],
+    ["the umlaut without its dots", "muller", ["Müller", "Mueller"]],
+    ["capitals written out", "MUELLER", ["Müller", "Mueller"]],
+    ["ß as ss", "strauss", ["Strauß", "Strauss"]],
+    ["ss as ß", "STRAUß", ["Strauß", "Strauss"]],
+    ["a first name without dots", "jurgen", ["Müller"]],
+    ["a first name written out", "kaethe", ["Strauß"]],
+    ["an e-mail address with the umlaut typed", "j.müller@", ["Müller"]],
+    ["an e-mail address found by the written-out name", "oemer@", ["Strauss"]],
+    ["a different vowel is another name", "miller", ["Miller"]],
+  ])("%s: %s", (_case, text, expected) => {
+    expect(names(searchMembers(spellings, text))).toEqual(expected);
+  });
+});

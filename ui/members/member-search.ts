@@ -1,7 +1,9 @@
-// Local search of the member register: a member matches when the lower-cased search text
-// is part of one of its fields. Fields are lower-cased and joined once per load, not per
-// keystroke, so a keystroke stays cheap with ten thousand members. They are joined by a
-// line break, which a one-line search field cannot hold, so no match spans two fields.
+// Local search of the member register: a member matches when the folded search text is
+// part of one of its folded fields, so "mueller" and "muller" find "Müller". Fields are
+// folded and joined once per load, not per keystroke, so a keystroke stays cheap with ten
+// thousand members. They are joined by a line break, which a one-line search field cannot
+// hold, so no match spans two fields.
+import { foldForSearch } from "../shared/search-fold";
 
 export interface SearchableMember {
   first_name: string;
@@ -14,10 +16,9 @@ const FIELD_BREAK = "\n";
 
 function haystackOf(member: SearchableMember): string {
   const fields = [member.first_name, member.last_name, member.email, member.member_number];
-  return fields
-    .filter((field): field is string => typeof field === "string")
-    .map((field) => field.toLowerCase())
-    .join(FIELD_BREAK);
+  return foldForSearch(
+    fields.filter((field): field is string => typeof field === "string").join(FIELD_BREAK),
+  );
 }
 
 /** A search over a fixed list; the result keeps the list's order. */
@@ -27,7 +28,7 @@ export function createMemberSearch<T extends SearchableMember>(
   const haystacks = members.map(haystackOf);
   return (text) => {
     if (text === "") return members;
-    const needle = text.toLowerCase();
+    const needle = foldForSearch(text);
     if (needle.includes(FIELD_BREAK)) return [];
     const found: T[] = [];
     for (let i = 0; i < members.length; i++) {

@@ -105,6 +105,12 @@ describe("check-in session", { skip }, () => {
   });
 
   it("toggles by hand, searches, survives a reload and signs off to the entry", async () => {
+    await psql(
+      environment.dataDir,
+      `insert into public.members (organization_id, first_name, last_name, member_number, is_active)
+       values (:'org', 'Jürgen', 'Müller', '5107', true);`,
+      { org: fixture.organizationId },
+    );
     const { page, context, problems } = await windows.open();
     await openKiosk(page, fixture.codes.running);
     const present = Number((await figures(page)).present);
@@ -143,6 +149,14 @@ describe("check-in session", { skip }, () => {
     assert.equal((await page.getByTestId("member-row").count()) >= 5, true);
     await search.fill("ENGEL");
     assert.deepEqual(await page.getByTestId("member-name").allInnerTexts(), ["Engel, Eva"]);
+    for (const spelling of ["mueller", "muller", "MÜLLER"]) {
+      await search.fill(spelling);
+      assert.deepEqual(
+        await page.getByTestId("member-name").allInnerTexts(),
+        ["Müller, Jürgen"],
+        spelling,
+      );
+    }
     await search.fill("niemand");
     await page.getByText("Keine Mitglieder gefunden.").waitFor();
     assert.equal(await page.getByText("NICHT TEILGENOMMEN (0)").count(), 1);

@@ -23,7 +23,7 @@ async function openBoard(page, { boardId, boardPin }) {
   await page.goto("/");
   await page.getByRole("button", { name: "📽️ Saalanzeige" }).click();
   await page.getByLabel("Anzeige-ID").fill(boardId);
-  await page.getByLabel("PIN").fill(boardPin);
+  await page.getByLabel("Anzeige-PIN").fill(boardPin);
   await page.getByRole("button", { name: "Anzeige starten" }).click();
 }
 
@@ -87,7 +87,7 @@ describe("hall display", { skip }, () => {
       .filter({ hasText: "Ungültige ID oder PIN, oder keine laufende Veranstaltung." })
       .waitFor();
 
-    await page.getByLabel("PIN").fill(board.boardPin);
+    await page.getByLabel("Anzeige-PIN").fill(board.boardPin);
     await page.getByRole("button", { name: "Anzeige starten" }).click();
     await page.getByTestId("board-present").waitFor();
     await sqlJson(
