@@ -3,7 +3,6 @@ import {
   attendanceOf,
   groupAttendance,
   matchesSearch,
-  presentCount,
   votingMark,
   votingRightLabel,
 } from "./attendance";
@@ -48,11 +47,6 @@ describe("attendance of a member", () => {
     expect(
       attendanceOf("b", [...checkins, { event_id: "e", member_id: "b", is_present: true }]),
     ).toBe("out");
-  });
-
-  it("counts every present record, also of members not in the list", () => {
-    expect(presentCount(checkins)).toBe(2);
-    expect(presentCount([])).toBe(0);
   });
 });
 
@@ -116,7 +110,7 @@ describe("voting right", () => {
     ["partial", "partial", "Teilstimmrecht"],
     ["weighted", "partial", "Kein Stimmrecht"],
     ["none", null, "Kein Stimmrecht"],
-    [null, null, "Kein Stimmrecht"],
+    [null, null, "Stimmberechtigt (ohne Kategorie)"],
   ] as const)("%s: list mark %s, dialog %s", (type, mark, label) => {
     expect(votingMark(type)).toBe(mark);
     expect(votingRightLabel(type).text).toBe(label);

@@ -8,10 +8,6 @@ export function attendanceOf(memberId: string, checkins: readonly CheckinRow[]):
   return record.is_present ? "in" : "out";
 }
 
-export function presentCount(checkins: readonly CheckinRow[]): number {
-  return checkins.filter((row) => row.is_present).length;
-}
-
 // The searched fields of a member, folded once: the list is searched on every keystroke,
 // while a member entry, once loaded, never changes. Fields are joined by a line break,
 // which a one-line search field cannot hold, so no match spans two fields.
@@ -79,5 +75,7 @@ export function votingRightLabel(type: string | null): {
 } {
   if (type === "full") return { text: "Vollstimmrecht", tone: "full" };
   if (type === "partial") return { text: "Teilstimmrecht", tone: "partial" };
+  // without a category a member votes: an association without categories has only voters
+  if (type === null) return { text: "Stimmberechtigt (ohne Kategorie)", tone: "full" };
   return { text: "Kein Stimmrecht", tone: "none" };
 }
