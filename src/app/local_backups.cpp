@@ -147,12 +147,17 @@ host::BackupOutcome LocalBackups::restore(const std::filesystem::path& file,
     if (auto problem = check(file); !problem.empty()) return {problem, file, now().iso};
     // Read while the backend runs: stopping it removes its address file.
     const auto cluster = backend_.cluster_dir();
+    std::filesystem::path kept;
     const auto problem = backend_.while_stopped(
         [&] {
             progress("Sicherung wird eingespielt");
             const auto run = run_cluster_tool(
                 {cluster_tool_.string(), "restore", cluster.string(), file.string()});
-            if (run.status == 0) return std::string();
+            // The tool's last line names the folder that keeps the replaced state.
+            if (run.status == 0) {
+                kept = run.last_line;
+                return std::string();
+            }
             const auto message = tool_message(run.last_line, file);
             return message.empty() ? std::string(
                                          "Die Sicherung wurde nicht eingespielt; die "
@@ -160,7 +165,7 @@ host::BackupOutcome LocalBackups::restore(const std::filesystem::path& file,
                                    : message;
         },
         progress);
-    return {problem, file, now().iso};
+    return {problem, file, now().iso, problem.empty() ? kept : std::filesystem::path{}};
 }
 
 void LocalBackups::automatic() {

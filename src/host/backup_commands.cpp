@@ -147,7 +147,9 @@ nlohmann::ordered_json BackupCommands::restore(const std::string& choice) {
         if (emit_) emit_(kBackupProgressEvent, nlohmann::json{{"text", text}});
     });
     if (!outcome.problem.empty()) return failed(outcome.problem);
-    return {{"state", "restored"}, {"name", path_to_utf8(file.filename())}};
+    nlohmann::ordered_json answer{{"state", "restored"}, {"name", path_to_utf8(file.filename())}};
+    if (!outcome.kept.empty()) answer["kept"] = path_to_utf8(outcome.kept);
+    return answer;
 }
 
 }  // namespace tessaro::host

@@ -20,6 +20,8 @@ struct BackupOutcome {
     std::string problem;
     std::filesystem::path file;  // the backup written
     std::string time;            // when, ISO 8601
+    // After a restore: where the state it replaced is kept, so a wrong restore can be undone.
+    std::filesystem::path kept{};
 };
 
 using BackupProgress = std::function<void(const std::string& text)>;

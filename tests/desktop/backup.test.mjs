@@ -155,7 +155,18 @@ test("a backup from the settings brings a deleted member back", async () => {
     "the restore's progress",
     60000,
   );
-  // The window loads afresh on the restored register once the backend answers again.
+  // The success names where the replaced state is kept, then the window loads afresh.
+  const keptText = await until(
+    () =>
+      session
+        .run(
+          `const m = /Der vorherige Stand liegt in (\\S+)\\./.exec(document.body.innerText);
+           return m ? m[1] : false;`,
+        )
+        .catch(() => false),
+    "where the previous state is kept",
+    180000,
+  );
   await until(
     () =>
       session
@@ -175,8 +186,9 @@ test("a backup from the settings brings a deleted member back", async () => {
   });
   assert.equal(register(), before, "the deleted member is back");
   assert.ok(
-    existsSync(join(backendDir, "db/pgdata.before-restore/PG_VERSION")),
-    "the old state is kept",
+    keptText.startsWith(join(backendDir, "db/before-restore/")) &&
+      existsSync(join(keptText, "pgdata/PG_VERSION")),
+    `the old state is kept where the settings said: ${keptText}`,
   );
   const health = await session.run(
     `const r = await fetch(window.__TESSARO_CONNECTION__.url + '/auth/v1/health',

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Backups of the local register: back up, lose members, restore, the members are back;
-# a corrupt or foreign file is refused and changes nothing.
+# a corrupt, foreign or crafted file is refused, changes nothing and runs nothing; earlier
+# states are kept; a link planted where the backup is written redirects nothing.
 set -euo pipefail
 root="${TESSARO_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 artifacts="${TESSARO_ARTIFACTS:-$root/test-artifacts}/backup"
@@ -32,8 +33,18 @@ sql() { "$cluster" psql "$data" -X -q -t -A -v ON_ERROR_STOP=1 -c "$1"; }
 sql "with o as (insert into public.organizations (name, slug) values ('Ruderclub', 'ruderclub') returning id)
      insert into public.members (organization_id, first_name, last_name, member_number)
      select o.id, 'Jürgen', 'Weiß ' || i, i::text from o, generate_series(1, 25) i" >/dev/null
+# the ledger's identity and the member-number counter must come back with the rows
+sql "select setval(pg_get_serial_sequence('public.checkin_ledger', 'id'), 41);
+     insert into private.member_number_counters (organization_id, last_number)
+     select id, 25 from public.organizations" >/dev/null
 register() { sql "select count(*) || ':' || string_agg(last_name, ',' order by member_number::int) from public.members"; }
+counters() {
+  sql "select (select string_agg(format('%s.%s=%s', schemaname, sequencename, last_value), ',' order by 1)
+                 from pg_sequences where schemaname <> 'tessaro_migrations')
+       || ' ' || (select string_agg(last_number::text, ',') from private.member_number_counters)"
+}
 before="$(register)"
+counters_before="$(counters)"
 
 backup="$work/sicherung.dump"
 "$cluster" backup "$data" "$backup" >/dev/null
@@ -50,8 +61,12 @@ else
   not_ok "the backup is restored: $(cat "$work/restore.out")"
 fi
 check "the members are back" test "$(register)" = "$before"
+check "sequences and the member-number counter are back" test "$(counters)" = "$counters_before"
 check "the server runs again on its port" "$cluster" status "$data" >/dev/null
-check "the previous state is kept" test -e "$data/pgdata.before-restore/PG_VERSION"
+first_kept="$(tail -n 1 "$work/restore.out")"
+check "the previous state is kept where the restore says" \
+  test -e "$first_kept/pgdata/PG_VERSION" -a -e "$first_kept/cluster.env"
+check "the kept state lies in the data folder's history" test "$(dirname "$first_kept")" = "$data/before-restore"
 check "no staging cluster is left behind" test ! -e "$data/restore-staging"
 check "the gateway's login works on the restored cluster" bash -c "
   set -a; . '$data/cluster.env'; set +a
@@ -81,11 +96,72 @@ refused "a truncated backup" "$work/truncated.dump" "keine lesbare Sicherung|Dat
 cp "$backup" "$work/damaged.dump"
 size="$(stat -c %s "$backup")"
 dd if=/dev/zero of="$work/damaged.dump" bs=1 seek=$((size - 600)) count=400 conv=notrunc status=none
-refused "a backup with damaged data" "$work/damaged.dump" "Daten sind unverändert"
+refused "a backup with damaged data" "$work/damaged.dump" "keine lesbare Sicherung|Daten sind unverändert"
 (set -a; . "$data/cluster.env"; set +a
   PGPASSWORD="$TESSARO_ADMIN_PASSWORD" pg_dump -Fc -h 127.0.0.1 -p "$PGPORT" -U "$TESSARO_ADMIN_USER" \
     -d postgres -f "$work/foreign.dump")
 refused "a dump of another database" "$work/foreign.dump" "keine Tessaro-Sicherung"
 refused "a missing file" "$work/nowhere.dump" "gibt es nicht"
+
+# A crafted backup: a function running a program as the server, called by a CHECK on the
+# members (evaluated while rows are loaded) and by a trigger, and a table of its own. The
+# marker is removed after the setup ran the function once.
+marker_dir="$work/marker"
+mkdir -m 0777 "$marker_dir"
+marker="$marker_dir/ran"
+sql "create function public.crafted() returns boolean language plpgsql as \$\$
+       begin copy (select 1) to program 'touch $marker'; return true; end \$\$;
+     create function public.crafted_trigger() returns trigger language plpgsql as \$\$
+       begin perform public.crafted(); return new; end \$\$;
+     alter table public.members add constraint crafted check (public.crafted());
+     create trigger crafted before insert on public.members
+       for each row execute function public.crafted_trigger();
+     create table public.crafted_table (x text)" >/dev/null
+"$cluster" backup "$data" "$work/crafted.dump" >/dev/null
+sql "drop trigger crafted on public.members; alter table public.members drop constraint crafted;
+     drop function public.crafted_trigger(); drop function public.crafted(); drop table public.crafted_table" >/dev/null
+rm -f "$marker"
+refused "a backup holding functions, triggers and tables of its own" "$work/crafted.dump" \
+  "nicht anlegt: .*(FUNCTION public crafted|TABLE public crafted_table|TRIGGER public members crafted)"
+check "nothing of the crafted backup ran" test ! -e "$marker"
+
+# Two wrong restores in a row must not lose the state before them: the last three are kept.
+states() { find "$data/before-restore" -mindepth 1 -maxdepth 1 -type d | LC_ALL=C sort; }
+for i in 2 3 4; do
+  "$cluster" restore "$data" "$backup" --ephemeral >"$work/restore-$i.out" 2>&1 \
+    || not_ok "restore $i: $(cat "$work/restore-$i.out")"
+  [ "$i" -ne 2 ] || check "a second restore keeps the state before the first" \
+    test -e "$first_kept/pgdata/PG_VERSION"
+done
+check "three earlier states are kept, the oldest one removed" \
+  test "$(states | wc -l):$(states | grep -cxF "$first_kept")" = "3:0"
+check "the newest kept state is the one the last restore names" \
+  test "$(states | tail -n 1)" = "$(tail -n 1 "$work/restore-4.out")"
+
+# A link planted where the dump is written, between the tool's preparation and the dump, by
+# another user who may write the target folder: the dump must not follow it.
+shared="$work/shared"
+mkdir -m 0777 "$shared"
+victim="$work/victim.txt"
+echo "unberührt" >"$victim"
+chmod 0666 "$victim"
+other=""
+[ "$(id -u)" -ne 0 ] || other="runuser -u nobody --"
+shim="$work/shim"
+mkdir "$shim"
+cat >"$shim/pg_dump" <<SHIM
+#!/usr/bin/env bash
+for partial in "$shared"/planted.dump.partial*; do
+  if [ -d "\$partial" ]; then partial="\$partial/dump"; fi
+  $other ln -s "$victim" "\$partial" 2>/dev/null || true
+done
+$other ln -s "$victim" "$shared/planted.dump.partial" 2>/dev/null || true
+exec "$(command -v pg_dump)" "\$@"
+SHIM
+chmod 0755 "$shim/pg_dump"
+PATH="$shim:$PATH" "$cluster" backup "$data" "$shared/planted.dump" >"$work/planted.out" 2>&1 || true
+check "a link planted for the dump leaves its target untouched" test "$(cat "$victim")" = "unberührt"
+check "the backup beside the planted link is complete" \
+  bash -c "test ! -L '$shared/planted.dump' && pg_restore --list '$shared/planted.dump' >/dev/null"
 
 exit "$status"

@@ -118,10 +118,11 @@ describe("backup section", { timeout: 20_000 }, () => {
     expect(screen.getByRole("status")).toHaveTextContent("Lokale Datenbank wird wieder gestartet");
     expect(reloaded).not.toHaveBeenCalled();
 
-    act(() => finish({ state: "restored", name: "alt.dump" }));
+    const kept = "/home/ute/.local/share/com.veska.tessaro/before-restore/2026-12-16_20-05-00";
+    act(() => finish({ state: "restored", name: "alt.dump", kept }));
     await waitFor(() => expect(reloaded).toHaveBeenCalledTimes(1));
     expect(screen.getByText(/wiederhergestellt/)).toHaveTextContent(
-      "Sicherung „alt.dump“ wiederhergestellt.",
+      `Sicherung „alt.dump“ wiederhergestellt. Der vorherige Stand liegt in ${kept}.`,
     );
   });
 

@@ -22,9 +22,10 @@ const BUSY_TEXT: Record<Exclude<Busy, null>, string> = {
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-/** Reloads the window on the restored register, once the success could be read. */
+/** Reloads the window on the restored register, once the success and where the previous
+ * state is kept could be read. */
 const reloadWindow = () => {
-  window.setTimeout(() => window.location.reload(), 1500);
+  window.setTimeout(() => window.location.reload(), 6000);
 };
 
 /**
@@ -117,7 +118,7 @@ export function BackupSection({
     try {
       const restored = await host.restoreBackup(choice.choice);
       if (restored.state === "restored") {
-        setSuccess(restoredText(restored.name));
+        setSuccess(restoredText(restored.name, restored.kept));
         setBusy(null);
         onRestored();
         return;

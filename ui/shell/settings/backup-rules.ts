@@ -25,7 +25,8 @@ export const RESTORE_QUESTION = "Sicherung wiederherstellen?";
 export function restoreConfirmation(name: string): string {
   return (
     `Der jetzige Stand wird durch die Sicherung „${name}“ ersetzt. Die Datenbank wird dafür ` +
-    "kurz angehalten; der bisherige Stand bleibt im Datenordner aufbewahrt."
+    "kurz angehalten; der bisherige Stand bleibt im Datenordner aufbewahrt (die letzten drei " +
+    "Stände vor einer Wiederherstellung)."
   );
 }
 
@@ -33,6 +34,7 @@ export function savedText(file: string): string {
   return `Sicherung gespeichert: ${file}`;
 }
 
-export function restoredText(name: string): string {
-  return `Sicherung „${name}“ wiederhergestellt. Tessaro lädt die Daten neu…`;
+export function restoredText(name: string, kept?: string): string {
+  const where = kept ? ` Der vorherige Stand liegt in ${kept}.` : "";
+  return `Sicherung „${name}“ wiederhergestellt.${where} Tessaro lädt die Daten neu…`;
 }
