@@ -14,11 +14,13 @@ fs::path absolute_or(const fs::path& given, const fs::path& fallback) {
 
 }  // namespace
 
+fs::path browser_profile_folder(const fs::path& data_dir) { return data_dir / "browser-profile"; }
+
 #ifdef _WIN32
 AppFolders app_folders(const SystemFolders& system) {
     const auto base =
         absolute_or(system.local_app_data, system.home / "AppData" / "Local") / "Tessaro";
-    return {base, base, base / "Browserprofil",
+    return {base, base, browser_profile_folder(base),
             absolute_or(system.downloads, system.home / "Downloads")};
 }
 #else
@@ -26,7 +28,7 @@ AppFolders app_folders(const SystemFolders& system) {
     constexpr const char* kIdentifier = "com.veska.tessaro";
     const auto config = absolute_or(system.config_home, system.home / ".config");
     const auto data = absolute_or(system.data_home, system.home / ".local" / "share") / kIdentifier;
-    return {config / kIdentifier, data, data / "browser-profile",
+    return {config / kIdentifier, data, browser_profile_folder(data),
             absolute_or(system.downloads, system.home / "Downloads")};
 }
 #endif

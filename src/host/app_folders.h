@@ -34,6 +34,10 @@ AppFolders app_folders(const SystemFolders& system);
 std::filesystem::path xdg_download_dir(std::string_view user_dirs,
                                        const std::filesystem::path& home);
 
+// The browser window's profile inside the data folder: the one name that `--folders` reports
+// and the browser is started with, on every platform.
+std::filesystem::path browser_profile_folder(const std::filesystem::path& data_dir);
+
 // What this computer's user has (per platform: system_folders_posix.cpp, windows/).
 SystemFolders system_folders();
 

@@ -59,4 +59,32 @@ void write_browser_port(const std::filesystem::path& file, unsigned short port) 
     std::ofstream(file, std::ios::trunc) << port << '\n';
 }
 
+std::filesystem::path browser_secret_file(const std::filesystem::path& data_dir) {
+    return data_dir / "browser-secret";
+}
+
+std::optional<std::string> parse_browser_secret(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    if (text.size() != 64) return std::nullopt;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    return std::string(text);
+}
+
+std::optional<std::string> read_browser_secret(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(128, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return parse_browser_secret(text);
+}
+
+std::string port_taken_notice(unsigned short taken, unsigned short used) {
+    return "Der gewohnte Port " + std::to_string(taken) +
+           " des Programmfensters ist von einem anderen Programm belegt. Tessaro nutzt jetzt "
+           "Port " +
+           std::to_string(used) + "; falls du hier nicht angemeldet bist, melde dich bitte neu an.";
+}
+
 }  // namespace tessaro::host

@@ -31,4 +31,16 @@ std::filesystem::path browser_port_file(const std::filesystem::path& data_dir);
 std::optional<unsigned short> read_browser_port(const std::filesystem::path& file);
 void write_browser_port(const std::filesystem::path& file, unsigned short port);
 
+// What the host and a second start both know and nobody else can read: a fresh random
+// secret per running host in an owner-only file beside the remembered port.
+// <data folder>/browser-secret
+std::filesystem::path browser_secret_file(const std::filesystem::path& data_dir);
+// The secret as the file holds it; nullopt for anything but 64 hex digits.
+std::optional<std::string> parse_browser_secret(std::string_view text);
+std::optional<std::string> read_browser_secret(const std::filesystem::path& file);
+
+// Told on the console and in the window when another program holds the remembered port:
+// the window's origin changes with the port, and with it its stored sign-in.
+std::string port_taken_notice(unsigned short taken, unsigned short used);
+
 }  // namespace tessaro::host

@@ -15,6 +15,15 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 
 std::string_view path_of(std::string_view target) { return target.substr(0, target.find('?')); }
 
+bool is_hex(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
+constexpr std::size_t kNonceLength = 32;  // 16 random bytes
+constexpr std::size_t kProofLength = 64;  // HMAC-SHA-256
+
 }  // namespace
 
 std::string app_address(unsigned short port, std::string_view token) {
@@ -78,6 +87,18 @@ std::optional<std::string> bridge_refusal(const BridgeRequest& request, std::str
     return bridge_refusal(request, std::vector<std::string>{std::string(token)}, port);
 }
 
+bool token_is_live(const WindowToken& token, std::chrono::steady_clock::time_point now) {
+    return token.kept || now - token.issued < kUnusedTokenLife;
+}
+
+std::vector<std::string> live_tokens(const std::vector<WindowToken>& tokens,
+                                     std::chrono::steady_clock::time_point now) {
+    std::vector<std::string> live;
+    for (const auto& token : tokens)
+        if (token_is_live(token, now)) live.push_back(token.value);
+    return live;
+}
+
 UiRequestVerdict judge_ui_request(std::string_view method, std::string_view host,
                                   unsigned short port) {
     if (!is_own_host(host, port)) return UiRequestVerdict::wrong_host;
@@ -90,6 +111,55 @@ bool is_open_window_request(std::string_view method, std::string_view target, st
                             unsigned short port) {
     return method == "POST" && target == kOpenWindowPath && is_own_host(host, port) && !origin &&
            has_open_header;
+}
+
+std::string open_window_claim_text(unsigned short port, long long issued_at,
+                                   std::string_view nonce) {
+    return "tessaro-open-window|" + std::to_string(port) + "|" + std::to_string(issued_at) + "|" +
+           std::string(nonce);
+}
+
+std::string open_window_answer_text(unsigned short port, std::string_view nonce) {
+    return "tessaro-window-opened|" + std::to_string(port) + "|" + std::string(nonce);
+}
+
+std::string open_window_header(const OpenWindowClaim& claim) {
+    return std::to_string(claim.issued_at) + "." + claim.nonce + "." + claim.proof;
+}
+
+std::optional<OpenWindowClaim> parse_open_window_header(std::string_view value) {
+    const auto first = value.find('.');
+    if (first == std::string_view::npos) return std::nullopt;
+    const auto second = value.find('.', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    const auto time = value.substr(0, first);
+    const auto nonce = value.substr(first + 1, second - first - 1);
+    const auto proof = value.substr(second + 1);
+    if (time.empty() || time.size() > 12 ||
+        !std::all_of(time.begin(), time.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    if (nonce.size() != kNonceLength || !is_hex(nonce) || proof.size() != kProofLength ||
+        !is_hex(proof))
+        return std::nullopt;
+    return OpenWindowClaim{std::stoll(std::string(time)), std::string(nonce), std::string(proof)};
+}
+
+std::optional<std::string> open_window_refusal(const OpenWindowClaim& claim,
+                                               std::string_view expected_proof, long long now,
+                                               const std::map<std::string, long long>& seen) {
+    if (!same_token(claim.proof, expected_proof)) return "Nachweis fehlt oder falsch";
+    const auto age = now - claim.issued_at;
+    if (age > kOpenWindowClaimLife.count() || -age > kOpenWindowClaimLife.count())
+        return "Anfrage abgelaufen";
+    if (seen.count(claim.nonce)) return "Anfrage schon einmal gestellt";
+    return std::nullopt;
+}
+
+void forget_old_claims(std::map<std::string, long long>& seen, long long now) {
+    // A claim is refused by its age after twice its life, so its nonce is no longer needed.
+    std::erase_if(seen, [now](const auto& entry) {
+        return now - entry.second > 2 * kOpenWindowClaimLife.count();
+    });
 }
 
 }  // namespace tessaro::host

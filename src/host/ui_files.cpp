@@ -28,6 +28,15 @@ std::optional<std::string> percent_decode(std::string_view in) {
     return out;
 }
 
+// Whatever the rules above let through, the file must still lie in the build folder once
+// both paths are spelled out.
+bool lies_inside(const std::filesystem::path& root, const std::filesystem::path& file) {
+    const auto base = root.lexically_normal();
+    const auto inside = file.lexically_normal().lexically_relative(base);
+    return !inside.empty() && !inside.has_root_name() && !inside.has_root_directory() &&
+           *inside.begin() != "..";
+}
+
 }  // namespace
 
 std::string mime_type_for(const std::filesystem::path& file) {
@@ -65,18 +74,21 @@ std::optional<UiFile> resolve_ui_file(const std::filesystem::path& root,
     while (start <= p.size()) {
         const auto end = std::min(p.find('/', start), p.size());
         const auto part = p.substr(start, end - start);
-        if (part == ".." || part.find('\\') != std::string::npos ||
-            part.find('\0') != std::string::npos)
+        // On Windows a colon makes a drive ("C:..") or a stream, and a backslash a separator
+        // of its own: neither belongs in a name of the UI build.
+        if (part == ".." || part.find_first_of(std::string_view(":\\\0", 3)) != std::string::npos)
             return std::nullopt;
         if (!part.empty() && part != ".") relative /= part;
         start = end + 1;
     }
+    if (relative.has_root_name() || relative.has_root_directory()) return std::nullopt;
 
     std::error_code ec;
     auto candidate = root / relative;
     if (relative.empty() || !std::filesystem::is_regular_file(candidate, ec))
         candidate = root / "index.html";
-    if (!std::filesystem::is_regular_file(candidate, ec)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(candidate, ec) || !lies_inside(root, candidate))
+        return std::nullopt;
     return UiFile{candidate, mime_type_for(candidate)};
 }
 

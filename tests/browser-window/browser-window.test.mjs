@@ -6,7 +6,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
-import { randomBytes } from "node:crypto";
+import { createHmac, randomBytes } from "node:crypto";
 import {
   chmodSync,
   existsSync,
@@ -16,6 +16,7 @@ import {
   readdirSync,
   readFileSync,
   statSync,
+  writeFileSync,
 } from "node:fs";
 import http from "node:http";
 import net from "node:net";
@@ -164,10 +165,16 @@ function upgrade({ path, host = `127.0.0.1:${appPort}`, origin = `http://127.0.0
   });
 }
 
-function plainRequest({ method = "GET", path = "/", host = `127.0.0.1:${appPort}` }) {
+function plainRequest({
+  method = "GET",
+  path = "/",
+  host = `127.0.0.1:${appPort}`,
+  port = appPort,
+  headers = {},
+}) {
   return new Promise((resolve, reject) => {
     const request = http.request(
-      { host: "127.0.0.1", port: appPort, method, path, headers: { Host: host } },
+      { host: "127.0.0.1", port, method, path, headers: { Host: host, ...headers } },
       (response) => {
         let body = "";
         response.on("data", (chunk) => (body += chunk));
@@ -273,6 +280,111 @@ test("the server answers only its own name, only for reading, with the window's 
   assert.equal((await plainRequest({ method: "POST" })).status, 405);
   assert.equal((await plainRequest({ host: `rebound.example:${appPort}` })).status, 421);
   assert.equal((await plainRequest({ path: "/../../etc/passwd" })).body.includes("root:"), false);
+});
+
+/** A second start's claim for another window, signed with `secret` as the program signs it. */
+function openWindowClaim(
+  secret,
+  { port = appPort, issuedAt = Math.floor(Date.now() / 1000) } = {},
+) {
+  const nonce = randomBytes(16).toString("hex");
+  const proof = createHmac("sha256", secret)
+    .update(`tessaro-open-window|${port}|${issuedAt}|${nonce}`)
+    .digest("hex");
+  return `${issuedAt}.${nonce}.${proof}`;
+}
+
+test("another window opens only for a caller that knows the owner-only secret of this run", async () => {
+  const secretFile = join(dataDir, "browser-secret");
+  assert.equal(statSync(secretFile).mode & 0o777, 0o600);
+  const secret = readFileSync(secretFile, "utf8").trim();
+  assert.match(secret, /^[0-9a-f]{64}$/);
+  const startsBefore = browserStarts().length;
+  const open = (claim) =>
+    plainRequest({
+      method: "POST",
+      path: "/open-window",
+      headers: { "X-Tessaro-Open-Window": claim },
+    });
+  const refused = [
+    ["the header alone", "1"],
+    ["another secret", openWindowClaim("f".repeat(64))],
+    ["the right secret for another port", openWindowClaim(secret, { port: appPort + 1 })],
+    ["an old claim", openWindowClaim(secret, { issuedAt: Math.floor(Date.now() / 1000) - 600 })],
+    ["the secret itself", secret],
+  ];
+  for (const [name, claim] of refused) assert.equal((await open(claim)).status, 403, name);
+  assert.equal(browserStarts().length, startsBefore, "no browser started for a refused caller");
+
+  // A claim is taken once: whoever sees one in passing cannot open windows with it.
+  const claim = openWindowClaim(secret);
+  const accepted = await open(claim);
+  assert.equal(accepted.status, 204);
+  const nonce = claim.split(".")[1];
+  assert.equal(
+    accepted.headers["x-tessaro-window-proof"],
+    createHmac("sha256", secret).update(`tessaro-window-opened|${appPort}|${nonce}`).digest("hex"),
+  );
+  assert.equal((await open(claim)).status, 403);
+  const other = await appPage(browser, (p) => p !== page);
+  await other.close();
+});
+
+test("a program of someone else on the remembered port ends no start and learns no secret; the window moves to another port and says so", async () => {
+  // What another local user could run: answers every call as a running Tessaro would.
+  const seen = [];
+  const squatter = http.createServer((request, response) => {
+    seen.push(request.headers);
+    response.writeHead(204, { "X-Tessaro-Window-Proof": "0".repeat(64) }).end();
+  });
+  await new Promise((resolve) => squatter.listen(0, "127.0.0.1", resolve));
+  const taken = squatter.address().port;
+  const home = mkdtempSync(join(logs, "squatted-"));
+  const ownData = join(home, "com.veska.tessaro");
+  mkdirSync(ownData, { recursive: true });
+  writeFileSync(join(ownData, "browser-port"), `${taken}\n`);
+  const oldSecret = randomBytes(32).toString("hex");
+  writeFileSync(join(ownData, "browser-secret"), oldSecret, { mode: 0o600 });
+  const preferred = await freePort();
+  let log = "";
+  const start = spawn(process.env.TESSARO_BIN, ["--browser"], {
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: home,
+      TESSARO_BROWSER: "/bin/true",
+      TESSARO_BROWSER_PORT: String(preferred),
+      TESSARO_PRINT_APP_ADDRESS: "1",
+    },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  start.stderr.on("data", (chunk) => (log += chunk));
+  try {
+    const address = await new Promise((resolve, reject) => {
+      let out = "";
+      start.stdout.on("data", (chunk) => {
+        out += chunk;
+        const line = out.split("\n").find((l) => l.startsWith("http://"));
+        if (line) resolve(new URL(line.trim()));
+      });
+      start.on("exit", (code) => reject(new Error(`the start ended (${code}): ${log}`)));
+    });
+    assert.equal(Number(address.port), preferred);
+    const notice =
+      `Der gewohnte Port ${taken} des Programmfensters ist von einem anderen Programm belegt. ` +
+      `Tessaro nutzt jetzt Port ${preferred}; falls du hier nicht angemeldet bist, melde dich bitte neu an.`;
+    assert.ok(log.includes(`Tessaro: ${notice}`), log);
+    const index = await plainRequest({ port: preferred, host: `127.0.0.1:${preferred}` });
+    assert.ok(index.body.includes(JSON.stringify(notice)), "the window shows the notice");
+
+    assert.equal(seen.length, 1, "the start asked the port's holder once");
+    const asked = JSON.stringify(seen[0]);
+    assert.equal(asked.includes(oldSecret), false, asked);
+    assert.equal(readFileSync(join(ownData, "browser-port"), "utf8").trim(), String(preferred));
+    assert.notEqual(readFileSync(join(ownData, "browser-secret"), "utf8").trim(), oldSecret);
+  } finally {
+    start.kill();
+    squatter.close();
+  }
 });
 
 test("the bridge refuses connections without the token, under a foreign name or from a foreign page", async () => {

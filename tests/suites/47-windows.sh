@@ -13,8 +13,17 @@ mkdir -p "$artifacts"
 started=$SECONDS
 # The test command starts the cross build beside the earlier suites; the build below then
 # only confirms it is current (or reports its errors).
+# A build that hangs fails the suite after an hour instead of holding the whole run.
 if [ -n "${TESSARO_WINDOWS_PREBUILT:-}" ]; then
-  while [ ! -f "$TESSARO_WINDOWS_PREBUILT" ]; do sleep 2; done
+  waited=0
+  while [ ! -f "$TESSARO_WINDOWS_PREBUILT" ] && ((waited < 3600)); do
+    sleep 2
+    waited=$((waited + 2))
+  done
+  [ -f "$TESSARO_WINDOWS_PREBUILT" ] || {
+    echo "not ok - cross build beside the earlier suites did not end within an hour"
+    exit 1
+  }
   echo "# cross build beside the earlier suites ended with status $(cat "$TESSARO_WINDOWS_PREBUILT")"
 fi
 TESSARO_WINDOWS_BUILD="$build" TESSARO_WARNINGS_AS_ERRORS=ON "$root/scripts/build-windows.sh" \
@@ -61,7 +70,7 @@ check() {
 }
 
 check "unit programs under Wine" \
-  ctest --test-dir "$build" -L unit --output-on-failure --output-log "$artifacts/units.log"
+  ctest --test-dir "$build" -L unit --no-tests=error --output-on-failure --output-log "$artifacts/units.log"
 
 # Wine's WinSCard has no resource manager behind it and refuses the context with
 # SCARD_F_INTERNAL_ERROR; the reader check must end in that error's German message.
@@ -124,13 +133,16 @@ check "silent install into the user's programs folder" installed
 installed_program_starts() {
   local exe="$win_home\\AppData\\Local\\Programs\\Tessaro\\tessaro.exe" out rc
   [ "$(wine "$exe" --version | tr -d '\r')" = "Tessaro 1.0.0" ] || return 1
-  # Its folders: settings under %LOCALAPPDATA%\Tessaro, downloads in the Downloads known folder
+  # Its folders: settings, data and the window's browser-profile under %LOCALAPPDATA%\Tessaro,
+  # downloads in the Downloads known folder
   wine "$exe" --folders | tr -d '\r' >"$artifacts/folders.json"
   # shellcheck disable=SC2016 # JavaScript's own template strings
   node -e '
     const folders = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
     const home = process.argv[2];
     const ok = folders.settings === `${home}\\AppData\\Local\\Tessaro` &&
+      folders.data === folders.settings &&
+      folders.browser_profile === `${home}\\AppData\\Local\\Tessaro\\browser-profile` &&
       folders.downloads === `${home}\\Downloads`;
     process.exit(ok ? 0 : 1);' "$artifacts/folders.json" "$win_home" ||
     { echo "# folders: $(cat "$artifacts/folders.json")" && return 1; }
@@ -165,7 +177,7 @@ installed_program_serves() {
     printf '{"mode":"remote","url":"%s","key":"%s"}\n' "$BACKEND_URL" "$PUBLISHABLE_KEY" \
       >"$user_dir/AppData/Local/Tessaro/connection.json"
     TESSARO_EXE="$win_home\\AppData\\Local\\Programs\\Tessaro\\tessaro.exe" WINE_USER_DIR="$user_dir" \
-      TESSARO_ROOT="$root" node --test --test-reporter=spec \
+      TESSARO_ROOT="$root" node --test --test-reporter=spec --test-timeout=900000 \
       "$root/tests/windows/served-under-wine.test.mjs" >"$artifacts/served.log" 2>&1
   )
   rc=$?

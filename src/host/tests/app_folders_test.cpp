@@ -18,15 +18,15 @@ const FolderCase kCases[] = {
      {u8"C:\\Users\\Jürgen", "", "", u8"C:\\Users\\Jürgen\\AppData\\Local", "D:\\Downloads"},
      {u8"C:\\Users\\Jürgen\\AppData\\Local\\Tessaro",
       u8"C:\\Users\\Jürgen\\AppData\\Local\\Tessaro",
-      u8"C:\\Users\\Jürgen\\AppData\\Local\\Tessaro\\Browserprofil", "D:\\Downloads"}},
+      u8"C:\\Users\\Jürgen\\AppData\\Local\\Tessaro\\browser-profile", "D:\\Downloads"}},
     {"no known folders: the profile's usual places",
      {"C:\\Users\\a", "", "", "", ""},
      {"C:\\Users\\a\\AppData\\Local\\Tessaro", "C:\\Users\\a\\AppData\\Local\\Tessaro",
-      "C:\\Users\\a\\AppData\\Local\\Tessaro\\Browserprofil", "C:\\Users\\a\\Downloads"}},
+      "C:\\Users\\a\\AppData\\Local\\Tessaro\\browser-profile", "C:\\Users\\a\\Downloads"}},
     {"relative values are not folders",
      {"C:\\Users\\a", "", "", "AppData", "Downloads"},
      {"C:\\Users\\a\\AppData\\Local\\Tessaro", "C:\\Users\\a\\AppData\\Local\\Tessaro",
-      "C:\\Users\\a\\AppData\\Local\\Tessaro\\Browserprofil", "C:\\Users\\a\\Downloads"}},
+      "C:\\Users\\a\\AppData\\Local\\Tessaro\\browser-profile", "C:\\Users\\a\\Downloads"}},
 };
 #else
 const FolderCase kCases[] = {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/browser_port.h"
@@ -177,4 +180,122 @@ TEST(BrowserPort, RemembersThePortInTheDataFolder) {
     host::write_browser_port(file, 47617);
     EXPECT_EQ(host::read_browser_port(file), 47617);
     std::filesystem::remove_all(dir);
+}
+
+TEST(WindowTokens, UnusedOnesExpireWhileThoseOfConnectedPagesLast) {
+    using namespace std::chrono_literals;
+    const auto now = std::chrono::steady_clock::now();
+    const struct {
+        const char* name;
+        std::chrono::steady_clock::duration age;
+        bool kept;
+        bool live;
+    } cases[] = {
+        {"fresh, no page yet", 10s, false, true},
+        {"just before its time", host::kUnusedTokenLife - 1s, false, true},
+        {"no page came in time", host::kUnusedTokenLife, false, false},
+        {"its page connected long ago", 10h, true, true},
+    };
+    std::vector<host::WindowToken> tokens;
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        const host::WindowToken token{c.name, now - c.age, c.kept};
+        EXPECT_EQ(host::token_is_live(token, now), c.live) << c.name;
+        tokens.push_back(token);
+        if (c.live) expected.emplace_back(c.name);
+    }
+    EXPECT_EQ(host::live_tokens(tokens, now), expected);
+}
+
+namespace {
+constexpr long long kNow = 1'760'000'000;
+constexpr const char* kNonce = "0123456789abcdef0123456789abcdef";
+const std::string kProof(64, 'a');
+}  // namespace
+
+TEST(OpenWindowClaim, TravelsAsOneHeaderAndRefusesAnythingElse) {
+    const host::OpenWindowClaim claim{kNow, kNonce, kProof};
+    const auto header = host::open_window_header(claim);
+    const auto parsed = host::parse_open_window_header(header);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->issued_at, kNow);
+    EXPECT_EQ(parsed->nonce, kNonce);
+    EXPECT_EQ(parsed->proof, kProof);
+
+    const std::string nonce = kNonce;
+    for (const auto& bad :
+         {std::string("1"), std::string(""), "x." + nonce + "." + kProof,
+          "-1." + nonce + "." + kProof, "1." + nonce + "." + kProof + "a",
+          "1." + nonce.substr(1) + "." + kProof, "1." + nonce + "." + std::string(64, 'A'),
+          "1." + nonce + "." + kProof + ".x", "1.." + kProof})
+        EXPECT_FALSE(host::parse_open_window_header(bad)) << bad;
+}
+
+TEST(OpenWindowClaim, BindsTheSignedTextToPortTimeAndNonce) {
+    const auto text = host::open_window_claim_text(kPort, kNow, kNonce);
+    EXPECT_NE(text, host::open_window_claim_text(kPort + 1, kNow, kNonce));
+    EXPECT_NE(text, host::open_window_claim_text(kPort, kNow + 1, kNonce));
+    EXPECT_NE(text, host::open_window_claim_text(kPort, kNow, std::string(32, '0')));
+    // The host's signed answer never serves as a caller's claim, nor one port's for another.
+    EXPECT_NE(host::open_window_answer_text(kPort, kNonce), text);
+    EXPECT_NE(host::open_window_answer_text(kPort, kNonce),
+              host::open_window_answer_text(kPort + 1, kNonce));
+}
+
+TEST(OpenWindowClaim, AdmitsOnlyAFreshRightlySignedClaimOnce) {
+    const auto life = host::kOpenWindowClaimLife.count();
+    const std::map<std::string, long long> seen{{std::string(32, 'f'), kNow - 5}};
+    const struct {
+        const char* name;
+        long long issued_at;
+        std::string nonce;
+        std::string expected_proof;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"fresh and rightly signed", kNow - 2, kNonce, kProof, std::nullopt},
+        {"at the edge of its life", kNow - life, kNonce, kProof, std::nullopt},
+        {"signed with another secret", kNow, kNonce, std::string(64, 'b'),
+         "Nachweis fehlt oder falsch"},
+        {"host without a secret", kNow, kNonce, "", "Nachweis fehlt oder falsch"},
+        {"too old", kNow - life - 1, kNonce, kProof, "Anfrage abgelaufen"},
+        {"from the future", kNow + life + 1, kNonce, kProof, "Anfrage abgelaufen"},
+        {"replayed", kNow, std::string(32, 'f'), kProof, "Anfrage schon einmal gestellt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            host::open_window_refusal({c.issued_at, c.nonce, kProof}, c.expected_proof, kNow, seen),
+            c.refusal)
+            << c.name;
+}
+
+TEST(OpenWindowClaim, ForgetsNoncesOnlyOnceTheirClaimsWouldBeRefusedByAge) {
+    const auto life = host::kOpenWindowClaimLife.count();
+    std::map<std::string, long long> seen{{"recent", kNow - life},
+                                          {"from the future", kNow + life},
+                                          {"long gone", kNow - 2 * life - 1}};
+    host::forget_old_claims(seen, kNow);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen.count("long gone"));
+}
+
+TEST(BrowserPort, ReadsOnlyAWholeSecret) {
+    const std::string secret(64, 'c');
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {secret, secret},
+        {secret + "\n", secret},
+        {secret.substr(1), std::nullopt},
+        {secret + "c", std::nullopt},
+        {std::string(64, 'C'), std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(host::parse_browser_secret(text), expected) << text;
+    EXPECT_EQ(host::read_browser_secret(scratch_folder("tessaro-secret") / "fehlt"), std::nullopt);
+}
+
+TEST(BrowserPort, TellsWhichPortWasTakenAndWhichIsUsedNow) {
+    EXPECT_EQ(host::port_taken_notice(47615, 47616),
+              "Der gewohnte Port 47615 des Programmfensters ist von einem anderen Programm "
+              "belegt. Tessaro nutzt jetzt Port 47616; falls du hier nicht angemeldet bist, melde "
+              "dich bitte neu an.");
 }

@@ -45,8 +45,13 @@ TEST_F(UiFiles, ServesBuildFilesAndFallsBackToTheEntryDocument) {
 }
 
 TEST_F(UiFiles, RefusesPathsLeavingTheBuild) {
+    // Drive letters, backslashes and their encoded forms name other places on Windows; on
+    // every system they get nothing, not even the entry document.
     for (const char* request :
          {"/../secret.txt", "/assets/../../secret.txt", "/%2e%2e/secret.txt",
-          "/assets/%2E%2E/%2E%2E/secret.txt", "/a%00b", "/bad%zz", "/..\\secret.txt"})
+          "/assets/%2E%2E/%2E%2E/secret.txt", "/a%00b", "/bad%zz", "/..\\secret.txt",
+          "/C:../windows/win.ini", "/c:../x", "/D:/x", "/%43%3A../x", "/C%3A../secret.txt",
+          "/..%5c..%5cx", "/%2e%2e/x", "/assets/C:app.js", "/assets/app.js:stream",
+          "/%5C%5Cserver%5Cshare%5Cx", "/C:", "/assets/..%5Csecret.txt"})
         EXPECT_FALSE(resolve_ui_file(root, request)) << request;
 }

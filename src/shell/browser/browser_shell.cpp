@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/app_folders.h"
 #include "host/base64.h"
 #include "host/bridge_core.h"
 #include "host/browser_port.h"
@@ -29,6 +30,7 @@
 #include "host/download_name.h"
 #include "host/launch_page.h"
 #include "host/loopback_guard.h"
+#include "host/private_file.h"
 #include "host/ui_files.h"
 #include "host/utf8_path.h"
 #include "host/window_lifetime.h"
@@ -101,6 +103,29 @@ unsigned short preferred_port() {
                   : host::kDefaultBrowserPort;
 }
 
+long long seconds_since_epoch() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A dismissible note across the top of the window, before the app's own scripts run.
+std::string notice_script(const std::string& text) {
+    auto quoted = nlohmann::json(text).dump();
+    for (std::size_t at = 0; (at = quoted.find('<', at)) != std::string::npos;)
+        quoted.replace(at, 1, "\\u003c");
+    return "addEventListener('DOMContentLoaded',()=>{const n=document.createElement('div');"
+           "n.setAttribute('role','alert');n.textContent=" +
+           quoted +
+           ";n.style.cssText='position:fixed;left:0;right:0;top:0;z-index:2147483647;"
+           "padding:10px 48px 10px 16px;background:#fff4d6;color:#3d2c00;border-bottom:1px "
+           "solid #e0b84a;font:14px/1.4 system-ui,sans-serif';const b=document.createElement("
+           "'button');b.textContent='\\u00d7';b.setAttribute('aria-label','Hinweis schließen');"
+           "b.style.cssText='position:absolute;right:8px;top:4px;border:0;background:none;"
+           "font-size:22px;cursor:pointer;color:inherit';b.onclick=()=>n.remove();n.append(b);"
+           "document.body.append(n)});";
+}
+
 std::vector<unsigned short> port_candidates(const std::filesystem::path& data_dir) {
     return host::browser_port_candidates(host::read_browser_port(host::browser_port_file(data_dir)),
                                          preferred_port());
@@ -141,6 +166,8 @@ public:
     // Takes the first free port of the installation's candidates.
     bool listen(std::string& why_not) {
         const auto port_file = host::browser_port_file(options_.data_dir);
+        const auto remembered = host::read_browser_port(port_file);
+        bool remembered_taken = false;
         for (const auto port : port_candidates(options_.data_dir)) {
             beast::error_code ec;
             acceptor_.open(tcp::v4(), ec);
@@ -154,8 +181,15 @@ public:
             if (!ec) {
                 port_ = port;
                 host::write_browser_port(port_file, port);
+                keep_secret();
+                if (remembered_taken) {
+                    port_notice_ = host::port_taken_notice(*remembered, port);
+                    std::cerr << "Tessaro: " << port_notice_ << '\n';
+                }
                 return true;
             }
+            // A second start found no Tessaro of this user answering there.
+            if (remembered && port == *remembered) remembered_taken = true;
             acceptor_.close(ec);
         }
         why_not = "Kein freier Port für das Programmfenster gefunden";
@@ -246,8 +280,11 @@ public:
         page_seen_ = true;
     }
 
-    // The window's page has arrived: its launch page has done its job.
+    // The window's page has arrived: its token now lasts (the page reloads), and its launch
+    // page has done its job.
     void connected(const std::string& token) {
+        for (auto& window : tokens_)
+            if (window.value == token) window.kept = true;
         const auto launch = launches_.find(token);
         if (launch == launches_.end()) return;
         std::error_code ec;
@@ -287,14 +324,17 @@ private:
         }
     }
 
-    std::filesystem::path profile() const { return options_.data_dir / "browser-profile"; }
+    std::filesystem::path profile() const {
+        return host::browser_profile_folder(options_.data_dir);
+    }
 
     // Someone else opens the address (tests, or a user who wants their own browser): it
     // goes to stdout only, and the host runs until it is stopped.
     int serve_without_window() {
         auto token = hex(random_bytes(16));
         std::cout << host::app_address(port_, token) << std::endl;
-        tokens_.push_back(std::move(token));
+        // The user asked for this address; it admits until the host stops.
+        tokens_.push_back({std::move(token), std::chrono::steady_clock::now(), true});
         asio::signal_set signals(io_, SIGINT, SIGTERM);
         signals.async_wait([this](const beast::error_code& ec, int) {
             if (!ec) io_.stop();
@@ -312,10 +352,57 @@ private:
         const auto file =
             host::launch_folder(options_.data_dir) / host::launch_file_name(hex(random_bytes(12)));
         if (!write_private_file(file, host::launch_page(app), why_not)) return std::nullopt;
+        forget_unused_tokens();
         launches_[token] = file;
-        tokens_.push_back(std::move(token));
+        tokens_.push_back({std::move(token), std::chrono::steady_clock::now()});
         if (address) *address = app;
         return browser_arguments(host::file_url(host::generic_path_to_utf8(file)), profile());
+    }
+
+    // Tokens no page collected in time, and their launch pages.
+    void forget_unused_tokens() {
+        const auto now = std::chrono::steady_clock::now();
+        std::error_code ec;
+        std::erase_if(tokens_, [&](const host::WindowToken& token) {
+            if (host::token_is_live(token, now)) return false;
+            if (const auto launch = launches_.find(token.value); launch != launches_.end()) {
+                std::filesystem::remove(launch->second, ec);
+                launches_.erase(launch);
+            }
+            return true;
+        });
+    }
+
+    // A fresh secret per running host, so what a second start proves holds for this one.
+    void keep_secret() {
+        secret_ = hex(random_bytes(32));
+        if (!host::replace_private_file(host::browser_secret_file(options_.data_dir), secret_)) {
+            std::cerr << "Tessaro: Der Schlüssel für weitere Fenster kann nicht gespeichert "
+                         "werden; ein zweiter Start öffnet kein Fenster in diesem Programm\n";
+            secret_.clear();
+        }
+    }
+
+    // The proof this host answers with, or nullopt when the caller has not shown that it
+    // knows the secret.
+    std::optional<std::string> take_open_window_claim(const std::string& value) {
+        const auto now = seconds_since_epoch();
+        host::forget_old_claims(seen_claims_, now);
+        const auto claim = host::parse_open_window_header(value);
+        std::optional<std::string> refusal = "Anfrage unlesbar";
+        if (claim && !secret_.empty())
+            refusal = host::open_window_refusal(
+                *claim,
+                hmac_sha256_hex(
+                    secret_, host::open_window_claim_text(port_, claim->issued_at, claim->nonce)),
+                now, seen_claims_);
+        if (refusal) {
+            std::cerr << "Tessaro: Wunsch nach einem weiteren Fenster abgelehnt (" << *refusal
+                      << ")\n";
+            return std::nullopt;
+        }
+        seen_claims_[claim->nonce] = claim->issued_at;
+        return hmac_sha256_hex(secret_, host::open_window_answer_text(port_, claim->nonce));
     }
 
     void forget_launch_pages() {
@@ -366,7 +453,9 @@ private:
         const auto origin = header(request, http::field::origin);
         const auto target = view(request.target());
         if (websocket::is_upgrade(request)) {
-            if (auto refusal = host::bridge_refusal({target, host_name, origin}, tokens_, port_)) {
+            if (auto refusal = host::bridge_refusal(
+                    {target, host_name, origin},
+                    host::live_tokens(tokens_, std::chrono::steady_clock::now()), port_)) {
                 std::cerr << "Tessaro: Verbindung zur Brücke abgelehnt (" << *refusal << ")\n";
                 return respond(stream, request, http::status::forbidden, "Abgelehnt\n");
             }
@@ -376,11 +465,17 @@ private:
             return;
         }
         const auto method = view(request.method_string());
-        if (host::is_open_window_request(
-                method, target, host_name, origin,
-                request.find(std::string(host::kOpenWindowHeader)) != request.end(), port_)) {
+        const auto open_it = request.find(std::string(host::kOpenWindowHeader));
+        const auto open_header = open_it == request.end() ? std::optional<std::string>()
+                                                          : std::string(view(open_it->value()));
+        if (host::is_open_window_request(method, target, host_name, origin, open_header.has_value(),
+                                         port_)) {
+            const auto answer = take_open_window_claim(*open_header);
+            if (!answer) return respond(stream, request, http::status::forbidden, "Abgelehnt\n");
             open_window();
-            return respond(stream, request, http::status::no_content, "");
+            return respond(stream, request, http::status::no_content, "",
+                           "text/plain; charset=utf-8",
+                           {{std::string(host::kOpenWindowProofHeader), *answer}});
         }
         switch (host::judge_ui_request(method, host_name, port_)) {
             case host::UiRequestVerdict::wrong_host:
@@ -411,8 +506,10 @@ private:
     // Pages learn the backend and get their bridge before their own scripts run.
     std::string with_page_scripts(std::string html) {
         served_connection_ = connection_script(options_.connection.current(), "");
-        const auto scripts = "<script>" + served_connection_ + "</script><script>" +
-                             websocket_bridge_script() + "</script>";
+        auto scripts = "<script>" + served_connection_ + "</script><script>" +
+                       websocket_bridge_script() + "</script>";
+        if (!port_notice_.empty())
+            scripts += "<script>" + notice_script(port_notice_) + "</script>";
         const auto head = html.find("<head>");
         if (head == std::string::npos) return scripts + html;
         return html.insert(head + 6, scripts);
@@ -420,10 +517,12 @@ private:
 
     void respond(std::shared_ptr<beast::tcp_stream> stream,
                  const http::request<http::string_body>& request, http::status status,
-                 std::string body, const std::string& type = "text/plain; charset=utf-8") {
+                 std::string body, const std::string& type = "text/plain; charset=utf-8",
+                 const std::map<std::string, std::string>& extra = {}) {
         auto response =
             std::make_shared<http::response<http::string_body>>(status, request.version());
         response->set(http::field::content_type, type);
+        for (const auto& [name, value] : extra) response->set(name, value);
         // The window may reach exactly the backend it is connected to.
         response->set("Content-Security-Policy",
                       host::content_security_policy(options_.connection.current().url));
@@ -501,9 +600,14 @@ private:
     bool browser_running_ = false;
     bool page_seen_ = false;
     unsigned short port_ = 0;
-    // One per window; each admits to the bridge for as long as the host runs, so a
-    // page keeps its bridge across reloads.
-    std::vector<std::string> tokens_;
+    // One per window; once its page has connected it admits to the bridge for as long as
+    // the host runs, so a page keeps its bridge across reloads.
+    std::vector<host::WindowToken> tokens_;
+    std::string secret_;
+    // Nonces of the second starts' claims already taken, by their time.
+    std::map<std::string, long long> seen_claims_;
+    // Set when another program held the remembered port.
+    std::string port_notice_;
     // Launch pages not yet used, by their window's token.
     std::map<std::string, std::filesystem::path> launches_;
     const host::CommandTable* commands_ = nullptr;
@@ -557,14 +661,18 @@ void BridgeSession::write_next() {
 
 bool hand_over_to_running_host(const std::filesystem::path& data_dir) {
     const auto port = host::read_browser_port(host::browser_port_file(data_dir));
-    if (!port) return false;
+    const auto secret = host::read_browser_secret(host::browser_secret_file(data_dir));
+    if (!port || !secret) return false;
+    host::OpenWindowClaim claim{seconds_since_epoch(), hex(random_bytes(16)), ""};
+    claim.proof =
+        hmac_sha256_hex(*secret, host::open_window_claim_text(*port, claim.issued_at, claim.nonce));
     asio::io_context io;
     beast::tcp_stream stream(io);
     beast::flat_buffer buffer;
     http::request<http::empty_body> request(http::verb::post, std::string(host::kOpenWindowPath),
                                             11);
     request.set(http::field::host, "127.0.0.1:" + std::to_string(*port));
-    request.set(std::string(host::kOpenWindowHeader), "1");
+    request.set(std::string(host::kOpenWindowHeader), host::open_window_header(claim));
     http::response<http::string_body> response;
     bool answered = false;
     // Whatever holds the port gets a few seconds to prove it is a running Tessaro.
@@ -579,7 +687,14 @@ bool hand_over_to_running_host(const std::filesystem::path& data_dir) {
             });
         });
     io.run();
-    return answered && response.result() == http::status::no_content;
+    if (!answered || response.result() != http::status::no_content) return false;
+    // Only the running Tessaro of this user can sign the answer; anyone else holding the
+    // port gets no say over this start.
+    const auto proof = response.find(std::string(host::kOpenWindowProofHeader));
+    return proof != response.end() &&
+           host::same_token(
+               view(proof->value()),
+               hmac_sha256_hex(*secret, host::open_window_answer_text(*port, claim.nonce)));
 }
 
 std::string browser_window_origins(const std::filesystem::path& data_dir) {

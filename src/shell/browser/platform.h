@@ -39,6 +39,9 @@ void open_with_system(const std::string& url);
 // Bytes from the system's cryptographic random source; throws if there is none.
 std::string random_bytes(std::size_t count);
 
+// HMAC-SHA-256 of `message` under `key`, as 64 lowercase hex digits.
+std::string hmac_sha256_hex(std::string_view key, std::string_view message);
+
 // Writes a new file only the user can read (and a folder for it only the user can
 // enter), never following or replacing anything already there. False plus a German
 // reason when it could not.

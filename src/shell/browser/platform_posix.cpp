@@ -130,6 +130,15 @@ std::string random_bytes(std::size_t count) {
     return bytes;
 }
 
+std::string hmac_sha256_hex(std::string_view key, std::string_view message) {
+    gchar* digest = g_compute_hmac_for_data(
+        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(key.data()), key.size(),
+        reinterpret_cast<const guchar*>(message.data()), message.size());
+    std::string hex = digest ? digest : "";
+    g_free(digest);
+    return hex;
+}
+
 bool write_private_file(const std::filesystem::path& file, std::string_view content,
                         std::string& why_not) {
     const auto folder = file.parent_path();

@@ -182,6 +182,33 @@ std::string random_bytes(std::size_t count) {
     return bytes;
 }
 
+std::string hmac_sha256_hex(std::string_view key, std::string_view message) {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    unsigned char digest[32] = {};
+    bool done =
+        BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr,
+                                                     BCRYPT_ALG_HANDLE_HMAC_FLAG)) &&
+        BCRYPT_SUCCESS(::BCryptCreateHash(algorithm, &hash, nullptr, 0,
+                                          reinterpret_cast<PUCHAR>(const_cast<char*>(key.data())),
+                                          static_cast<ULONG>(key.size()), 0)) &&
+        BCRYPT_SUCCESS(::BCryptHashData(hash,
+                                        reinterpret_cast<PUCHAR>(const_cast<char*>(message.data())),
+                                        static_cast<ULONG>(message.size()), 0)) &&
+        BCRYPT_SUCCESS(::BCryptFinishHash(hash, digest, sizeof(digest), 0));
+    if (hash) ::BCryptDestroyHash(hash);
+    if (algorithm) ::BCryptCloseAlgorithmProvider(algorithm, 0);
+    // An empty answer never matches a proof, so a failing hash refuses rather than admits.
+    if (!done) return "";
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : digest) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
 bool write_private_file(const std::filesystem::path& file, std::string_view content,
                         std::string& why_not) {
     OwnerOnly owner_only;

@@ -41,6 +41,9 @@ TEST(KnownFolders, PlaceTheProgramsFoldersInTheUsersProfile) {
     EXPECT_EQ(folders.data, folders.settings);
     EXPECT_EQ(folders.downloads, system.downloads);
     EXPECT_EQ(folders.downloads.filename(), "Downloads");
+    // What `--folders` reports is the folder the browser window is started with.
+    EXPECT_EQ(folders.browser_profile, host::browser_profile_folder(folders.data));
+    EXPECT_EQ(folders.browser_profile, system.local_app_data / "Tessaro" / "browser-profile");
 }
 
 TEST(PrivateFile, ReplacesTheOldContentAndLeavesNoTemporaryFile) {
