@@ -22,6 +22,15 @@ export default tseslint.config(
     rules: {
       // Callback props written as properties are checked strictly and can be destructured.
       "@typescript-eslint/method-signature-style": ["error", "property"],
+      // A focused test left in a commit silently drops every other test of its file.
+      "no-restricted-properties": [
+        "error",
+        ...["describe", "it", "test"].map((object) => ({
+          object,
+          property: "only",
+          message: "Kein fokussierter Test im Repository: .only entfernen.",
+        })),
+      ],
     },
   },
 );

@@ -144,7 +144,11 @@ cmd_up() {
   echo "Wende ausstehende Migrationen an ..."
   "$cluster" migrate "$db" >/dev/null
   if [ "$seed" -eq 1 ]; then
-    "$cluster" seed-demo "$db" || echo "local-backend: Demo-Daten konnten nicht angelegt werden." >&2
+    # A CI run must not go on without the demo data: the tests that need it would pass untested.
+    "$cluster" seed-demo "$db" || case "${CI:-}" in
+      "" | 0 | false) echo "local-backend: Demo-Daten konnten nicht angelegt werden." >&2 ;;
+      *) die "Demo-Daten konnten nicht angelegt werden." ;;
+    esac
   fi
 
   local pid supervisor=""

@@ -28,6 +28,8 @@ export default defineConfig(({ mode }) => {
       setupFiles: ["./test-setup.ts"],
       include: ["**/*.test.{ts,tsx}"],
       exclude: ["node_modules/**", "dist/**"],
+      // A forgotten .only fails the run everywhere, not only where CI is set.
+      allowOnly: false,
     },
   };
 });

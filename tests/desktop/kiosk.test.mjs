@@ -12,6 +12,16 @@ const artifacts = join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "desktop");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let session;
 
+// Without the demo event there is no door to open. That may pass as a skip on a developer's
+// machine; under CI it means the demo seed failed, and the door went untested.
+const underCi = !["", "0", "false"].includes((process.env.CI ?? "").toLowerCase());
+const demoMissing = !process.env.TESSARO_DEMO_CHECKIN_ID;
+const needsDemo = { skip: demoMissing && !underCi && "no demo event" };
+
+function assertDemoEvent() {
+  assert.ok(!demoMissing, "the demo event's codes are missing: the demo seed failed (backend.log)");
+}
+
 const bannerText = () =>
   session.run(`return document.querySelector('[data-testid="card-banner"]')?.innerText ?? ''`);
 
@@ -37,8 +47,9 @@ after(async () => {
 
 test(
   "a member card on the reader checks its member in, and laid again out",
-  { skip: !process.env.TESSARO_DEMO_CHECKIN_ID && "no demo event" },
+  needsDemo,
   async () => {
+    assertDemoEvent();
     await session.cmd("POST", "url", { url: "tessaro://app/checkin" });
     await session.waitFor(
       `return !!document.querySelector('input[placeholder="z.B. A1B2C3"]')`,
@@ -98,8 +109,9 @@ const pageText = (text) => `return document.body.innerText.includes(${JSON.strin
 
 test(
   "the door says when no reader answers, comes back with the reader, and warns about a blank card",
-  { skip: !process.env.TESSARO_DEMO_CHECKIN_ID && "no demo event" },
+  needsDemo,
   async () => {
+    assertDemoEvent();
     const session_url = await session.cmd("GET", "url");
     assert.match(session_url, /\/checkin\/session\//, "the session of the first test is open");
     await cardControl("remove");

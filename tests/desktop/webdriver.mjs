@@ -1,9 +1,41 @@
 // Minimal W3C WebDriver client for WebKitWebDriver driving the real host.
+
+// Every call has a deadline, so a window or driver that stops answering fails the test
+// instead of holding the suite. It lies well above the longest script limit a test sets
+// (the driver answers those itself); the start waits for the program to come up as well.
+const CALL_TIMEOUT_MS = 120_000;
+const START_TIMEOUT_MS = 180_000;
+
+async function call(url, { method, body }, timeoutMs) {
+  let res;
+  try {
+    res = await fetch(url, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(timeoutMs),
+    });
+  } catch (error) {
+    if (error.name === "TimeoutError")
+      throw new Error(`${method} ${url}: no answer from WebDriver within ${timeoutMs / 1000} s`);
+    throw error;
+  }
+  const json = await res.json();
+  if (json.value && json.value.error)
+    throw new Error(`${url}: ${json.value.error}: ${json.value.message}`);
+  return json.value;
+}
+
 export class WebDriverSession {
   static async start(driverUrl, binary, args = []) {
-    const res = await post(`${driverUrl}/session`, {
-      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args } } },
-    });
+    const res = await call(
+      `${driverUrl}/session`,
+      {
+        method: "POST",
+        body: { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args } } } },
+      },
+      START_TIMEOUT_MS,
+    );
     const session = new WebDriverSession(driverUrl, res.sessionId);
     await session.cmd("POST", "timeouts", { script: 15000 });
     return session;
@@ -20,16 +52,8 @@ export class WebDriverSession {
     this.base = `${driverUrl}/session/${id}`;
   }
 
-  async cmd(method, path, body) {
-    const res = await fetch(`${this.base}/${path}`, {
-      method,
-      headers: { "content-type": "application/json" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const json = await res.json();
-    if (json.value && json.value.error)
-      throw new Error(`${path}: ${json.value.error}: ${json.value.message}`);
-    return json.value;
+  cmd(method, path, body) {
+    return call(`${this.base}/${path}`, { method, body }, CALL_TIMEOUT_MS);
   }
 
   /** Runs `body` as an async function in the page and returns its result. */
@@ -70,18 +94,9 @@ export class WebDriverSession {
   }
 
   async close() {
-    await fetch(this.base, { method: "DELETE" }).catch(() => {});
+    await fetch(this.base, {
+      method: "DELETE",
+      signal: AbortSignal.timeout(CALL_TIMEOUT_MS),
+    }).catch(() => {});
   }
-}
-
-async function post(url, body) {
-  const res = await fetch(url, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify(body),
-  });
-  const json = await res.json();
-  if (json.value && json.value.error)
-    throw new Error(`${url}: ${json.value.error}: ${json.value.message}`);
-  return json.value;
 }

@@ -12,6 +12,7 @@ import { freePort } from "./lib/ports.mjs";
 import { startStaticServer } from "./lib/static-server.mjs";
 import { buildUi } from "./lib/ui-build.mjs";
 
+const underCi = !["", "0", "false"].includes((process.env.CI ?? "").toLowerCase());
 const workDir = await mkdtemp(path.join(os.tmpdir(), "tessaro-e2e-"));
 // The cluster runs as another user when we are root; it must reach its folder.
 await chmod(workDir, 0o755);
@@ -38,6 +39,12 @@ try {
   const backendPort = await freePort();
   let backendEnv = null;
   const missing = localBackendMissing();
+  // A CI run that skipped the backend journeys would pass without having tested them.
+  if (missing && underCi) {
+    throw new Error(
+      `not ok - das lokale Backend fehlt, die Journeys können nicht laufen: ${missing}`,
+    );
+  }
   if (!missing) {
     backendStarted = true;
     backendEnv = await backendUp(dataDir, { port: backendPort, corsOrigins: [uiOrigin] });

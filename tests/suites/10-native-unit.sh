@@ -2,4 +2,5 @@
 # Unit tests of every native target (host, cards, gateway) through CTest.
 set -euo pipefail
 cd "$TESSARO_BUILD"
-ctest --output-on-failure -L unit -j2
+# An empty selection (a renamed label, a build without tests) is a failure, not a pass.
+ctest --output-on-failure --no-tests=error -L unit -j2

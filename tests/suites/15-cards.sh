@@ -3,6 +3,13 @@
 # member card, and the host's command table driving the card service and listener.
 set -euo pipefail
 : "${TESSARO_ROOT:?}" "${TESSARO_BUILD:?}"
+# The private pcscd needs its own mount namespace, which only root may make.
+if [ "$(id -u)" -ne 0 ]; then
+  case "${CI:-}" in
+    "" | 0 | false) echo "ok - card commands # SKIP needs root for the private pcscd" && exit 0 ;;
+    *) echo "not ok - card commands: need root for the private pcscd, and a CI run must run them" && exit 1 ;;
+  esac
+fi
 artifacts="${TESSARO_ARTIFACTS:-$TESSARO_ROOT/test-artifacts}/cards"
 mkdir -p "$artifacts"
 "$TESSARO_ROOT/tests/nfc/with-virtual-reader.sh" "$artifacts" \

@@ -35,4 +35,4 @@ set -a
 set +a
 export GATEWAY_DATA_DIR="$work/data" GATEWAY_DB_DIR="$DB_DIR"
 export TESSARO_BACKEND_BIN="$TESSARO_BUILD/backend/gateway/tessaro-backend"
-node --test --test-concurrency=1 ./*.test.js
+node --test --test-concurrency=1 --test-timeout=900000 ./*.test.js

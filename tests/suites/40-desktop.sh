@@ -6,4 +6,4 @@ set -euo pipefail
 : "${TESSARO_ROOT:?}" "${TESSARO_BUILD:?}"
 export TESSARO_ARTIFACTS="${TESSARO_ARTIFACTS:-$TESSARO_ROOT/test-artifacts}"
 "$TESSARO_ROOT/tests/desktop/with-real-window.sh" "$TESSARO_ARTIFACTS/desktop" \
-  node --test --test-concurrency=1 --test-reporter=spec "$TESSARO_ROOT"/tests/desktop/*.test.mjs
+  node --test --test-concurrency=1 --test-reporter=spec --test-timeout=900000 "$TESSARO_ROOT"/tests/desktop/*.test.mjs

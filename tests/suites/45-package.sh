@@ -2,7 +2,8 @@
 # The Debian package: built from the test build and checked by lintian and appstreamcli,
 # installed with apt, started from its menu command as a plain user in a virtual display
 # until the start page stands on its own local backend, then removed, leaving the user's
-# data in place. Installing needs root; elsewhere only the package checks run.
+# data in place. Installing needs root: elsewhere only the package checks run, and under CI
+# that is a failure.
 set -euo pipefail
 : "${TESSARO_ROOT:?}" "${TESSARO_BUILD:?}"
 export TESSARO_ARTIFACTS="${TESSARO_ARTIFACTS:-$TESSARO_ROOT/test-artifacts}"
@@ -18,8 +19,10 @@ deb="${debs[0]}"
 echo "ok - package built and lintian shows no errors: $(basename "$deb")"
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "ok - install test skipped: needs root"
-  exit 0
+  case "${CI:-}" in
+    "" | 0 | false) echo "ok - install test # SKIP needs root" && exit 0 ;;
+    *) echo "not ok - install test: needs root, and a CI run must install the package" && exit 1 ;;
+  esac
 fi
 if dpkg -s tessaro >/dev/null 2>&1; then
   echo "not ok - tessaro is already installed on this machine; the test would replace it" >&2
@@ -42,7 +45,7 @@ echo "ok - installed with apt"
 # The installed program as a desktop user starts it: own backend, start page, closing stops it.
 TESSARO_DESKTOP_WORK="$work" TESSARO_BIN=/usr/bin/tessaro \
   "$TESSARO_ROOT/tests/desktop/in-display.sh" "$logs" \
-  node --test --test-reporter=spec "$TESSARO_ROOT/tests/desktop/local-backend.test.mjs"
+  node --test --test-reporter=spec --test-timeout=900000 "$TESSARO_ROOT/tests/desktop/local-backend.test.mjs"
 
 data="$work/local-home/.local/share/com.veska.tessaro"
 remove

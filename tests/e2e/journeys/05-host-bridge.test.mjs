@@ -9,7 +9,7 @@ const windows = useBrowser();
 // like the host where the screens can tell.
 describe("scripted host bridge", () => {
   it("is in place before the UI's scripts run, broadcasts laid cards and answers card writes as told", async () => {
-    const { page, context } = await windows.open();
+    const { page, context, problems } = await windows.open();
     await page.goto("/");
     await page.evaluate(async () => {
       window.seen = [];
@@ -55,6 +55,7 @@ describe("scripted host bridge", () => {
     assert.deepEqual(answers[3], { ok: null });
     assert.ok(answers[4].rejected);
     assert.equal((await hostCalls(page)).length, 5);
+    assert.deepEqual(problems, []);
     await context.close();
   });
 });

@@ -40,7 +40,7 @@ describe("presence over time in the export", { skip }, () => {
   });
 
   it("downloads the ledger and prints the findings and the curve", async () => {
-    const { page, context } = await windows.open();
+    const { page, context, problems } = await windows.open();
     await openEventsScreen(page, user);
     const card = eventCard(page, NAME);
 
@@ -94,5 +94,6 @@ describe("presence over time in the export", { skip }, () => {
       assert.ok(compact(text).includes(compact(expected)), `report shows ${expected}\n${text}`);
     }
     await reportPage.close();
+    assert.deepEqual(problems, []);
   });
 });
