@@ -2,7 +2,8 @@
 // settings brings a deleted member back, a corrupt file is refused with its reason and changes
 // nothing, and closing the last window leaves the day's automatic backup in the data folder.
 // The native file dialogs cannot be driven through WebDriver: the program's test-only
-// TESSARO_TEST_DIALOG_CHOICE_FILE names a file whose line is the path "chosen" in them.
+// TESSARO_TEST_DIALOG_CHOICE_FILE names a file whose line is the path "chosen" in them. The
+// last test starts the program without it and answers the real dialogs from the keyboard.
 // As root the program runs as a plain user, as on a desktop.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -18,6 +19,7 @@ import {
 import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { join } from "node:path";
+import { answerDialog, cancelDialog } from "./file-dialog.mjs";
 import { freePort, plainUser, readEnvFile, until } from "./plain-user.mjs";
 
 const root = process.env.TESSARO_ROOT;
@@ -31,6 +33,8 @@ const desktop = plainUser(home, {
   TESSARO_BUILD: process.env.TESSARO_BUILD,
   TESSARO_TEST_DIALOG_CHOICE_FILE: choiceFile,
 });
+// The same user and home, meeting the system's own dialogs.
+const withDialogs = plainUser(home, { TESSARO_BUILD: process.env.TESSARO_BUILD });
 const runToEnd = (program, args) => desktop.runToEnd(program, args);
 const writeAsUser = (path, content, mode) => desktop.write(path, content, mode);
 let session;
@@ -70,8 +74,8 @@ async function openSettings() {
 }
 
 /** The program in its window, once it has its own backend's connection. */
-async function startOnOwnBackend() {
-  session = await desktop.startProgram();
+async function startOnOwnBackend(user = desktop) {
+  session = await user.startProgram();
   await session.waitFor(
     `return !!window.__TESSARO_CONNECTION__ && window.__TESSARO_CONNECTION__.url !== ''`,
     "the program on its own backend",
@@ -111,6 +115,7 @@ before(async () => {
 after(async () => {
   await session?.close();
   await desktop.stopAll(2000);
+  await withDialogs.stopAll(2000);
   // Whatever went wrong above, no backend outlives the test.
   if (existsSync(join(backendDir, "backend.env")))
     runToEnd(join(root, "backend/local-backend.sh"), ["down", backendDir]);
@@ -263,4 +268,67 @@ test("a failed automatic backup is shown in the settings at the next start", asy
   const text = await pageText();
   assert.match(text, /Die automatische Sicherung ist fehlgeschlagen: .+ \(\d\d\.\d\d\.\d{4}/);
   assert.match(text, /Letzte Sicherung: /, "the last good backup is still named");
+});
+
+test("the system's dialogs choose where a backup goes and which one is restored; cancelling does nothing", async () => {
+  const folderTitle = "Ordner für die Sicherung wählen";
+  const fileTitle = "Sicherung zum Wiederherstellen wählen";
+  const stick = join(home, "Stick");
+  mkdirSync(stick);
+  withDialogs.prepare(stick);
+  await session.cmd("DELETE", "window").catch(() => {});
+  await until(() => !existsSync(join(backendDir, "backend.env")), "the backend to stop", 120000);
+  await startOnOwnBackend(withDialogs);
+  await session.run(`location.href = '/dashboard'; return true;`);
+  await session.waitFor(`return location.pathname === '/dashboard'`, "the office", 60000);
+  await openSettings();
+  const idle = () =>
+    session.waitFor(
+      `return !document.querySelector('.backup-progress') &&
+         [...document.querySelectorAll('.backup-actions button')].every((b) => !b.disabled)`,
+      "the backup buttons free again",
+      30000,
+    );
+  // What the section says: cancelling a dialog must leave it as it was.
+  const messages = () =>
+    session.run(
+      `return [...document.querySelectorAll('[role=alert], [role=status], [role=dialog]')]
+         .map((e) => e.innerText).join(' | ')`,
+    );
+  const cancelled = async (label, title) => {
+    const before = await messages();
+    await session.click(button(label));
+    await cancelDialog(title);
+    await idle();
+    assert.equal(await messages(), before);
+  };
+
+  await cancelled("Sicherung erstellen", folderTitle);
+  assert.deepEqual(readdirSync(stick), [], "nothing written after cancelling");
+  await cancelled("Sicherung wiederherstellen", fileTitle);
+
+  await session.click(button("Sicherung erstellen"));
+  await answerDialog(folderTitle, stick);
+  await session.waitFor(
+    `return document.body.innerText.includes('Sicherung gespeichert:')`,
+    "the backup saved into the chosen folder",
+    60000,
+  );
+  const [backup, ...others] = readdirSync(stick);
+  assert.match(backup ?? "", /^Tessaro-Sicherung_\d{4}-\d{2}-\d{2}_\d{4}\.dump$/);
+  assert.deepEqual(others, []);
+
+  // The chosen file is checked and named in the question; the restore itself is the first test's.
+  await session.click(button("Sicherung wiederherstellen"));
+  await answerDialog(fileTitle, join(stick, backup));
+  const question = await session.waitFor(
+    `return document.querySelector('[role=dialog]')?.innerText ?? false`,
+    "the question before the restore",
+    30000,
+  );
+  assert.match(question, /Sicherung wiederherstellen\?/);
+  assert.ok(question.includes(backup), question);
+  await session.click(button("Abbrechen"));
+  await idle();
+  assert.equal(await session.run(`return document.querySelector('[role=dialog]')`), null);
 });

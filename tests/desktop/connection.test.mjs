@@ -1,10 +1,13 @@
 // Losing the local backend in the real window: the web view words a request without answer
-// differently from Chromium, and the program must still tell the user, and recover.
+// differently from Chromium, and the program must still tell the user, and recover. And the
+// "Verbindung" screen in the window, against real backends: the program itself checks a
+// server, stores the setting and loads the window afresh on the other backend.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { writeFileSync } from "node:fs";
+import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { startGateway, stopGateway } from "../e2e/lib/backend.mjs";
+import { backendDown, backendUp, startGateway, stopGateway } from "../e2e/lib/backend.mjs";
+import { freePort } from "./plain-user.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
 
 const NO_CONNECTION = "Keine Verbindung zur Datenbank. Bitte Internetverbindung prüfen.";
@@ -13,6 +16,12 @@ const PROBE_WAIT_MS = 40_000;
 
 let session;
 let gatewayStopped = false;
+let otherDir = null;
+const ownConnection = {
+  mode: "remote",
+  url: process.env.BACKEND_URL,
+  key: process.env.PUBLISHABLE_KEY,
+};
 const artifacts = join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "desktop");
 const backendDir = join(process.env.TESSARO_DESKTOP_WORK ?? "", "backend");
 const backendPort = () => Number(new URL(process.env.BACKEND_URL).port);
@@ -41,6 +50,17 @@ before(async () => {
 
 after(async () => {
   if (gatewayStopped) await startGateway(backendDir, { port: backendPort(), corsOrigins: [] });
+  if (otherDir) {
+    // The tests after this one expect the window on the backend it was given.
+    await session
+      ?.run(
+        `await window.__TESSARO_HOST__.invoke('save_connection', args[0]); return true;`,
+        ownConnection,
+      )
+      .catch(() => {});
+    await backendDown(join(otherDir, "backend")).catch(() => {});
+    rmSync(otherDir, { recursive: true, force: true });
+  }
   await session?.close();
 });
 
@@ -83,4 +103,80 @@ test("the banner shows a stopped backend within the probe interval and goes when
   );
   assert.equal(await session.run(bodyHas(NO_CONNECTION)), false);
   await screenshot("connection-back");
+});
+
+test("the connection screen checks servers through the program and moves the window onto another backend", async () => {
+  otherDir = mkdtempSync("/tmp/tessaro-other-");
+  // The cluster runs as another user when we are root; it must reach its folder.
+  chmodSync(otherDir, 0o755);
+  const other = await backendUp(join(otherDir, "backend"), {
+    port: await freePort(),
+    corsOrigins: [],
+  });
+
+  await session.run(
+    `history.pushState(null, '', '/connection'); dispatchEvent(new PopStateEvent('popstate')); return true;`,
+  );
+  await session.waitFor(bodyHas(`Aktuell: Server ${ownConnection.url}`), "the connection screen");
+  await session.click(`//button[@role='radio' and normalize-space()='Server']`);
+
+  const check = async (url, key, verdict) => {
+    await session.type("#connection-url", url);
+    await session.type("#connection-key", key);
+    await session.click(`//button[normalize-space()='Verbindung prüfen']`);
+    return session.waitFor(
+      `const found = [...document.querySelectorAll('[role=alert], [role=status]')]
+         .map((e) => e.innerText).find((t) => t.includes(${JSON.stringify(verdict)}));
+       return found ?? false;`,
+      `"${verdict}"`,
+      20000,
+    );
+  };
+  const refusals = [
+    [
+      "http://tessaro.example.org",
+      other.PUBLISHABLE_KEY,
+      "Die Adresse muss mit https:// beginnen (http:// nur für diesen Rechner).",
+    ],
+    [
+      `http://127.0.0.1:${await freePort()}`,
+      other.PUBLISHABLE_KEY,
+      "Der Server ist nicht erreichbar. Prüfe die Adresse und die Netzwerkverbindung.",
+    ],
+    [
+      other.BACKEND_URL,
+      "falscher-schluessel",
+      "Der Server lehnt den Schlüssel ab. Prüfe den Schlüssel.",
+    ],
+  ];
+  for (const [url, key, verdict] of refusals) {
+    const shown = await check(url, key, verdict);
+    assert.ok(!shown.includes("Verbindung erfolgreich"), shown);
+  }
+  await check(other.BACKEND_URL, other.PUBLISHABLE_KEY, "Verbindung erfolgreich geprüft.");
+  await screenshot("connection-screen-checked");
+
+  await session.run(`window.__beforeSave = true; return true;`);
+  await session.click(`//button[normalize-space()='Speichern']`);
+  await session.waitFor(
+    `return window.__beforeSave === undefined && ${JSON.stringify(`Aktuell: Server ${other.BACKEND_URL}`)} === document.querySelector('[data-testid=connection-current]')?.innerText`,
+    "the window loaded afresh on the other backend",
+    30000,
+  );
+  assert.deepEqual(await session.run(`return window.__TESSARO_CONNECTION__`), {
+    mode: "remote",
+    url: other.BACKEND_URL,
+    key: other.PUBLISHABLE_KEY,
+  });
+  // The window's content policy now lets the page reach the other backend only.
+  const reach = (url) =>
+    session.run(
+      `try { return (await fetch(args[0] + '/auth/v1/health', { headers: { apikey: args[1] } })).status; }
+       catch { return 'blocked'; }`,
+      url,
+      other.PUBLISHABLE_KEY,
+    );
+  assert.equal(await reach(other.BACKEND_URL), 200);
+  assert.equal(await reach(ownConnection.url), "blocked");
+  await screenshot("connection-screen-moved");
 });
