@@ -13,7 +13,7 @@ for arg in "$@"; do
   esac
 done
 
-TESSARO_NO_UI_BUILD=1 "$root/scripts/build.sh" tessaro tessaro-backend
+TESSARO_NO_UI_BUILD=1 "$root/scripts/build.sh" tessaro tessaro-backend tessaro-virtual-card
 
 # The UI is built again only when one of its files is newer than the last build.
 ui="$root/ui"

@@ -1,5 +1,12 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { FakeHostBridge, host, invokeHost, onCardRead, setFallbackHostBridge } from "./host";
+import {
+  demoInfo,
+  FakeHostBridge,
+  host,
+  invokeHost,
+  onCardRead,
+  setFallbackHostBridge,
+} from "./host";
 
 afterEach(() => {
   delete window.__TESSARO_HOST__;
@@ -53,5 +60,42 @@ describe("host bridge", () => {
     expect(first).toEqual(["1001"]);
     expect(second).toEqual(["1001", "1002"]);
     expect(fake.listenerCount("nfc-card-read")).toBe(1);
+  });
+});
+
+describe("demo info", () => {
+  const access = {
+    email: "demo@tessaro.example",
+    password: "aB3dE5gH7jK9mN1p",
+    checkinId: "K7M2QX",
+    checkinPin: "4HPZ",
+    organizationId: "org-1",
+    eventId: "event-1",
+  };
+  const card = { available: true, message: "" };
+
+  it.each([
+    ["an ordinary start", null, null],
+    ["a host without the command", new Error("Unbekannter Befehl: demo_info"), null],
+    ["the stand-in's card failure", { success: false, message: "x", uid: null }, null],
+    ["a ready demo", { access, problem: "", card }, { access, problem: "", card }],
+    [
+      "a demo still starting",
+      { access: null, problem: "", card },
+      { access: null, problem: "", card },
+    ],
+    [
+      "a demo with a broken access record",
+      { access: { ...access, password: "" }, problem: "", card },
+      { access: null, problem: "", card },
+    ],
+  ])("reads %s", async (_case, answer, expected) => {
+    setFallbackHostBridge(
+      new FakeHostBridge(() => {
+        if (answer instanceof Error) throw answer;
+        return answer;
+      }),
+    );
+    await expect(demoInfo()).resolves.toEqual(expected);
   });
 });

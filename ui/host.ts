@@ -54,7 +54,34 @@ export type BackupChoice =
   | { state: "failed"; message: string };
 
 export type BackupRestored =
-  { state: "restored"; name: string } | { state: "failed"; message: string };
+  { state: "restored"; name: string; kept?: string } | { state: "failed"; message: string };
+
+/** The way into the demo organization a `--seed-demo` start created. */
+export interface DemoAccess {
+  email: string;
+  password: string;
+  checkinId: string;
+  checkinPin: string;
+  organizationId: string;
+  eventId: string;
+}
+
+/** What a demo start offers; the host answers null to a start without the demo. */
+export interface DemoInfo {
+  /** Null while the local backend still starts, or when `problem` says why there is none. */
+  access: DemoAccess | null;
+  problem: string;
+  /** Whether the door can lay the virtual demo card, and otherwise what to install. */
+  card: { available: boolean; message: string };
+}
+
+export type DemoCardRequest =
+  { action: "present"; memberNumber: string } | { action: "blank" } | { action: "remove" };
+
+export interface DemoCardResult {
+  success: boolean;
+  message: string;
+}
 
 export type Unlisten = () => Promise<void> | void;
 
@@ -78,6 +105,8 @@ interface Commands {
   create_backup: { args: undefined; answer: BackupCreated };
   choose_backup_file: { args: undefined; answer: BackupChoice };
   restore_backup: { args: { choice: string }; answer: BackupRestored };
+  demo_info: { args: undefined; answer: DemoInfo | null };
+  demo_card: { args: DemoCardRequest; answer: DemoCardResult };
 }
 
 export type CommandName = keyof Commands;
@@ -179,7 +208,35 @@ export const host = {
   chooseBackupFile: () => invokeHost("choose_backup_file"),
   /** Replaces the register with the checked choice; the backend restarts meanwhile. */
   restoreBackup: (choice: string) => invokeHost("restore_backup", { choice }),
+  /** Lays the door's virtual demo card on the reader, or takes it away. */
+  demoCard: (request: DemoCardRequest) => invokeHost("demo_card", request),
 };
+
+const isText = (value: unknown): value is string => typeof value === "string";
+
+function demoAccessFrom(value: unknown): DemoAccess | null {
+  if (!value || typeof value !== "object") return null;
+  const v = value as Record<string, unknown>;
+  const keys = ["email", "password", "checkinId", "checkinPin", "organizationId", "eventId"];
+  return keys.every((key) => isText(v[key]) && v[key] !== "") ? (v as unknown as DemoAccess) : null;
+}
+
+/**
+ * The demo start's facts, or null for an ordinary start. A host without the command, or
+ * with an answer of another shape, counts as an ordinary start: the demo never shows by mistake.
+ */
+export async function demoInfo(): Promise<DemoInfo | null> {
+  const answer: unknown = await invokeHost("demo_info").catch(() => null);
+  if (!answer || typeof answer !== "object") return null;
+  const a = answer as Record<string, unknown>;
+  const card = a.card as Record<string, unknown> | undefined;
+  if (!("access" in a) || !card || typeof card.available !== "boolean") return null;
+  return {
+    access: demoAccessFrom(a.access),
+    problem: isText(a.problem) ? a.problem : "",
+    card: { available: card.available, message: isText(card.message) ? card.message : "" },
+  };
+}
 
 /** Follows the start of the program's own backend. */
 export async function onLocalBackend(

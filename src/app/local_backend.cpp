@@ -266,13 +266,24 @@ bool LocalBackend::run_start(int port, bool clear_first, bool seed) {
         args.push_back("--cors-origins");
         args.push_back(paths_.cors_origins);
     }
+    // The seed prints the demo's way in among the progress lines.
+    host::DemoSeedReader seed_output;
     const int status =
         run_backend_tool(args, paths_.gateway.string(), [&](const std::string& line) {
+            // Kept apart from the failure text, which the window and the console show.
+            if (line.rfind("TESSARO_DEMO_", 0) == 0) {
+                if (seed) seed_output.line(line);
+                return;
+            }
             remember(line);
             for (const auto& step : kSteps)
                 if (line.rfind(step.starts_with, 0) == 0)
                     publish({LocalBackendStatus::State::starting, step.step, 5, step.text, "", ""});
         });
+    if (seed) {
+        std::lock_guard lock(mutex_);
+        seeded_demo_ = seed_output.access();
+    }
     if (status == 0 && try_reuse()) {
         publish(this->status());
         return true;
@@ -328,6 +339,11 @@ std::string LocalBackend::while_stopped(const std::function<std::string()>& work
     ::flock(users_fd_, LOCK_SH);
     if (!started) problem += (problem.empty() ? "" : " ") + status().text;
     return problem;
+}
+
+std::optional<host::DemoAccess> LocalBackend::seeded_demo() const {
+    std::lock_guard lock(mutex_);
+    return seeded_demo_;
 }
 
 std::filesystem::path LocalBackend::cluster_dir() const {

@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include <nlohmann/json.hpp>
+
+#include "host/demo_access.h"
 
 namespace tessaro::app {
 
@@ -55,6 +58,9 @@ public:
     std::string while_stopped(const std::function<std::string()>& work,
                               const std::function<void(const std::string&)>& progress);
 
+    // The demo organization's way in, when this instance's start created it.
+    std::optional<host::DemoAccess> seeded_demo() const;
+
     // Where the backend's PostgreSQL cluster lives.
     std::filesystem::path cluster_dir() const;
 
@@ -70,6 +76,7 @@ private:
     // Held while the backend is stopped on purpose (restore, release).
     std::mutex exclusive_;
     LocalBackendStatus status_;
+    std::optional<host::DemoAccess> seeded_demo_;
     std::thread worker_;
     int users_fd_ = -1;
     bool released_ = false;

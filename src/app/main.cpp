@@ -4,11 +4,13 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include <glib.h>
 
 #include "app/app_config.h"
+#include "app/demo_start.h"
 #include "app/local_backend.h"
 #include "app/local_backups.h"
 #include "host/backup_commands.h"
@@ -155,6 +157,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Only a demo start shows the demo's way in and runs the virtual member card.
+    std::unique_ptr<app::DemoStart> demo;
+    if (seed_demo)
+        demo = std::make_unique<app::DemoStart>(options.data_dir,
+                                                app::locate_demo_card(executable_dir()));
+
     auto cards = nfc::make_pcsc_card_service();
     auto listener = nfc::make_pcsc_listener();
 
@@ -165,10 +173,23 @@ int main(int argc, char** argv) {
         std::cerr << "Tessaro kann nicht starten: " << why_not << '\n';
         return 1;
     }
-    connections.begin([&window](const app::LocalBackendStatus& status) {
+    connections.begin([&window, &demo, &connections](const app::LocalBackendStatus& status) {
+        if (demo && status.state == app::LocalBackendStatus::State::ready)
+            demo->backend_ready(connections.local_backend().seeded_demo());
+        if (demo && status.state == app::LocalBackendStatus::State::failed)
+            demo->unavailable(
+                "Die Demo ist nicht bereit, weil die lokale Datenbank nicht gestartet werden "
+                "konnte.");
         window->emit("local-backend", status.to_json());
         if (status.state == app::LocalBackendStatus::State::ready) window->connection_changed();
     });
+    // A backend another window runs answers at once, without a progress report.
+    if (demo && connections.local_status().value("state", "") == "ready")
+        demo->backend_ready(connections.local_backend().seeded_demo());
+    if (demo && !connections.is_local())
+        demo->unavailable(
+            "Die Demo braucht die lokale Datenbank, Tessaro ist aber mit einem Server verbunden. "
+            "Wähle unter „Verbindung“ die lokale Datenbank und starte erneut mit --seed-demo.");
     const auto emit = [&window](const std::string& event, const nlohmann::json& payload) {
         window->emit(event, payload);
     };
@@ -181,9 +202,11 @@ int main(int argc, char** argv) {
             "Sichern und Wiederherstellen gehen im Programmfenster (Tessaro ohne --browser).");
     host::BackupCommands backup_commands(backups, emit);
     host::CommandTable commands(*cards, *listener, emit, &backup_commands);
+    if (demo) commands.set_demo(demo->hooks());
     const int status = window->run(commands);
     // The last window to close backs the local register up and stops its backend.
     connections.release([&backups] { backups.automatic(); });
+    if (demo) demo->stop();
     // A card command or the listener may still be blocked in PC/SC; they end
     // with the process rather than being joined.
     std::fflush(stdout);

@@ -23,6 +23,8 @@ CommandTable::CommandTable(nfc::CardService& cards, nfc::NfcListenerState& liste
 bool CommandTable::is_blocking(const std::string& name) {
     for (auto c : kCardCommands)
         if (c == name) return true;
+    // The demo card lies on the reader for a moment before it is taken away.
+    if (name == "demo_card") return true;
     return BackupCommands::is_blocking(name);
 }
 
@@ -55,6 +57,11 @@ CommandOutcome CommandTable::call(const std::string& name, const nlohmann::json&
     if (name == "stop_nfc_listener") {
         listener_.stop();
         return answered(nullptr);
+    }
+    if (name == "demo_info") return answered(demo_.info ? demo_.info() : nullptr);
+    if (name == "demo_card") {
+        if (!demo_.card) return refused("Befehl demo_card: Tessaro läuft nicht als Demo");
+        return demo_.card(args.is_null() ? nlohmann::json::object() : args);
     }
     if (backups_ && BackupCommands::handles(name)) return backups_->call(name, args);
     return refused("Unbekannter Befehl: " + name);

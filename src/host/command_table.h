@@ -25,6 +25,13 @@ struct CommandOutcome {
 inline constexpr const char* kCardReadEvent = "nfc-card-read";
 inline constexpr const char* kCardUnreadableEvent = "nfc-card-unreadable";
 
+// A start with the demo organization: `info` answers what the start page shows (null
+// while there is none), `card` lays the door's virtual demo card.
+struct DemoHooks {
+    std::function<nlohmann::json()> info;
+    std::function<CommandOutcome(const nlohmann::json& args)> card;
+};
+
 // The named commands the UI may call. Platform-neutral: the window shell
 // decides on which thread `call` runs and how the outcome travels back.
 class CommandTable {
@@ -32,6 +39,9 @@ public:
     // `backups` answers the backup commands; without it they are unknown.
     CommandTable(nfc::CardService& cards, nfc::NfcListenerState& listener, EventEmitter emit,
                  BackupCommands* backups = nullptr);
+
+    // Without this, demo_info answers null and demo_card is refused.
+    void set_demo(DemoHooks demo) { demo_ = std::move(demo); }
 
     // Synchronous: checks the call, then runs the command on the calling thread.
     CommandOutcome call(const std::string& name, const nlohmann::json& args) const;
@@ -45,6 +55,7 @@ private:
     nfc::NfcListenerState& listener_;
     EventEmitter emit_;
     BackupCommands* backups_;
+    DemoHooks demo_;
 };
 
 }  // namespace tessaro::host

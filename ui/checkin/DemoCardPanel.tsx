@@ -13,6 +13,9 @@ export function cardMembers(members: MemberEntry[]): MemberEntry[] {
     );
 }
 
+export const BLANK_CARD_LYING =
+  "Eine leere Demo-Karte liegt auf dem Leser. Lege jetzt mit „+ Neues Mitglied“ ein Mitglied an und drücke „NFC Karte beschreiben“.";
+
 const memberLabel = (m: MemberEntry) => `${m.lastName}, ${m.firstName} (${m.memberNumber ?? ""})`;
 
 /**
@@ -41,8 +44,14 @@ export function DemoCardPanel({ members }: { members: MemberEntry[] }) {
   const candidates = cardMembers(members);
   const number = chosen || (candidates[0]?.memberNumber ?? "");
   const run = async (request: Parameters<typeof host.demoCard>[0]) => {
-    setBusy(true);
-    setMessage(null);
+    setBusy(request.action !== "remove");
+    setMessage(
+      request.action === "blank"
+        ? { ok: true, text: BLANK_CARD_LYING }
+        : request.action === "present"
+          ? { ok: true, text: "Die Karte liegt auf dem Leser…" }
+          : null,
+    );
     try {
       const answer = await host.demoCard(request);
       setMessage({ ok: answer.success, text: answer.message });
@@ -88,7 +97,6 @@ export function DemoCardPanel({ members }: { members: MemberEntry[] }) {
       <button
         type="button"
         className="kiosk-button kiosk-button--small kiosk-button--ghost"
-        disabled={busy}
         onClick={() => void run({ action: "remove" })}
       >
         Karte wegnehmen

@@ -1,9 +1,10 @@
 import { useState, type FormEvent } from "react";
-import { Link, useNavigate } from "react-router-dom";
+import { Link, useLocation, useNavigate } from "react-router-dom";
 import { resendConfirmation } from "../backend/auth";
 import { useBackend } from "../backend/backend-context";
 import { translateSignInError } from "../backend/errors";
 import { useSession } from "../backend/session-state";
+import { demoSignInFrom } from "./demo-info";
 import { ErrorMessage, SuccessMessage } from "./FormMessages";
 import { OFFICE_START_ROUTE, registrationProblem } from "./login-rules";
 import { PasswordField, TextField } from "./TextField";
@@ -31,9 +32,11 @@ function SignedInNotice() {
 export function LoginPage() {
   const client = useBackend();
   const navigate = useNavigate();
+  // The start page's demo panel fills the form; the user still signs in.
+  const prefill = demoSignInFrom(useLocation().state);
   const [mode, setMode] = useState<Mode>("login");
-  const [email, setEmail] = useState("");
-  const [password, setPassword] = useState("");
+  const [email, setEmail] = useState(prefill?.email ?? "");
+  const [password, setPassword] = useState(prefill?.password ?? "");
   const [confirmation, setConfirmation] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [success, setSuccess] = useTransientText();

@@ -2,6 +2,7 @@ import type { CSSProperties } from "react";
 import { useLocation, useNavigate } from "react-router-dom";
 import { useOrganization } from "../backend/organization-state";
 import { useSession } from "../backend/session-state";
+import { DemoBadge } from "./DemoBadge";
 import { NAVIGATION_ITEMS } from "./navigation";
 import { usePendingCount } from "./usePendingCount";
 
@@ -48,6 +49,7 @@ export function Sidebar() {
         })}
       </ul>
       <div className="sidebar__footer">
+        <DemoBadge organizationId={organization?.id ?? null} />
         <div className="sidebar__email" title={user?.email ?? ""}>
           {user?.email ?? ""}
         </div>

@@ -1,9 +1,12 @@
 import { useNavigate } from "react-router-dom";
 import { LocalBackendNotice } from "./connection/LocalBackendNotice";
+import { DemoPanel } from "./DemoPanel";
+import { useDemoInfo } from "./demo-info";
 import "./start-page.css";
 
 export function StartPage() {
   const navigate = useNavigate();
+  const demo = useDemoInfo();
   return (
     <div className="start-page">
       <button
@@ -44,6 +47,7 @@ export function StartPage() {
         📽️ Saalanzeige
       </button>
       <LocalBackendNotice />
+      <DemoPanel info={demo} />
       <div className="start-page__brand" aria-hidden="true">
         Tessaro
       </div>

@@ -84,7 +84,7 @@ struct FakeBackups final : host::BackupService {
                                 const host::BackupProgress& progress) override {
         calls.push_back("restore:" + f.string());
         progress("Sicherung wird eingespielt");
-        return {"", f, ""};
+        return {"", f, "", "/home/ute/.local/share/tessaro/before-restore/2026-12-16_20-05-00"};
     }
 };
 
@@ -317,7 +317,9 @@ TEST(CommandTable, RestoresOnlyTheCheckedChoiceAndOnlyOnce) {
     EXPECT_EQ(f.table.call("restore_backup", json{{"choice", token + "0"}}).answer["state"],
               "failed");
     const auto restored = f.table.call("restore_backup", json{{"choice", token}}).answer;
-    EXPECT_EQ(restored.dump(), R"({"state":"restored","name":"alt.dump"})");
+    EXPECT_EQ(
+        restored.dump(),
+        R"({"state":"restored","name":"alt.dump","kept":"/home/ute/.local/share/tessaro/before-restore/2026-12-16_20-05-00"})");
     EXPECT_EQ(f.table.call("restore_backup", json{{"choice", token}}).answer["state"], "failed");
     EXPECT_EQ(f.service.calls, (std::vector<std::string>{"choose_file", "check:/home/ute/alt.dump",
                                                          "restore:/home/ute/alt.dump"}));
@@ -356,4 +358,27 @@ TEST(CommandTable, BackupCommandsBlockButTheirStatus) {
     for (const char* name : {"create_backup", "choose_backup_file", "restore_backup"})
         EXPECT_TRUE(host::CommandTable::is_blocking(name)) << name;
     EXPECT_FALSE(host::CommandTable::is_blocking("backup_status"));
+}
+
+TEST(CommandTable, OnlyADemoStartAnswersTheDemoCommands) {
+    Fixture plain;
+    auto info = plain.table.call("demo_info", json::object());
+    ASSERT_TRUE(info.accepted);
+    EXPECT_TRUE(info.answer.is_null());
+    EXPECT_FALSE(plain.table.call("demo_card", json{{"action", "remove"}}).accepted);
+
+    Fixture demo;
+    json card_args;
+    demo.table.set_demo({[] {
+                             return json{{"access", nullptr}, {"problem", ""}};
+                         },
+                         [&card_args](const json& args) {
+                             card_args = args;
+                             return host::CommandOutcome{true, json{{"success", true}}, ""};
+                         }});
+    EXPECT_EQ(demo.table.call("demo_info", json::object()).answer["problem"], "");
+    EXPECT_TRUE(demo.table.call("demo_card", nullptr).accepted);
+    EXPECT_EQ(card_args, json::object());
+    EXPECT_TRUE(host::CommandTable::is_blocking("demo_card"));
+    EXPECT_FALSE(host::CommandTable::is_blocking("demo_info"));
 }

@@ -10,17 +10,52 @@ import path from "node:path";
 
 const SAVED_CONNECTION = "tessaro-test-connection";
 
-function installFakeHost({ given, savedKey }) {
+export function installFakeHost({ given, savedKey }) {
   const saved = JSON.parse(window.localStorage.getItem(savedKey) ?? "null");
   const connection = Object.freeze(saved ?? given);
   Object.defineProperty(window, "__TESSARO_CONNECTION__", { value: connection });
+  // The host's rules for a server address and key, with its words.
+  const urlParts = (url) =>
+    /^([A-Za-z][A-Za-z0-9+.-]*):\/\/([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(?::([0-9]{1,5}))?\/?$/.exec(
+      url,
+    );
+  const connectionProblem = ({ url, key }) => {
+    if (url === "") return "Bitte gib die Adresse des Servers ein.";
+    const parts = urlParts(url);
+    if (!parts) return "Die Adresse ist ungültig. Beispiel: https://tessaro.example.org";
+    if (parts[3] && (Number(parts[3]) < 1 || Number(parts[3]) > 65535))
+      return "Die Adresse enthält einen ungültigen Port.";
+    const [scheme, host] = [parts[1].toLowerCase(), parts[2].toLowerCase()];
+    const loopback =
+      host === "localhost" || host === "[::1]" || /^127(\.[0-9]{1,3}){3}$/.test(host);
+    if (scheme === "https" || (scheme === "http" && loopback)) {
+      if (key === "") return "Bitte gib den Schlüssel (publishable key) ein.";
+      if (!/^[\x21-\x7e]+$/.test(key)) return "Der Schlüssel enthält ungültige Zeichen.";
+      return null;
+    }
+    return scheme === "http"
+      ? "Die Adresse muss mit https:// beginnen (http:// nur für diesen Rechner)."
+      : "Die Adresse muss mit https:// beginnen.";
+  };
+  const normalizedUrl = (url) => {
+    const [, scheme, host, port] = urlParts(url);
+    return `${scheme.toLowerCase()}://${host.toLowerCase()}${port ? `:${port}` : ""}`;
+  };
+  const remoteOf = (args, command, expected) => {
+    const text = (name) => typeof args?.[name] === "string";
+    if (args?.mode === "local" && command === "save_connection") return { mode: "local" };
+    if (args?.mode !== "remote" || !text("url") || !text("key"))
+      throw new Error(`Befehl ${command}: ${expected} erwartet`);
+    return { mode: "remote", url: args.url, key: args.key };
+  };
   // The host's verdicts on a server, from what its health endpoint answered.
-  const checkConnection = async ({ url, key }) => {
-    if (!/^(https:\/\/|http:\/\/(127\.[0-9.]+|localhost|\[::1\])(:|\/|$))/.test(url))
-      return { ok: false, message: "Die Adresse muss mit https:// beginnen." };
+  const checkConnection = async (args) => {
+    const { url, key } = remoteOf(args, "check_connection", "url und key");
+    const problem = connectionProblem({ url, key });
+    if (problem) return { ok: false, message: problem };
     let answer;
     try {
-      answer = await fetch(`${url}/auth/v1/health`, { headers: { apikey: key } });
+      answer = await fetch(`${normalizedUrl(url)}/auth/v1/health`, { headers: { apikey: key } });
     } catch {
       return {
         ok: false,
@@ -30,7 +65,8 @@ function installFakeHost({ given, savedKey }) {
     if (answer.status === 401 || answer.status === 403)
       return { ok: false, message: "Der Server lehnt den Schlüssel ab. Prüfe den Schlüssel." };
     const body = await answer.json().catch(() => null);
-    if (answer.status === 200 && body && typeof body.name === "string")
+    const namesItself = ["name", "version"].some((field) => typeof body?.[field] === "string");
+    if (answer.status === 200 && namesItself)
       return { ok: true, message: "Verbindung erfolgreich geprüft." };
     return { ok: false, message: "Unter dieser Adresse antwortet kein Tessaro-Backend." };
   };
@@ -38,10 +74,16 @@ function installFakeHost({ given, savedKey }) {
   const calls = [];
   let writeAnswer = {
     success: true,
-    message: "Karte erfolgreich beschrieben.",
+    message: "Karte erfolgreich beschrieben. UID 04A1B2C3D4E5F6",
     uid: "04A1B2C3D4E5F6",
   };
-  const noCard = { success: false, message: "Kein Kartenleser gefunden.", uid: null };
+  // A reader without a card: a scan waits for one in vain, a single look finds none.
+  const noCard = {
+    success: false,
+    message: "Zeitüberschreitung. Es wurde keine Karte aufgelegt.",
+    uid: null,
+  };
+  const noCardNow = { success: false, message: "no_card", uid: null };
   let readerAnswer = { success: true, message: "Kartenleser gefunden: Testleser", uid: null };
   let listening = false;
   let lyingCard = null;
@@ -55,13 +97,21 @@ function installFakeHost({ given, savedKey }) {
   const commands = {
     nfc_check_reader: () => readerAnswer,
     nfc_scan: () => noCard,
-    nfc_scan_once: () => noCard,
+    nfc_scan_once: () => noCardNow,
     nfc_write: (args) => {
-      if (!args || typeof args.memberNumber !== "string")
-        throw new Error("nfc_write: memberNumber (Text) fehlt");
-      return args.memberNumber === ""
-        ? { success: false, message: "Mitgliedsnummer ist leer.", uid: null }
-        : writeAnswer;
+      if (!args || !("memberNumber" in args))
+        throw new Error("Befehl nfc_write: Argument memberNumber fehlt");
+      if (typeof args.memberNumber !== "string")
+        throw new Error("Befehl nfc_write: Argument memberNumber muss ein Text sein");
+      if (args.memberNumber === "")
+        return { success: false, message: "Mitgliedsnummer ist leer.", uid: null };
+      if (new TextEncoder().encode(args.memberNumber).length > 16)
+        return {
+          success: false,
+          message: "Mitgliedsnummer ist zu lang. Maximal 16 Zeichen sind erlaubt.",
+          uid: null,
+        };
+      return writeAnswer;
     },
     start_nfc_listener: () => {
       if (!listening) {
@@ -76,9 +126,17 @@ function installFakeHost({ given, savedKey }) {
     },
     backend_connection: () => connection,
     local_backend_status: () => ({ state: "ready", step: 5, steps: 5, text: "" }),
+    // Journeys run an ordinary start: no demo panel, no demo card.
+    demo_info: () => null,
+    demo_card: () => {
+      throw new Error("Befehl demo_card: Tessaro läuft nicht als Demo");
+    },
     check_connection: (args) => checkConnection(args),
     save_connection: (args) => {
-      const next = args.mode === "local" ? given : { mode: "remote", url: args.url, key: args.key };
+      const chosen = remoteOf(args, "save_connection", "mode, url und key");
+      const problem = chosen.mode === "remote" && connectionProblem(chosen);
+      if (problem) throw new Error(problem);
+      const next = chosen.mode === "local" ? given : { ...chosen, url: normalizedUrl(chosen.url) };
       window.localStorage.setItem(savedKey, JSON.stringify(next));
       setTimeout(() => window.location.reload(), 0);
       return null;
@@ -87,12 +145,21 @@ function installFakeHost({ given, savedKey }) {
   window.__TESSARO_HOST__ = {
     invoke(name, args) {
       calls.push({ name, args: args ?? null });
+      // The host refuses with its reason as text. The bridge answers its connection commands
+      // itself; for the others the arguments are checked before the name.
+      const refuse = (error) => Promise.reject(error instanceof Error ? error.message : error);
+      const notObject = args != null && (typeof args !== "object" || Array.isArray(args));
+      if (notObject && !/_connection$|^local_backend_status$/.test(name))
+        return refuse(`Befehl ${name}: Argumente müssen ein Objekt sein`);
       const command = commands[name];
-      if (!command) return Promise.reject(new Error(`Unbekannter Befehl: ${name}`));
+      if (!command) return refuse(`Unbekannter Befehl: ${name}`);
       try {
-        return Promise.resolve(command(args)).then((answer) => JSON.parse(JSON.stringify(answer)));
+        return Promise.resolve(command(args)).then(
+          (answer) => JSON.parse(JSON.stringify(answer)),
+          refuse,
+        );
       } catch (error) {
-        return Promise.reject(error);
+        return refuse(error);
       }
     },
     listen(event, handler) {

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tessaro::host {
+
+// vpcd's default channel in Debian's reader configuration (0x8C7B).
+inline constexpr int kDefaultVpcdPort = 35963;
+
+// The port vpcd listens on, from its reader.conf entry (`CHANNELID 0x8C7B` or decimal);
+// nullopt when the entry names none.
+std::optional<int> vpcd_port_from_config(std::string_view config);
+
+// What the demo start found of the virtual reader; `problem` is empty when the demo card
+// can be laid on it.
+struct DemoCardFacts {
+    bool driver_installed = false;  // vsmartcard-vpcd's pcscd driver
+    bool card_program = false;      // tessaro-virtual-card beside the program
+    bool card_started = false;
+};
+std::string demo_card_problem(const DemoCardFacts& facts);
+
+// One request of the door's demo panel, checked: lay a member's card on the reader for a
+// moment, lay a blank card there until it is taken away, or take it away.
+struct DemoCardRequest {
+    enum class Action { present, blank, remove };
+    Action action = Action::present;
+    std::string member_number;
+};
+// nullopt with `why` set (German) for anything else.
+std::optional<DemoCardRequest> demo_card_request(const nlohmann::json& args, std::string& why);
+
+// The virtual card's control lines that carry the request out, in order. "wait" stands for
+// the moment a member's card lies on the reader before it is taken away; "await-write" for
+// the time a blank card lies there until the door has written it (then it is taken away,
+// so the door does not read the new member's card again as a fresh one).
+std::vector<std::string> demo_card_script(const DemoCardRequest& request);
+
+// The page writes the card's `status` line counts (`… writes=N`); nullopt when it names none.
+std::optional<long> card_writes(std::string_view status);
+
+}  // namespace tessaro::host
