@@ -15,6 +15,7 @@ import {
   readFileSync,
   rmSync,
   statSync,
+  writeFileSync,
 } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
@@ -243,13 +244,15 @@ test("closing the last window writes the day's automatic backup, then stops the 
 
 test("a failed automatic backup is shown in the settings at the next start", async () => {
   const backups = join(dataDir, "backups");
-  // Today's backup gone, so the next session's end owes one; the tool's half-written file
-  // cannot be made (a folder stands in its place), as on a full or failing disk.
+  // Today's backup gone, so the next session's end owes one; the finished dump cannot take
+  // its name (a folder with content stands in its place), as on a full or failing disk.
   for (const name of readdirSync(backups).filter((n) => n.endsWith(".dump")))
     rmSync(join(backups, name));
   // The program names its daily backups by the local date, as this process sees it.
   const today = new Intl.DateTimeFormat("en-CA").format(new Date());
-  mkdirSync(join(backups, `tessaro-${today}.dump.partial`));
+  const blocked = join(backups, `tessaro-${today}.dump`);
+  mkdirSync(blocked);
+  writeFileSync(join(blocked, "im-weg"), "");
 
   const startSignedIn = async () => {
     await startOnOwnBackend();

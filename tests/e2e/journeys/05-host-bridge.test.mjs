@@ -54,7 +54,9 @@ describe("scripted host bridge", () => {
     });
     assert.deepEqual(answers[3], { ok: null });
     assert.ok(answers[4].rejected);
-    assert.equal((await hostCalls(page)).length, 5);
+    // the five calls above; the start page itself asks once whether this is a demo start
+    const calls = (await hostCalls(page)).filter((call) => call.name !== "demo_info");
+    assert.equal(calls.length, 5);
     assert.deepEqual(problems, []);
     await context.close();
   });

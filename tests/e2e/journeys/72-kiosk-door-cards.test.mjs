@@ -82,7 +82,8 @@ describe("door card writing", { skip }, () => {
     assert.equal(await page.getByTestId("figure-present").innerText(), "0");
     const commands = (await hostCalls(page))
       .map((call) => call.name)
-      .filter((name) => name !== "nfc_write" && name !== "nfc_check_reader");
+      // the door also asks whether a demo card can be laid
+      .filter((name) => !["nfc_write", "nfc_check_reader", "demo_info"].includes(name));
     assert.deepEqual(commands, ["start_nfc_listener", "stop_nfc_listener"]);
 
     // The written card belongs to nobody yet: the listener waits for the member.
