@@ -22,7 +22,7 @@ insert into expected_columns values
   ('organizations', 'created_by', 'uuid', false, 'auth.uid()'),
   ('organization_members', 'organization_id', 'uuid', true, null),
   ('organization_members', 'user_id', 'uuid', true, null),
-  ('organization_members', 'role', 'text', true, 'org_admin'),
+  ('organization_members', 'role', 'text', true, 'board'),
   ('members', 'id', 'uuid', true, 'gen_random_uuid()'),
   ('members', 'organization_id', 'uuid', true, null),
   ('members', 'first_name', 'text', true, null),
@@ -66,8 +66,8 @@ insert into expected_columns values
 
 select tables_are('public',
   array['organizations', 'organization_members', 'members', 'member_categories', 'events', 'checkins',
-    'checkin_ledger', 'quorum_findings'],
-  'exactly the register, meeting and presence tables are exposed');
+    'checkin_ledger', 'quorum_findings', 'organization_invitations'],
+  'exactly the register, meeting and presence tables and the invitations are exposed');
 
 select col_type_is('public', tbl, col, typ, format('%s.%s is %s', tbl, col, typ))
 from expected_columns;
@@ -97,6 +97,7 @@ select results_eq(
             ('member_categories', 'organization_id', 'organizations', 'c'),
             ('members', 'category_id', 'member_categories', 'n'),
             ('members', 'organization_id', 'organizations', 'c'),
+            ('organization_invitations', 'organization_id', 'organizations', 'c'),
             ('organization_members', 'organization_id', 'organizations', 'c'),
             ('organization_members', 'user_id', 'auth.users', 'c'),
             ('quorum_findings', 'event_id', 'events', 'c') $$,

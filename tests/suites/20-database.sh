@@ -60,6 +60,10 @@ pg_prove "$tests/concurrency/check.sql" || status=1
 bench -c 20 -t 1 -f "$tests/concurrency/meeting-start.pgbench" \
   || { status=1; echo "not ok - pgbench: meeting starts from parallel doors (see pgbench.log)"; }
 pg_prove "$tests/concurrency/meeting-start-check.sql" || status=1
+"$cluster" psql "$work" -q -X -v ON_ERROR_STOP=1 -f "$tests/concurrency/last-board-setup.sql" >/dev/null
+bench -c 20 -t 1 -f "$tests/concurrency/last-board.pgbench" \
+  || { status=1; echo "not ok - pgbench: board members demoting each other (see pgbench.log)"; }
+pg_prove "$tests/concurrency/last-board-check.sql" || status=1
 
 step "demo data"
 seed="$("$cluster" seed-demo "$work")" || fail "seed-demo"

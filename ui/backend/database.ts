@@ -30,13 +30,67 @@ type OrganizationsRow = {
   created_at: string;
 };
 
+/** Stored codes of the roles; the program shows them as "Vorstand" and "Büro". */
+export type ColleagueRole = "board" | "office";
+
 type OrganizationMembersRow = {
   id: string;
   organization_id: string;
   user_id: string;
-  role: string;
+  role: ColleagueRole;
   created_at: string;
 };
+
+/**
+ * Who created and who last changed a row; the database sets these, whatever a request sends.
+ * Reads that name their columns may leave them out.
+ */
+type Authorship = {
+  created_by: string | null;
+  created_by_name: string | null;
+  updated_at: string;
+  updated_by: string | null;
+  updated_by_name: string | null;
+};
+type AuthorshipColumn = keyof Authorship;
+
+/** An open, used or expired invitation; its code exists only as a hash in the database. */
+type OrganizationInvitationsRow = {
+  id: string;
+  organization_id: string;
+  email: string;
+  role: ColleagueRole;
+  invited_by_name: string | null;
+  created_at: string;
+  expires_at: string;
+  accepted_at: string | null;
+};
+
+/** One colleague as the board's list shows them. */
+export type Colleague = {
+  user_id: string;
+  email: string;
+  name: string;
+  role: ColleagueRole;
+  member_since: string;
+  last_sign_in_at: string | null;
+};
+
+/** The new invitation with its code, the only time the code is shown. */
+export type IssuedInvitation = {
+  id: string;
+  email: string;
+  role: ColleagueRole;
+  expires_at: string;
+  code: string;
+};
+
+export type InvitationAnswer =
+  | { organization_id: string; role: ColleagueRole; error?: undefined }
+  | {
+      error:
+        "invalid" | "used" | "expired" | "wrong_email" | "has_organization" | "too_many_attempts";
+    };
 
 type MemberCategoriesRow = {
   id: string;
@@ -47,7 +101,7 @@ type MemberCategoriesRow = {
   voting_weight: number;
   color: string;
   created_at: string;
-};
+} & Partial<Authorship>;
 
 type MembersRow = {
   id: string;
@@ -61,7 +115,7 @@ type MembersRow = {
   is_confirmed: boolean;
   nfc_uid: string | null;
   created_at: string;
-};
+} & Partial<Authorship>;
 
 type EventsRow = {
   id: string;
@@ -84,7 +138,7 @@ type EventsRow = {
   finished_at: string | null;
   delete_at: string | null;
   created_at: string;
-};
+} & Partial<Authorship>;
 
 type CheckinsRow = {
   id: string;
@@ -173,12 +227,18 @@ export type Database = {
       >;
       member_categories: Table<
         MemberCategoriesRow,
-        "voting_right_type" | "voting_weight" | "color",
+        "voting_right_type" | "voting_weight" | "color" | AuthorshipColumn,
         [ForeignKey<"member_categories_organization_id_fkey", "organization_id", "organizations">]
       >;
       members: Table<
         MembersRow,
-        "email" | "member_number" | "category_id" | "is_active" | "is_confirmed" | "nfc_uid",
+        | "email"
+        | "member_number"
+        | "category_id"
+        | "is_active"
+        | "is_confirmed"
+        | "nfc_uid"
+        | AuthorshipColumn,
         [
           ForeignKey<"members_organization_id_fkey", "organization_id", "organizations">,
           ForeignKey<"members_category_id_fkey", "category_id", "member_categories">,
@@ -188,6 +248,18 @@ export type Database = {
         EventsRow,
         Exclude<keyof EventsRow, "organization_id" | "name" | "event_date">,
         [ForeignKey<"events_organization_id_fkey", "organization_id", "organizations">]
+      >;
+      // written by server functions only
+      organization_invitations: Table<
+        OrganizationInvitationsRow,
+        keyof OrganizationInvitationsRow,
+        [
+          ForeignKey<
+            "organization_invitations_organization_id_fkey",
+            "organization_id",
+            "organizations"
+          >,
+        ]
       >;
       checkins: Table<
         CheckinsRow,
@@ -234,6 +306,18 @@ export type Database = {
       };
       board_figures: { Args: { p_board_id: string; p_board_pin: string }; Returns: Json };
       voting_member_count: { Args: { p_org_id: string }; Returns: number };
+      list_colleagues: { Args: Record<string, never>; Returns: Colleague[] };
+      set_colleague_role: {
+        Args: { p_user_id: string; p_role: ColleagueRole };
+        Returns: undefined;
+      };
+      remove_colleague: { Args: { p_user_id: string }; Returns: undefined };
+      invite_colleague: {
+        Args: { p_email: string; p_role: ColleagueRole };
+        Returns: IssuedInvitation;
+      };
+      withdraw_invitation: { Args: { p_invitation_id: string }; Returns: undefined };
+      accept_invitation: { Args: { p_code: string }; Returns: InvitationAnswer };
       import_members: {
         Args: { p_organization_id: string; p_rows: Json; p_new_categories?: Json };
         Returns: Json;

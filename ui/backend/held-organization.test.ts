@@ -36,4 +36,28 @@ describe("held organization state", () => {
     expect(next.loadError).toBe(expectedError);
     expect(next.loading).toBe(false);
   });
+
+  it.each([
+    [
+      "the role of the link is held",
+      INITIAL_HELD_STATE,
+      { kind: "found", organization, role: "office" },
+      "office",
+    ],
+    [
+      "a link from before roles is the board's",
+      INITIAL_HELD_STATE,
+      { kind: "found", organization },
+      "board",
+    ],
+    ["a failed read keeps the role", { ...held, role: "office" }, failed, "office"],
+    [
+      "a removed colleague has no role any more",
+      { ...held, role: "office" },
+      { kind: "none" },
+      null,
+    ],
+  ] as const)("%s", (_, current, answer, expectedRole) => {
+    expect(applyAnswerToHeldState(current, answer).role).toBe(expectedRole);
+  });
 });

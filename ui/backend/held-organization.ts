@@ -1,5 +1,6 @@
 // The organization state as the window holds it: the record, and whether a failed read
 // left it unknown.
+import type { ColleagueRole } from "./database";
 import {
   applyOrganizationAnswer,
   INITIAL_ORGANIZATION_STATE,
@@ -14,11 +15,14 @@ export interface HeldOrganizationState extends OrganizationState {
    * may or may not have one. Null once a read has answered.
    */
   loadError: string | null;
+  /** The user's role in the organization; null without organization. */
+  role: ColleagueRole | null;
 }
 
 export const INITIAL_HELD_STATE: HeldOrganizationState = {
   ...INITIAL_ORGANIZATION_STATE,
   loadError: null,
+  role: null,
 };
 
 export function applyAnswerToHeldState(
@@ -27,5 +31,14 @@ export function applyAnswerToHeldState(
 ): HeldOrganizationState {
   const next = applyOrganizationAnswer(current, answer);
   const unknown = answer.kind === "failed" && next.organization === null;
-  return { ...next, loadError: unknown ? answer.message : null };
+  // Links made before roles existed, and answers without the column, are the board's.
+  const role =
+    answer.kind === "found"
+      ? (answer.role ?? "board")
+      : answer.kind === "none"
+        ? null
+        : next.organization === null
+          ? null
+          : current.role;
+  return { ...next, loadError: unknown ? answer.message : null, role };
 }

@@ -25,6 +25,8 @@ export interface OrganizationContextValue extends HeldOrganizationState {
   retryOrganization: () => Promise<void>;
 }
 
+const MEMBERSHIP_RECHECK_MS = 15_000;
+
 const OrganizationContext = createContext<OrganizationContextValue | null>(null);
 
 export function OrganizationProvider({ children }: { children: ReactNode }) {
@@ -56,6 +58,24 @@ export function OrganizationProvider({ children }: { children: ReactNode }) {
     (color: string) => setState((current) => ({ ...current, ...withThemeColor(current, color) })),
     [],
   );
+
+  // A colleague removed by the board loses the organization's data at once; reading the
+  // link again now and then, and whenever the window comes back, takes the window along.
+  useEffect(() => {
+    const recheck = () => {
+      if (owner.current !== null && document.visibilityState !== "hidden") {
+        void loadOrganization(owner.current);
+      }
+    };
+    const timer = window.setInterval(recheck, MEMBERSHIP_RECHECK_MS);
+    window.addEventListener("focus", recheck);
+    document.addEventListener("visibilitychange", recheck);
+    return () => {
+      window.clearInterval(timer);
+      window.removeEventListener("focus", recheck);
+      document.removeEventListener("visibilitychange", recheck);
+    };
+  }, [loadOrganization]);
 
   const retryOrganization = useCallback(async () => {
     if (owner.current !== null) await loadOrganization(owner.current);

@@ -1,7 +1,7 @@
 // The signed-in user's organization: its record, how it is read, and how an answer
 // changes the window-wide organization state.
 import type { BackendClient } from "./client";
-import type { Row } from "./database";
+import type { ColleagueRole, Row } from "./database";
 
 export const DEFAULT_ACCENT_COLOR = "#2563EB";
 
@@ -37,7 +37,7 @@ export const ORGANIZATION_COLUMNS =
   "contact_bundesland, contact_salutation, contact_last_name, contact_email, contact_plz, contact_city";
 
 export type OrganizationAnswer =
-  | { kind: "found"; organization: Organization }
+  | { kind: "found"; organization: Organization; role?: ColleagueRole }
   | { kind: "none" }
   | { kind: "failed"; message: string };
 
@@ -51,7 +51,7 @@ export async function fetchOrganizationOfUser(
   try {
     const { data, error } = await client
       .from("organization_members")
-      .select(`organizations(${ORGANIZATION_COLUMNS})`)
+      .select(`role, organizations(${ORGANIZATION_COLUMNS})`)
       .eq("user_id", userId)
       .limit(1)
       .single();
@@ -60,10 +60,13 @@ export async function fetchOrganizationOfUser(
         ? { kind: "none" }
         : { kind: "failed", message: error.message };
     }
-    const embedded = (data as { organizations?: Organization | Organization[] | null } | null)
-      ?.organizations;
+    const link = data as {
+      role?: ColleagueRole;
+      organizations?: Organization | Organization[] | null;
+    } | null;
+    const embedded = link?.organizations;
     const organization = Array.isArray(embedded) ? embedded[0] : embedded;
-    return organization ? { kind: "found", organization } : { kind: "none" };
+    return organization ? { kind: "found", organization, role: link?.role } : { kind: "none" };
   } catch (thrown) {
     return { kind: "failed", message: thrown instanceof Error ? thrown.message : String(thrown) };
   }

@@ -5,6 +5,7 @@ import { formatMeetingDate } from "../shared/dates";
 import { MEMBER_COUNT_MISSING, stillMissingText, type Presence } from "../shared/quorum";
 import { quorumFigures } from "../shared/quorum-progress";
 import { ErrorMessage } from "../shell/FormMessages";
+import { LastChanged } from "../backend/organization-changes-line";
 import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import { useDialogFocus } from "../shell/useDialogFocus";
 import { EditorInput, PlusOneCheckbox, type SetField } from "./EditorInputs";
@@ -269,6 +270,7 @@ export function EventDetailDialog({
             ✕
           </button>
         </div>
+        <LastChanged row={ev} />
 
         <dl className="event-dialog__facts">
           <div>

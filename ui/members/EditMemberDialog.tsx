@@ -1,6 +1,7 @@
 import { useState } from "react";
 import type { Failure } from "../backend/result";
 import { ErrorMessage } from "../shell/FormMessages";
+import { LastChanged } from "../backend/organization-changes-line";
 import { SaveCancelButtons } from "../shell/SaveCancelButtons";
 import { canSaveEditedMember } from "./member-form-rules";
 import type { CategoryChoice, MemberFields, MemberRow } from "./member-types";
@@ -43,6 +44,7 @@ export function EditMemberDialog({ member, categories, onSave, onClose }: Props)
         <div className="member-number__caption">Mitgliedsnummer</div>
         <div className="member-number__value mono">#{member.member_number || "—"}</div>
       </div>
+      <LastChanged row={member} />
       <ErrorMessage text={error} />
       <MemberFieldsEditor
         idPrefix="edit-member"

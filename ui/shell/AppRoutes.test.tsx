@@ -115,7 +115,9 @@ describe("routes and guard", () => {
     const read = fake.queries.find((q) => q.table === "organization_members")!;
     expect(read.filters).toEqual({ user_id: "u7" });
     expect(read.single).toBe(true);
-    expect(read.columns).toMatch(/^organizations\(id, name, slug, theme_color, .*contact_city\)$/);
+    expect(read.columns).toMatch(
+      /^role, organizations\(id, name, slug, theme_color, .*contact_city\)$/,
+    );
   });
 });
 

@@ -127,7 +127,7 @@ describe("onboarding against the local backend", { skip }, () => {
         is_landesverband: false,
         theme_color: null,
         contact: ["Frau", "Musterfrau", "vorstand@verein.example", "10115", "Berlin"],
-        role: "org_admin",
+        role: "board",
       },
     );
     assert.deepEqual(problems, []);

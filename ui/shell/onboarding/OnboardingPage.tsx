@@ -4,6 +4,7 @@ import { useBackend } from "../../backend/backend-context";
 import { useOrganization } from "../../backend/organization-state";
 import { useSession } from "../../backend/session-state";
 import { ErrorMessage } from "../FormMessages";
+import { InvitationStep } from "./InvitationStep";
 import { OnboardingContactStep } from "./OnboardingContactStep";
 import { OnboardingOrganizationStep } from "./OnboardingOrganizationStep";
 import {
@@ -32,6 +33,7 @@ export function OnboardingPage() {
   const [postcodeNotFound, setPostcodeNotFound] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const [joining, setJoining] = useState(false);
 
   const change = useCallback(
     (update: (current: OnboardingEntries) => OnboardingEntries) => setEntries(update),
@@ -99,19 +101,45 @@ export function OnboardingPage() {
         <header className="center-card__header">
           <h1 className="onboarding__title">Willkommen bei Tessaro!</h1>
           <p className="page-subtitle">
-            {step === 1
-              ? "Erzähl uns etwas über deine Organisation."
-              : "Wer ist die Kontaktperson?"}
+            {joining
+              ? "Tritt der Organisation bei, die dich eingeladen hat."
+              : step === 1
+                ? "Erzähl uns etwas über deine Organisation."
+                : "Wer ist die Kontaktperson?"}
           </p>
         </header>
-        <div className="onboarding__steps" aria-label={`Schritt ${step} von 2`}>
-          <span className="onboarding__step onboarding__step--done" />
-          <span
-            className={step === 2 ? "onboarding__step onboarding__step--done" : "onboarding__step"}
-          />
+        <div className="onboarding__ways" role="group" aria-label="Wie möchtest du beginnen?">
+          <button
+            type="button"
+            className={joining ? "button button--secondary" : "button button--primary"}
+            aria-pressed={!joining}
+            onClick={() => setJoining(false)}
+          >
+            Neue Organisation
+          </button>
+          <button
+            type="button"
+            className={joining ? "button button--primary" : "button button--secondary"}
+            aria-pressed={joining}
+            onClick={() => setJoining(true)}
+          >
+            Einladung annehmen
+          </button>
         </div>
-        <ErrorMessage text={error} />
-        {step === 1 ? (
+        {joining ? null : (
+          <div className="onboarding__steps" aria-label={`Schritt ${step} von 2`}>
+            <span className="onboarding__step onboarding__step--done" />
+            <span
+              className={
+                step === 2 ? "onboarding__step onboarding__step--done" : "onboarding__step"
+              }
+            />
+          </div>
+        )}
+        {joining ? null : <ErrorMessage text={error} />}
+        {joining ? (
+          <InvitationStep />
+        ) : step === 1 ? (
           <OnboardingOrganizationStep
             entries={entries}
             onChange={change}

@@ -2,6 +2,7 @@
 import type { PostgrestSingleResponse } from "@supabase/supabase-js";
 import type { BackendClient } from "../../backend/client";
 import { failureOf } from "../../backend/result";
+import type { invitationRefusal } from "../settings/colleague-rules";
 import type { DuplicateCheck, NewOrganization } from "./onboarding-rules";
 
 export type Outcome<T> = { ok: true; value: T } | { ok: false; message: string };
@@ -74,11 +75,34 @@ export async function linkOrganizationAdmin(
   try {
     const { error } = await client
       .from("organization_members")
-      .insert({ organization_id: organizationId, user_id: userId, role: "org_admin" });
+      .insert({ organization_id: organizationId, user_id: userId, role: "board" });
     if (error?.code === UNIQUE_VIOLATION) {
       return { ok: false, alreadyLinked: true, message: ALREADY_LINKED_MESSAGE };
     }
     return error ? failure(error) : { ok: true, value: null };
+  } catch (thrown) {
+    return failure(thrown);
+  }
+}
+
+export type AcceptOutcome =
+  | { ok: true }
+  | { ok: false; refusal: Parameters<typeof invitationRefusal>[0] }
+  | { ok: false; message: string };
+
+/** Joins the organization that invited the signed-in account, with the code it was given. */
+export async function acceptInvitation(
+  client: BackendClient,
+  code: string,
+): Promise<AcceptOutcome> {
+  try {
+    const answer = await client.rpc("accept_invitation", { p_code: code });
+    // the throttle answers with HTTP 429 and its reason in the body
+    if (answer.status === 429) return { ok: false, refusal: "too_many_attempts" };
+    if (answer.error) return failure(answer.error);
+    const data = answer.data;
+    if (data && "error" in data && data.error) return { ok: false, refusal: data.error };
+    return { ok: true };
   } catch (thrown) {
     return failure(thrown);
   }

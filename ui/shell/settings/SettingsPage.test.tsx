@@ -1,9 +1,10 @@
-import { render, screen, waitFor } from "@testing-library/react";
+import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router-dom";
 import { describe, expect, it } from "vitest";
 import { BackendProvider } from "../../backend/backend-context";
 import type { BackendClient } from "../../backend/client";
+import type { ColleagueRole } from "../../backend/database";
 import type { Organization } from "../../backend/organization";
 import { OrganizationProvider, useOrganization } from "../../backend/organization-state";
 import { SessionProvider } from "../../backend/session-state";
@@ -41,6 +42,7 @@ function fakeBackend(
   organization: Organization,
   failWrites: string | null = null,
   leadFailures: readonly string[] = [],
+  role: ColleagueRole = "board",
 ) {
   const writes: Write[] = [];
   const leadReads: Array<{ columns: unknown; filters: Record<string, unknown> }> = [];
@@ -81,7 +83,7 @@ function fakeBackend(
         if (write.values === undefined) {
           reads++;
           return Promise.resolve({
-            data: { organizations: { ...organization } },
+            data: { role, organizations: { ...organization } },
             error: null,
           }).then(resolve);
         }
@@ -132,8 +134,9 @@ function renderSettings(
   organization: Organization,
   failWrites: string | null = null,
   leadFailures: readonly string[] = [],
+  role: ColleagueRole = "board",
 ) {
-  const fake = fakeBackend(organization, failWrites, leadFailures);
+  const fake = fakeBackend(organization, failWrites, leadFailures, role);
   render(
     <BackendProvider client={fake.client}>
       <SessionProvider>
@@ -320,9 +323,36 @@ describe("door lead time in the settings", { timeout: 20_000 }, () => {
     expect(screen.queryByLabelText(LEAD_LABEL)).toBeNull();
     expect(screen.queryByRole("button", { name: "Einlass speichern" })).toBeNull();
 
-    await userEvent.click(screen.getByRole("button", { name: "🔄 Erneut versuchen" }));
+    const section = within(screen.getByRole("region", { name: "Einlass" }));
+    await userEvent.click(section.getByRole("button", { name: "🔄 Erneut versuchen" }));
     expect((await screen.findByLabelText<HTMLInputElement>(LEAD_LABEL)).value).toBe("45");
-    expect(screen.queryByText(/Keine Verbindung/)).toBeNull();
+    expect(section.queryByText(/Keine Verbindung/)).toBeNull();
     expect(fake.leadReads).toHaveLength(2);
+  });
+});
+
+describe("settings by role", () => {
+  it("shows the office only its own account, and the board the organization and its colleagues", async () => {
+    renderSettings(stored, null, [], "office");
+    await screen.findByRole("heading", { name: "Passwort ändern" });
+    expect(screen.getByRole("heading", { name: "E-Mail ändern" })).toBeTruthy();
+    expect(screen.getByText(/Du arbeitest in der Rolle „Büro“/)).toBeTruthy();
+    for (const board of [
+      "Farbschema",
+      "Organisationsdaten",
+      "Einlass",
+      "Kolleginnen und Kollegen",
+    ]) {
+      expect(screen.queryByRole("heading", { name: board })).toBeNull();
+    }
+    expect(screen.queryByRole("button", { name: "Organisation löschen" })).toBeNull();
+  });
+
+  it("shows the board every section", async () => {
+    renderSettings(stored);
+    await screen.findByRole("heading", { name: "Kolleginnen und Kollegen" });
+    expect(screen.getByRole("heading", { name: "Organisationsdaten" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Organisation löschen" })).toBeTruthy();
+    expect(screen.queryByText(/Du arbeitest in der Rolle „Büro“/)).toBeNull();
   });
 });

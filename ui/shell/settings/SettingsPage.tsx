@@ -7,6 +7,8 @@ import { backendConnection, hasNativeHost } from "../../host";
 import { AboutTessaro } from "./AboutTessaro";
 import { BackupSection } from "./BackupSection";
 import { CheckinLeadSection } from "./CheckinLeadSection";
+import { ColleaguesSection } from "./ColleaguesSection";
+import { isBoard } from "./colleague-rules";
 import { ColorSection } from "./ColorSection";
 import { DangerZone } from "./DangerZone";
 import { EmailSection } from "./EmailSection";
@@ -30,7 +32,7 @@ function sameOrganizationData(previous: Organization | null, next: Organization)
 }
 
 export function SettingsPage() {
-  const { organization, loadOrganization, setThemeColor } = useOrganization();
+  const { organization, role, loadOrganization, setThemeColor } = useOrganization();
   const { user } = useSession();
   const [form, setForm] = useState<OrganizationForm | null>(null);
   const [color, setColor] = useState("#2563EB");
@@ -85,25 +87,39 @@ export function SettingsPage() {
         <h1 className="page-title">Einstellungen</h1>
         <p className="page-subtitle">{organization.name}</p>
       </header>
-      <ColorSection
-        organizationId={organization.id}
-        color={color}
-        suggestedFor={suggestion ? form.party : null}
-        onChoose={setColor}
-        onSaved={colorSaved}
-      />
-      <OrganizationSection
-        organizationId={organization.id}
-        form={form}
-        onChange={changeForm}
-        onSaved={reload}
-      />
-      <CheckinLeadSection organizationId={organization.id} />
+      {isBoard(role) ? (
+        <>
+          <ColorSection
+            organizationId={organization.id}
+            color={color}
+            suggestedFor={suggestion ? form.party : null}
+            onChoose={setColor}
+            onSaved={colorSaved}
+          />
+          <OrganizationSection
+            organizationId={organization.id}
+            form={form}
+            onChange={changeForm}
+            onSaved={reload}
+          />
+          <CheckinLeadSection organizationId={organization.id} />
+          {user && <ColleaguesSection organizationId={organization.id} currentUserId={user.id} />}
+        </>
+      ) : (
+        <p className="settings-hint" data-testid="office-settings-note">
+          Du arbeitest in der Rolle „Büro“. Die Einstellungen der Organisation und die Kolleginnen
+          und Kollegen verwaltet der Vorstand.
+        </p>
+      )}
       <PasswordSection />
       <EmailSection currentEmail={user?.email ?? ""} />
-      {/* Only the program's own window can back up; a plain browser has no host. */}
-      {hasNativeHost() && <BackupSection mode={backendConnection().mode} />}
-      <DangerZone organizationId={organization.id} organizationName={organization.name} />
+      {isBoard(role) && (
+        <>
+          {/* Only the program's own window can back up; a plain browser has no host. */}
+          {hasNativeHost() && <BackupSection mode={backendConnection().mode} />}
+          <DangerZone organizationId={organization.id} organizationName={organization.name} />
+        </>
+      )}
       <Link to="/connection">Verbindung zur Datenbank ändern</Link>
       <AboutTessaro />
     </div>
