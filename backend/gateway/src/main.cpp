@@ -8,6 +8,7 @@
 #include "auth_sessions.h"
 #include "config.h"
 #include "http_server.h"
+#include "mail_queue_worker.h"
 #include "outbox.h"
 #include "pg_pool.h"
 #include "schema_loader.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
         }
     }
     Outbox outbox(config.data_dir + "/outbox");
+    // Mail the database queues (invitations) goes to the same outbox.
+    MailQueueWorker mail_queue("application_name=tessaro-mail-queue connect_timeout=5", outbox);
     SessionGuard sessions(database_session_lookup(pool),
                           std::chrono::milliseconds(config.session_cache_ms));
     install_rest_session_guard(&sessions);

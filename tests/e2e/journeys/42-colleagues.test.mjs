@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { freshEmail, signUpAccount } from "../lib/accounts.mjs";
+import { freshEmail, outboxMessages, signUpAccount } from "../lib/accounts.mjs";
 import { createOfficeUser } from "../lib/backend.mjs";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
@@ -10,6 +10,17 @@ const skip = environment.backendMissing
   ? `lokales Backend fehlt (${environment.backendMissing})`
   : false;
 const windows = useBrowser();
+
+// The gateway sends the invitation from the database's mail queue within moments.
+async function invitationCodeMailedTo(address) {
+  for (let attempt = 0; attempt < 100; attempt++) {
+    const mail = (await outboxMessages()).find((text) => text.startsWith(`An: ${address}\n`));
+    const code = mail?.match(/Einladungscode: (\S+)/)?.[1];
+    if (code) return code;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`keine Einladung an ${address} im Postausgang`);
+}
 
 const goTo = (page, label) =>
   page.getByRole("navigation").getByRole("button", { name: label }).click();
@@ -30,8 +41,10 @@ describe("colleagues: invite, accept, edit, see who changed, remove", { skip }, 
     await section.getByLabel("E-Mail-Adresse").fill(colleague.email);
     await section.getByLabel("Rolle", { exact: true }).selectOption({ label: "Büro" });
     await section.getByRole("button", { name: "Einladen" }).click();
-    const code = (await section.getByTestId("invitation-code").textContent()).trim();
-    assert.match(code, /^[2-9A-Z]{4}-[2-9A-Z]{4}-[2-9A-Z]{4}$/);
+    const shown = (await section.getByTestId("invitation-code").textContent()).trim();
+    assert.match(shown, /^[2-9A-Z]{4}-[2-9A-Z]{4}-[2-9A-Z]{4}$/);
+    const code = await invitationCodeMailedTo(colleague.email);
+    assert.equal(code, shown, "the mail carries the code shown once to the board");
     await section.getByTestId("invitation").filter({ hasText: colleague.email }).waitFor();
     await section.scrollIntoViewIfNeeded();
     await screenshot(boardPage, "colleagues-invited");

@@ -1,0 +1,42 @@
+#pragma once
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "outbox.h"
+
+namespace tessaro::gateway {
+
+// Sends what the database queues in private.mail_queue through the outbox, on its own
+// thread and its own connection (not a pooled one: it stays subscribed to the queue's
+// channel). It drains at start, on every notification and once per `interval`, so a
+// missed notification delays a message by at most that long.
+class MailQueueWorker {
+public:
+    MailQueueWorker(std::string conninfo, Outbox& outbox,
+                    std::chrono::seconds interval = std::chrono::seconds(60));
+    ~MailQueueWorker();  // finishes the message at hand, then stops
+    MailQueueWorker(const MailQueueWorker&) = delete;
+    MailQueueWorker& operator=(const MailQueueWorker&) = delete;
+
+private:
+    void run();
+    bool connect();
+    void disconnect();
+    void drain();
+    // Waits for a notification, the interval or the stop; true when the queue is to be drained.
+    bool wait_for_work(std::chrono::steady_clock::time_point until);
+
+    std::string conninfo_;
+    Outbox& outbox_;
+    std::chrono::seconds interval_;
+    PGconn* conn_ = nullptr;
+    int wake_[2] = {-1, -1};  // written once to stop the thread
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+}  // namespace tessaro::gateway
