@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useLocation, useNavigate } from "react-router-dom";
 import { isConnectionFailure, translateBackendError } from "../backend/errors";
-import { demoDoorFrom } from "../shell/demo-info";
+import { demoDoorFrom } from "../shared/demo-info";
 import { otherRunningMessage, tooEarlyMessage } from "../events/meeting-start";
 import { openCheckin, type DoorOpening } from "./checkin-api";
 import { writeHandover } from "./handover";

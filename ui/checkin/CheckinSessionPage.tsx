@@ -99,9 +99,9 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
         loadCategories(client, event.id),
       ]);
       if (isLeft()) return;
-      if (memberRows.data) setMembers(memberRows.data);
-      if (categoryRows.data) setCategories(categoryRows.data);
-      const failure = memberRows.error ?? categoryRows.error;
+      if (memberRows.ok) setMembers(memberRows.data);
+      if (categoryRows.ok) setCategories(categoryRows.data);
+      const failure = [memberRows, categoryRows].find((rows) => !rows.ok)?.error;
       setListsError(failure ? translateBackendError(failure, LOAD_FAILED) : null);
       setLoading(false);
     },
@@ -212,8 +212,9 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     };
     try {
       if (member.memberNumber === null || member.memberNumber === "") return fail(NO_MEMBER_NUMBER);
-      const { data, error } = await toggleCheckin(client, event.id, member.memberNumber, "hand");
-      if (error) return fail(translateBackendError(error));
+      const toggled = await toggleCheckin(client, event.id, member.memberNumber, "hand");
+      if (!toggled.ok) return fail(toggled.message);
+      const data = toggled.data;
       if (data?.success !== true) return fail(failureReason(data?.error));
       const strip: ManualStrip = {
         action: data.action === "out" ? "out" : "in",

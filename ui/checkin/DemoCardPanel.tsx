@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { host } from "../host";
-import { useDemoInfo } from "../shell/demo-info";
+import { useDemoInfo } from "../shared/demo-info";
 import type { MemberEntry } from "./types";
 import "./demo-card-panel.css";
 

@@ -1,4 +1,4 @@
-import { useDialogFocus } from "../shell/useDialogFocus";
+import { useDialogFocus } from "../kit/useDialogFocus";
 import { attendanceOf, votingRightLabel } from "./attendance";
 import type { CheckinRow, MemberEntry } from "./types";
 import { ReplacementCard, type ReplacementState } from "./ReplacementCard";

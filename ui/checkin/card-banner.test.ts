@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { failureOf } from "../backend/result";
 import { bannerForToggle, bannerText, type CardBanner } from "./card-banner";
 
 describe("banner for a card toggle", () => {
@@ -8,32 +9,32 @@ describe("banner for a card toggle", () => {
   it.each<[string, Parameters<typeof bannerForToggle>[1], CardBanner]>([
     [
       "unknown member",
-      { data: { success: false, error: "member_not_found" }, error: null },
+      { ok: true, data: { success: false, error: "member_not_found" } },
       { action: "failure", name: "Karte 4711", reason: "Mitglied nicht gefunden" },
     ],
     [
       "unknown event",
-      { data: { success: false, error: "event_not_found" }, error: null },
+      { ok: true, data: { success: false, error: "event_not_found" } },
       { action: "failure", name: "Karte 4711", reason: "Event nicht gefunden" },
     ],
     [
       "server text",
-      { data: { success: false, error: "Das Event läuft nicht." }, error: null },
+      { ok: true, data: { success: false, error: "Das Event läuft nicht." } },
       { action: "failure", name: "Karte 4711", reason: "Das Event läuft nicht." },
     ],
     [
       "failure without error",
-      { data: { success: false }, error: null },
+      { ok: true, data: { success: false } },
       { action: "failure", name: "Karte 4711", reason: "Unbekannter Fehler" },
     ],
     [
       "no answer body",
-      { data: null, error: null },
+      { ok: true, data: null },
       { action: "failure", name: "Karte 4711", reason: "Unbekannter Fehler" },
     ],
     [
       "request failed",
-      { data: null, error: { message: "TypeError: Failed to fetch" } },
+      failureOf({ message: "TypeError: Failed to fetch" }),
       {
         action: "failure",
         name: "Karte 4711",
@@ -42,19 +43,19 @@ describe("banner for a card toggle", () => {
     ],
     [
       "request failed without a message",
-      { data: null, error: {} },
+      failureOf({}),
       { action: "failure", name: "Karte 4711", reason: "Ein unbekannter Fehler ist aufgetreten." },
     ],
-    ["checked out", { data: ok("out"), error: null }, { action: "out", name: "Anna Albers" }],
-    ["checked in", { data: ok("in"), error: null }, { action: "in", name: "Anna Albers" }],
+    ["checked out", { ok: true, data: ok("out") }, { action: "out", name: "Anna Albers" }],
+    ["checked in", { ok: true, data: ok("in") }, { action: "in", name: "Anna Albers" }],
     [
       "any other action counts as in",
-      { data: ok("weird"), error: null },
+      { ok: true, data: ok("weird") },
       { action: "in", name: "Anna Albers" },
     ],
     [
       "missing action counts as in",
-      { data: ok(undefined), error: null },
+      { ok: true, data: ok(undefined) },
       { action: "in", name: "Anna Albers" },
     ],
   ])("%s", (_, outcome, expected) => {

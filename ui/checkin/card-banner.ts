@@ -1,4 +1,4 @@
-import { translateBackendError } from "../backend/errors";
+import type { Result } from "../backend/result";
 import type { ToggleResult } from "./types";
 
 /** The feedback line of the card reader; failures carry the reason beside the card. */
@@ -25,11 +25,10 @@ export function failureReason(error: unknown): string {
 /** The banner for a card toggle: the request's own failure, the server's refusal, or its action. */
 export function bannerForToggle(
   memberNumber: string,
-  outcome: { data: ToggleResult | null; error: { message?: string } | null },
+  outcome: Result<ToggleResult | null>,
 ): CardBanner {
   const card = `Karte ${memberNumber}`;
-  if (outcome.error)
-    return { action: "failure", name: card, reason: translateBackendError(outcome.error) };
+  if (!outcome.ok) return { action: "failure", name: card, reason: outcome.message };
   const result = outcome.data;
   if (result?.success !== true)
     return { action: "failure", name: card, reason: failureReason(result?.error) };

@@ -3,6 +3,7 @@
 import type { PostgrestSingleResponse } from "@supabase/supabase-js";
 import type { BackendClient } from "../backend/client";
 import { isConnectionFailure, translateBackendError } from "../backend/errors";
+import { failureOf, rows, settle, type BackendAnswer, type Result } from "../backend/result";
 import {
   checkinEventFrom,
   type CategoryRow,
@@ -11,26 +12,6 @@ import {
   type MemberEntry,
   type ToggleResult,
 } from "./types";
-
-export interface RequestError {
-  message: string;
-  code?: string;
-}
-
-export type Outcome<T> = { data: T; error: null } | { data: null; error: RequestError };
-
-function failure(error: { message?: string; code?: string } | null | undefined): RequestError {
-  return { message: error?.message || "Unbekannter Fehler", code: error?.code };
-}
-
-function outcome<T>(answer: {
-  data: unknown;
-  error: { message?: string; code?: string } | null;
-}): Outcome<T> {
-  return answer.error
-    ? { data: null, error: failure(answer.error) }
-    : { data: answer.data as T, error: null };
-}
 
 export type DoorOpening =
   | { ok: true; event: CheckinEvent; doorKey: string }
@@ -120,91 +101,96 @@ function toEntry(row: MemberRow, provisional = false): MemberEntry {
 }
 
 /** The event's organization, or why it could not be found. */
-async function organizationOf(client: BackendClient, eventId: string): Promise<Outcome<string>> {
-  const { data, error }: PostgrestSingleResponse<{ organization_id: string }> = await client
-    .from("events")
-    .select("organization_id")
-    .eq("id", eventId)
-    .single();
-  if (error || !data) return { data: null, error: failure(error) };
-  return { data: data.organization_id, error: null };
+async function organizationOf(client: BackendClient, eventId: string): Promise<Result<string>> {
+  const found = await settle(
+    client.from("events").select("organization_id").eq("id", eventId).single(),
+    (answer: BackendAnswer<{ organization_id: string } | null>) => answer.data?.organization_id,
+  );
+  if (!found.ok) return found;
+  return found.data ? { ok: true, data: found.data } : failureOf(null);
 }
 
 /** The active members of the event's organization by last name. */
 export async function loadMembers(
   client: BackendClient,
   eventId: string,
-): Promise<Outcome<MemberEntry[]>> {
+): Promise<Result<MemberEntry[]>> {
   const organization = await organizationOf(client, eventId);
-  if (organization.error) return organization;
-  const { data, error } = await client
-    .from("members")
-    .select(
-      "id,member_number,first_name,last_name,category_id,is_active,member_categories(name,voting_right_type)",
-    )
-    .eq("organization_id", organization.data)
-    .eq("is_active", true)
-    .order("last_name", { ascending: true });
-  if (error || !Array.isArray(data)) return { data: null, error: failure(error) };
-  return { data: (data as unknown as MemberRow[]).map((row) => toEntry(row)), error: null };
+  if (!organization.ok) return organization;
+  return settle(
+    client
+      .from("members")
+      .select(
+        "id,member_number,first_name,last_name,category_id,is_active,member_categories(name,voting_right_type)",
+      )
+      .eq("organization_id", organization.data)
+      .eq("is_active", true)
+      .order("last_name", { ascending: true }),
+    (answer) => rows(answer as BackendAnswer<MemberRow[] | null>).map((row) => toEntry(row)),
+  );
 }
 
 export async function loadCategories(
   client: BackendClient,
   eventId: string,
-): Promise<Outcome<CategoryRow[]>> {
+): Promise<Result<CategoryRow[]>> {
   const organization = await organizationOf(client, eventId);
-  if (organization.error) return organization;
-  const { data, error } = await client
-    .from("member_categories")
-    .select("id,name,voting_right_type")
-    .eq("organization_id", organization.data);
-  if (error || !Array.isArray(data)) return { data: null, error: failure(error) };
-  return { data, error: null };
+  if (!organization.ok) return organization;
+  return settle(
+    client
+      .from("member_categories")
+      .select("id,name,voting_right_type")
+      .eq("organization_id", organization.data),
+    (answer): CategoryRow[] => rows(answer),
+  );
 }
 
 /** The event's check-in records. */
-export async function loadCheckins(
+export function loadCheckins(
   client: BackendClient,
   eventId: string,
-): Promise<Outcome<CheckinRow[]>> {
-  const { data, error } = await client.from("checkins").select("*").eq("event_id", eventId);
-  if (error || !Array.isArray(data)) return { data: null, error: failure(error) };
-  return { data, error: null };
+): Promise<Result<CheckinRow[]>> {
+  return settle(
+    client.from("checkins").select("*").eq("event_id", eventId),
+    (answer): CheckinRow[] => rows(answer),
+  );
 }
 
 /** How a toggle reached the door; the minutes record it with every check-in and check-out. */
 export type ToggleSource = "card" | "hand";
 
-export async function toggleCheckin(
+export function toggleCheckin(
   client: BackendClient,
   eventId: string,
   memberNumber: string,
   source: ToggleSource,
-): Promise<Outcome<ToggleResult | null>> {
-  const answer = await client.rpc("toggle_checkin_by_member_number", {
-    p_event_id: eventId,
-    p_member_number: memberNumber,
-    p_source: source,
-  });
-  return outcome<ToggleResult | null>(answer);
+): Promise<Result<ToggleResult | null>> {
+  return settle(
+    client.rpc("toggle_checkin_by_member_number", {
+      p_event_id: eventId,
+      p_member_number: memberNumber,
+      p_source: source,
+    }),
+    (answer) => (answer.data ?? null) as ToggleResult | null,
+  );
 }
 
 /** A fresh member number of the event's organization. */
 export async function reserveMemberNumber(
   client: BackendClient,
   eventId: string,
-): Promise<Outcome<string>> {
+): Promise<Result<string>> {
   const organization = await organizationOf(client, eventId);
-  if (organization.error) return organization;
-  const answer: PostgrestSingleResponse<unknown> = await client.rpc("generate_member_number", {
-    org_id: organization.data,
-  });
-  const number = answer.data;
-  if (answer.error || typeof number !== "string" || number === "") {
-    return { data: null, error: failure(answer.error) };
-  }
-  return { data: number, error: null };
+  if (!organization.ok) return organization;
+  const reserved = await settle(
+    client.rpc("generate_member_number", { org_id: organization.data }),
+    (answer): unknown => answer.data,
+  );
+  if (!reserved.ok) return reserved;
+  const number = reserved.data;
+  // an answer without a number cannot be written onto a card
+  if (typeof number !== "string" || number === "") return failureOf(null);
+  return { ok: true, data: number };
 }
 
 export interface ProvisionalMember {
@@ -220,37 +206,34 @@ export async function createProvisionalMember(
   client: BackendClient,
   eventId: string,
   member: ProvisionalMember,
-): Promise<Outcome<MemberEntry>> {
+): Promise<Result<MemberEntry>> {
   const organization = await organizationOf(client, eventId);
-  if (organization.error) return organization;
-  const organizationId = organization.data;
-  const answer: PostgrestSingleResponse<Omit<MemberRow, "member_categories">> = await client
-    .from("members")
-    .insert({
-      organization_id: organizationId,
-      first_name: member.firstName,
-      last_name: member.lastName,
-      category_id: member.category.id,
-      member_number: member.memberNumber,
-      nfc_uid: member.cardUid,
-      is_active: true,
-      is_confirmed: false,
-    })
-    .select("id,member_number,first_name,last_name,category_id")
-    .single();
-  const row = answer.data;
-  if (answer.error || !row) return { data: null, error: failure(answer.error) };
-  const entry = toEntry(
-    {
-      ...row,
-      member_categories: {
-        name: member.category.name,
-        voting_right_type: member.category.voting_right_type,
-      },
-    },
-    true,
+  if (!organization.ok) return organization;
+  const created = await settle(
+    client
+      .from("members")
+      .insert({
+        organization_id: organization.data,
+        first_name: member.firstName,
+        last_name: member.lastName,
+        category_id: member.category.id,
+        member_number: member.memberNumber,
+        nfc_uid: member.cardUid,
+        is_active: true,
+        is_confirmed: false,
+      })
+      .select("id,member_number,first_name,last_name,category_id")
+      .single(),
+    (answer: BackendAnswer<Omit<MemberRow, "member_categories"> | null>) => answer.data,
   );
-  return { data: entry, error: null };
+  if (!created.ok) return created;
+  const row = created.data;
+  if (!row) return failureOf(null);
+  const category = {
+    name: member.category.name,
+    voting_right_type: member.category.voting_right_type,
+  };
+  return { ok: true, data: toEntry({ ...row, member_categories: category }, true) };
 }
 
 export async function updateCardUid(

@@ -1,6 +1,7 @@
 import { useCallback, useRef, useState } from "react";
 import type { BackendClient } from "../backend/client";
-import { loadCheckins, type RequestError } from "./checkin-api";
+import type { BackendError } from "../backend/result";
+import { loadCheckins } from "./checkin-api";
 import type { CheckinRow } from "./types";
 
 /**
@@ -13,16 +14,16 @@ import type { CheckinRow } from "./types";
 export function useCheckins(client: BackendClient, eventId: string) {
   const [checkins, setCheckins] = useState<CheckinRow[]>([]);
   const [loaded, setLoaded] = useState(false);
-  const [error, setError] = useState<RequestError | null>(null);
+  const [error, setError] = useState<BackendError | null>(null);
   const started = useRef(0);
   const shown = useRef(0);
 
   const load = useCallback(async (): Promise<CheckinRow[] | null> => {
     const request = ++started.current;
     const answer = await loadCheckins(client, eventId);
-    if (request < shown.current) return answer.data;
+    if (request < shown.current) return answer.ok ? answer.data : null;
     shown.current = request;
-    if (answer.error) {
+    if (!answer.ok) {
       setError(answer.error);
       return null;
     }

@@ -4,7 +4,6 @@
 // the reader checks the new member in rather than warning about an unknown number.
 import { useState } from "react";
 import type { BackendClient } from "../backend/client";
-import { translateBackendError } from "../backend/errors";
 import { host } from "../host";
 import { writeMemberCard } from "../members/card-writing";
 import type { WriteState } from "./CardWriteOverlay";
@@ -68,15 +67,9 @@ export function useProvisionalMember({
   async function writeCard() {
     setProblem(null);
     await listener.pause();
-    const reserved = await reserveMemberNumber(client, eventId).catch((thrown: unknown) => ({
-      data: null,
-      error: { message: errorText(thrown) },
-    }));
-    if (reserved.error) {
-      setProblem({
-        message: reservationFailed(translateBackendError(reserved.error)),
-        retry: false,
-      });
+    const reserved = await reserveMemberNumber(client, eventId);
+    if (!reserved.ok) {
+      setProblem({ message: reservationFailed(reserved.message), retry: false });
       await listener.resume();
       return;
     }
@@ -113,9 +106,9 @@ export function useProvisionalMember({
       memberNumber: reservedNumber,
       cardUid,
     });
-    if (created.error) {
+    if (!created.ok) {
       setCreating(false);
-      setProblem({ message: creationFailed(translateBackendError(created.error)), retry: true });
+      setProblem({ message: creationFailed(created.message), retry: true });
       return;
     }
     onCreated(created.data);

@@ -4,7 +4,7 @@ import { useBackend } from "../backend/backend-context";
 import { useOrganization } from "../backend/organization-state";
 import { useLatestRequest } from "../backend/use-latest-request";
 import { pendingBannerText } from "../shared/pending-text";
-import { ErrorBanner } from "../shell/ErrorBanner";
+import { ErrorBanner } from "../kit/ErrorBanner";
 import { loadFigures, loadRankingRows, type RunningEventFigures } from "./dashboard-api";
 import { MEMBER_COUNT_MISSING } from "../shared/quorum";
 import { allPresentNote, attendanceBarColor, runningCountText } from "./figures";

@@ -1,6 +1,6 @@
 import type { FormEvent } from "react";
-import { ErrorMessage } from "../shell/FormMessages";
-import { SaveCancelButtons } from "../shell/SaveCancelButtons";
+import { ErrorMessage } from "../kit/FormMessages";
+import { SaveCancelButtons } from "../kit/SaveCancelButtons";
 import { EditorInput, PlusOneCheckbox, type SetField } from "./EditorInputs";
 import { plusOneHint, type EditorFields } from "./event-editor";
 import { RegisterCountHint } from "./RegisterCountHint";

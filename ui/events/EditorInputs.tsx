@@ -1,6 +1,6 @@
 // Inputs of the event editor, shared by the create form and the edit form of a planned event.
 import { useId, type ReactNode } from "react";
-import { TextField } from "../shell/TextField";
+import { TextField } from "../kit/TextField";
 import type { EditorFields } from "./event-editor";
 
 export type SetField = <K extends keyof EditorFields>(key: K, value: EditorFields[K]) => void;

@@ -1,13 +1,13 @@
-import { useEffect, useId, useState, type FormEvent } from "react";
+import { useEffect, useId, useReducer, type FormEvent } from "react";
 import { useBackend } from "../backend/backend-context";
 import { MeetingPresenceSection } from "../presence/MeetingPresenceSection";
 import { formatMeetingDate } from "../shared/dates";
-import { MEMBER_COUNT_MISSING, stillMissingText, type Presence } from "../shared/quorum";
+import { MEMBER_COUNT_MISSING, stillMissingText } from "../shared/quorum";
 import { quorumFigures } from "../shared/quorum-progress";
-import { ErrorMessage } from "../shell/FormMessages";
+import { ErrorMessage } from "../kit/FormMessages";
 import { LastChanged } from "../backend/organization-changes-line";
-import { SaveCancelButtons } from "../shell/SaveCancelButtons";
-import { useDialogFocus } from "../shell/useDialogFocus";
+import { SaveCancelButtons } from "../kit/SaveCancelButtons";
+import { useDialogFocus } from "../kit/useDialogFocus";
 import { EditorInput, PlusOneCheckbox, type SetField } from "./EditorInputs";
 import {
   editorFromEvent,
@@ -17,6 +17,7 @@ import {
   valuesFromEditor,
   type EditorFields,
 } from "./event-editor";
+import { eventDialogReducer, initialEventDialogState } from "./event-dialog-state";
 import { deletionLine, deletionMoment } from "./event-list";
 import type { EventRow, EventStatus } from "./event-row";
 import {
@@ -99,23 +100,19 @@ export function EventDetailDialog({
 }: EventDetailDialogProps) {
   const client = useBackend();
   const titleId = useId();
-  const [shownEvent, setShownEvent] = useState(event);
   const dialog = useDialogFocus<HTMLDivElement>(onClose);
-  const [editing, setEditing] = useState(false);
-  const [showCodes, setShowCodes] = useState(false);
-  const [presence, setPresence] = useState<Presence>({ present: 0, voting: 0 });
-  const [runningName, setRunningName] = useState("");
-  const [runningCount, setRunningCount] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [state, dispatch] = useReducer(eventDialogReducer, event, initialEventDialogState);
+  const { editing, showCodes, presence, runningName, runningCount, busy, error } = state;
+  const setRunningCount = (value: string) => dispatch({ type: "runningCountTyped", value });
+  const endEditing = () => dispatch({ type: "editEnded" });
 
-  const ev = shownEvent;
+  const ev = state.event;
   const running = ev.status === "running";
   useEffect(() => {
     let current = true;
     const load = () =>
       void loadPresence(client, event.id).then((answer) => {
-        if (current && answer.ok) setPresence(answer.data);
+        if (current && answer.ok) dispatch({ type: "presenceRead", presence: answer.data });
       });
     load();
     const timer = running ? window.setInterval(load, PRESENCE_REFRESH_MS) : undefined;
@@ -136,77 +133,70 @@ export function EventDetailDialog({
 
   /** Shows what the backend holds now, after a change found the event changed meanwhile. */
   async function showCurrent(message: string) {
-    setEditing(false);
-    setError(message);
+    dispatch({ type: "changedMeanwhile", message });
     const current = await loadEvent(client, ev.id);
     if (!current.ok) return;
     if (current.data === null) return onClose();
-    setShownEvent(current.data);
+    dispatch({ type: "eventRead", event: current.data });
     const now = await loadPresence(client, ev.id);
-    if (now.ok) setPresence(now.data);
+    if (now.ok) dispatch({ type: "presenceRead", presence: now.data });
   }
 
   // Every change carries the status the dialog shows as its condition. A failed change
   // keeps the dialog open with the backend's message instead of closing as if it had
   // worked; the list is loaded again either way.
   async function act(request: Promise<ApiResult<boolean>>, onSuccess: () => void) {
-    setBusy(true);
-    setError(null);
+    dispatch({ type: "requestStarted" });
     const answer = await request;
-    setBusy(false);
+    dispatch({ type: "requestEnded" });
     onChanged();
-    if (!answer.ok) setError(`Fehler: ${answer.message}`);
+    if (!answer.ok) dispatch({ type: "failed", message: `Fehler: ${answer.message}` });
     else if (!answer.data) await showCurrent(CHANGED_MEANWHILE);
     else onSuccess();
   }
 
   async function startNow() {
-    setBusy(true);
-    setError(null);
+    dispatch({ type: "requestStarted" });
     const answer = await startEventNow(client, ev.id);
-    setBusy(false);
+    dispatch({ type: "requestEnded" });
     onChanged();
-    if (!answer.ok) return setError(`Fehler: ${answer.message}`);
+    if (!answer.ok) return dispatch({ type: "failed", message: `Fehler: ${answer.message}` });
     const started = answer.data;
     if ("status" in started) {
-      setEditing(false);
+      endEditing();
       const current = await loadEvent(client, ev.id);
-      if (current.ok && current.data) setShownEvent(current.data);
+      if (current.ok && current.data) dispatch({ type: "eventRead", event: current.data });
       return;
     }
     if (started.error === "other_running")
-      return setError(otherRunningMessage(started.running_name));
+      return dispatch({ type: "failed", message: otherRunningMessage(started.running_name) });
     await showCurrent(CHANGED_MEANWHILE);
   }
 
   function startEditing() {
-    setRunningName(ev.name);
-    setRunningCount(String(ev.member_count));
     setFields(editorFromEvent(ev));
-    setError(null);
-    setEditing(true);
+    dispatch({ type: "editStarted" });
   }
 
   function saveRunning() {
     const problem =
       runningName.trim() === "" ? "Bitte gib einen Namen ein." : memberCountProblem(runningCount);
-    if (problem) return setError(problem);
+    if (problem) return dispatch({ type: "failed", message: problem });
     const memberCount = numberOf(runningCount);
-    void act(saveRunningEventIf(client, ev.id, runningName, memberCount), () => {
-      setEditing(false);
-      setShownEvent((shown) => ({ ...shown, name: runningName, member_count: memberCount }));
-    });
+    void act(saveRunningEventIf(client, ev.id, runningName, memberCount), () =>
+      dispatch({ type: "runningSaved", name: runningName, memberCount }),
+    );
   }
 
   function savePlanned(e: FormEvent) {
     e.preventDefault();
     const problem = editorProblem(fields);
-    if (problem) return setError(problem);
+    if (problem) return dispatch({ type: "failed", message: problem });
     // The dialog stays open and shows what was saved.
     void act(savePlannedEventIf(client, ev.id, valuesFromEditor(fields)), () => {
-      setEditing(false);
+      endEditing();
       void loadEvent(client, ev.id).then((current) => {
-        if (current.ok && current.data) setShownEvent(current.data);
+        if (current.ok && current.data) dispatch({ type: "eventRead", event: current.data });
       });
     });
   }
@@ -225,9 +215,7 @@ export function EventDetailDialog({
   const scheduleDeletion = () =>
     void act(setDeletionIf(client, ev.id, deletionMoment(new Date())), onClose);
   const cancelDeletion = () =>
-    void act(setDeletionIf(client, ev.id, null), () =>
-      setShownEvent((shown) => ({ ...shown, delete_at: null })),
-    );
+    void act(setDeletionIf(client, ev.id, null), () => dispatch({ type: "deletionCancelled" }));
 
   const badge = BADGES[ev.status];
   return (
@@ -252,7 +240,7 @@ export function EventDetailDialog({
               className="input event-dialog__name-input"
               aria-label="Name"
               value={runningName}
-              onChange={(e) => setRunningName(e.target.value)}
+              onChange={(e) => dispatch({ type: "runningNameTyped", value: e.target.value })}
             />
           ) : (
             <h2 id={titleId} className="event-dialog__title">
@@ -359,7 +347,11 @@ export function EventDetailDialog({
         <section className="codes" aria-label="Zugangscodes">
           <div className="codes__head">
             <h3>Zugangscodes</h3>
-            <button type="button" className="codes__toggle" onClick={() => setShowCodes((s) => !s)}>
+            <button
+              type="button"
+              className="codes__toggle"
+              onClick={() => dispatch({ type: "codesToggled" })}
+            >
               {showCodes ? "🙈 Ausblenden" : "👁 Einblenden"}
             </button>
           </div>
@@ -408,7 +400,7 @@ export function EventDetailDialog({
             registerCount={registerCount}
             busy={busy}
             onSubmit={savePlanned}
-            onCancel={() => setEditing(false)}
+            onCancel={endEditing}
           />
         ) : (
           <div className="event-dialog__actions">
@@ -433,7 +425,7 @@ export function EventDetailDialog({
                   saving={busy}
                   label="💾 Speichern"
                   onSave={saveRunning}
-                  onCancel={() => setEditing(false)}
+                  onCancel={endEditing}
                 />
               </>
             )}

@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useBackend } from "../backend/backend-context";
 import { useOrganization } from "../backend/organization-state";
-import { ConfirmDialog } from "../shell/ConfirmDialog";
-import { ErrorBanner } from "../shell/ErrorBanner";
+import { ConfirmDialog } from "../kit/ConfirmDialog";
+import { ErrorBanner } from "../kit/ErrorBanner";
 import { CreateEventForm } from "./CreateEventForm";
 import { EventCard } from "./EventCard";
 import { EventDetailDialog, type ConfirmRequest } from "./EventDetailDialog";

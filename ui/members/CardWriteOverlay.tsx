@@ -1,4 +1,4 @@
-import { useDialogFocus } from "../shell/useDialogFocus";
+import { useDialogFocus } from "../kit/useDialogFocus";
 
 export type CardWritePhase = "waiting" | "success" | "error";
 

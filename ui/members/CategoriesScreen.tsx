@@ -3,10 +3,10 @@ import { useBackend } from "../backend/backend-context";
 import { useOrganization } from "../backend/organization-state";
 import type { Failure } from "../backend/result";
 import { useLatestRequest } from "../backend/use-latest-request";
-import { ConfirmDialog } from "../shell/ConfirmDialog";
-import { ErrorBanner } from "../shell/ErrorBanner";
-import { ErrorMessage } from "../shell/FormMessages";
-import { SaveCancelButtons } from "../shell/SaveCancelButtons";
+import { ConfirmDialog } from "../kit/ConfirmDialog";
+import { ErrorBanner } from "../kit/ErrorBanner";
+import { ErrorMessage } from "../kit/FormMessages";
+import { SaveCancelButtons } from "../kit/SaveCancelButtons";
 import { createCategory, deleteCategory, loadCategories, updateCategory } from "./categories-api";
 import {
   DEFAULT_CATEGORY_COLOR,

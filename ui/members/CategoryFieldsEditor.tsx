@@ -1,4 +1,4 @@
-import { TextField } from "../shell/TextField";
+import { TextField } from "../kit/TextField";
 import {
   CATEGORY_PALETTE,
   isPaletteColor,

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import type { Failure } from "../backend/result";
-import { ErrorMessage } from "../shell/FormMessages";
-import { SaveCancelButtons } from "../shell/SaveCancelButtons";
+import { ErrorMessage } from "../kit/FormMessages";
+import { SaveCancelButtons } from "../kit/SaveCancelButtons";
 import { formatWeight } from "./category-rules";
 import {
   categoryFieldOf,
@@ -10,7 +10,7 @@ import {
   type CategoryField,
 } from "./CategoryFieldsEditor";
 import type { CategoryRow } from "./member-types";
-import { Modal } from "./Modal";
+import { Modal } from "../kit/Modal";
 
 interface Props {
   category: CategoryRow;

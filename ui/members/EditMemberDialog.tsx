@@ -1,12 +1,12 @@
 import { useState } from "react";
 import type { Failure } from "../backend/result";
-import { ErrorMessage } from "../shell/FormMessages";
+import { ErrorMessage } from "../kit/FormMessages";
 import { LastChanged } from "../backend/organization-changes-line";
-import { SaveCancelButtons } from "../shell/SaveCancelButtons";
+import { SaveCancelButtons } from "../kit/SaveCancelButtons";
 import { canSaveEditedMember } from "./member-form-rules";
 import type { CategoryChoice, MemberFields, MemberRow } from "./member-types";
 import { isMemberField, MemberFieldsEditor, type MemberField } from "./MemberFieldsEditor";
-import { Modal } from "./Modal";
+import { Modal } from "../kit/Modal";
 
 interface Props {
   member: MemberRow;

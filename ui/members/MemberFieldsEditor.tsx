@@ -1,4 +1,4 @@
-import { TextField } from "../shell/TextField";
+import { TextField } from "../kit/TextField";
 import type { CategoryChoice, MemberFields } from "./member-types";
 
 export const NO_CATEGORY_LABEL = "– Keine Kategorie –";

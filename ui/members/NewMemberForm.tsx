@@ -1,6 +1,6 @@
 import type { FormEvent } from "react";
-import { ErrorMessage } from "../shell/FormMessages";
-import { SaveCancelButtons } from "../shell/SaveCancelButtons";
+import { ErrorMessage } from "../kit/FormMessages";
+import { SaveCancelButtons } from "../kit/SaveCancelButtons";
 import type { CategoryChoice, MemberFields } from "./member-types";
 import { MemberFieldsEditor, type MemberField } from "./MemberFieldsEditor";
 

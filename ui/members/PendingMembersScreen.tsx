@@ -5,7 +5,7 @@ import { useLatestRequest } from "../backend/use-latest-request";
 import { formatBerlinDateTime } from "../shared/dates";
 import { announcePendingMembersChanged } from "../shared/pending-signal";
 import { pendingListText } from "../shared/pending-text";
-import { ErrorBanner } from "../shell/ErrorBanner";
+import { ErrorBanner } from "../kit/ErrorBanner";
 import type { PendingMember } from "./member-types";
 import { confirmMember, loadPendingMembers, rejectMember } from "./pending-api";
 import "./members.css";

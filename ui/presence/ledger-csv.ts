@@ -1,6 +1,6 @@
 // The check-in ledger of a meeting as a CSV file: every arrival and departure with its
 // time, for minutes that must say who was present when.
-import { csvCell } from "../events/export/csv";
+import { csvCell } from "../shared/csv-cell";
 import { formatBerlinDateTime } from "../shared/dates";
 
 export interface LedgerRow {

@@ -1,6 +1,6 @@
 // How findings and presence figures read on screen, and the time a presence query starts
 // from. Times are Berlin wall time throughout, as everywhere else in the program.
-import { berlinInstant } from "../events/meeting-start";
+import { berlinInstant } from "../shared/berlin-instant";
 import { berlinWallTime } from "../shared/dates";
 import { presentText } from "../shared/quorum";
 

@@ -1,6 +1,6 @@
 // The report's part about presence over time: the quorum findings as a table and the
 // presence curve as a drawing, or the reason why a meeting has no curve.
-import { escapeHtml } from "../events/export/report-html";
+import { escapeHtml } from "../shared/escape-html";
 import { berlinClock, presenceChartSvg } from "./presence-chart";
 import { findingPresentText } from "./presence-format";
 import { presenceCurve, type LedgerMovement } from "./presence-curve";

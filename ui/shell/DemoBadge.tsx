@@ -1,4 +1,4 @@
-import { useDemoInfo } from "./demo-info";
+import { useDemoInfo } from "../shared/demo-info";
 import "./demo-badge.css";
 
 /** Marks the office of the organization a demo start created, so nobody mistakes it for a real register. */

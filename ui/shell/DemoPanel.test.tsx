@@ -9,7 +9,7 @@ import { CheckinEntryPage } from "../checkin/CheckinEntryPage";
 import { FakeHostBridge, setFallbackHostBridge, type DemoInfo } from "../host";
 import { DemoBadge } from "./DemoBadge";
 import { DemoPanel } from "./DemoPanel";
-import { demoDoorFrom, demoSignInFrom } from "./demo-info";
+import { demoDoorFrom, demoSignInFrom } from "../shared/demo-info";
 import { LoginPage } from "./LoginPage";
 
 const access = {

@@ -1,6 +1,6 @@
 import { useNavigate } from "react-router-dom";
 import type { DemoInfo } from "../host";
-import { doorState, signInState } from "./demo-info";
+import { doorState, signInState } from "../shared/demo-info";
 
 /**
  * The start page's corner for a `--seed-demo` start: the demo's sign-in and door codes to

@@ -4,10 +4,10 @@ import { resendConfirmation } from "../backend/auth";
 import { useBackend } from "../backend/backend-context";
 import { translateSignInError } from "../backend/errors";
 import { useSession } from "../backend/session-state";
-import { demoSignInFrom } from "./demo-info";
-import { ErrorMessage, SuccessMessage } from "./FormMessages";
+import { demoSignInFrom } from "../shared/demo-info";
+import { ErrorMessage, SuccessMessage } from "../kit/FormMessages";
 import { OFFICE_START_ROUTE, registrationProblem } from "./login-rules";
-import { PasswordField, TextField } from "./TextField";
+import { PasswordField, TextField } from "../kit/TextField";
 import { useTransientText } from "./useTransientText";
 import "./login-page.css";
 

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { translateBackendError } from "../backend/errors";
 import { useOrganization } from "../backend/organization-state";
 import { useSession } from "../backend/session-state";
-import { ErrorBanner } from "./ErrorBanner";
+import { ErrorBanner } from "../kit/ErrorBanner";
 
 /**
  * Shown instead of onboarding when the signed-in user's organization could not be read:

@@ -1,7 +1,7 @@
 import { useNavigate } from "react-router-dom";
 import { LocalBackendNotice } from "./connection/LocalBackendNotice";
 import { DemoPanel } from "./DemoPanel";
-import { useDemoInfo } from "./demo-info";
+import { useDemoInfo } from "../shared/demo-info";
 import "./start-page.css";
 
 export function StartPage() {

@@ -1,18 +1,12 @@
 // The attendance list as a CSV file for spreadsheets.
+import { csvCell } from "../../shared/csv-cell";
 import { presentText } from "../../shared/quorum";
 import type { ExportData, ExportEvent } from "./export-data";
 
+export { csvCell };
+
 export const CSV_MEDIA_TYPE = "text/csv;charset=utf-8;";
 const HEADER = ["Nr.", "Name", "Kategorie", "Stimmrecht", "Status", "Check-In", "Check-Out"];
-
-// Names typed at the door reach the office's spreadsheet: a cell that starts like a
-// formula is kept as text so opening the file never runs it.
-const FORMULA_START = /^[=+\-@\t\r]/;
-
-export function csvCell(value: string): string {
-  const text = FORMULA_START.test(value) ? `'${value}` : value;
-  return `"${text.replace(/"/g, '""')}"`;
-}
 
 const line = (cells: readonly string[]) => cells.map(csvCell).join(",");
 

@@ -1,6 +1,9 @@
 // The printed attendance report ("Anwesenheitsprotokoll") as one HTML document.
+import { escapeHtml } from "../../shared/escape-html";
 import { MEMBER_COUNT_MISSING, presentText } from "../../shared/quorum";
 import type { AttendanceStatus, ExportData, ExportEvent, ExportRow } from "./export-data";
+
+export { escapeHtml };
 
 export interface ReportBranding {
   /** The maker's wordmark as an inline picture (data URL). */
@@ -25,18 +28,6 @@ export interface ReportInput {
   branding: ReportBranding;
   /** Sections about presence over time, as built HTML (findings and the curve). */
   presenceHtml?: string;
-}
-
-const ESCAPES: Record<string, string> = {
-  "&": "&amp;",
-  "<": "&lt;",
-  ">": "&gt;",
-  '"': "&quot;",
-  "'": "&#39;",
-};
-
-export function escapeHtml(text: string): string {
-  return text.replace(/[&<>"']/g, (c) => ESCAPES[c]);
 }
 
 const GREEN = "#16A34A";

@@ -1,9 +1,9 @@
 import { useCallback, useMemo, useRef, useState, type ChangeEvent } from "react";
 import { useBackend } from "../../backend/backend-context";
 import { useLatestRequest } from "../../backend/use-latest-request";
-import { ErrorBanner } from "../../shell/ErrorBanner";
+import { ErrorBanner } from "../../kit/ErrorBanner";
 import { loadCategoryChoices } from "../members-api";
-import { Modal } from "../Modal";
+import { Modal } from "../../kit/Modal";
 import {
   FIELD_LABELS,
   IMPORT_FIELDS,

@@ -1,7 +1,7 @@
 // The register as a CSV file with the columns the import reads back: UTF-8 with byte-order
 // mark, every cell quoted, formulas kept as text, and semicolons between the cells, because
 // Excel with German settings splits only at semicolons and shows a comma file as one column.
-import { csvCell } from "../../events/export/csv";
+import { csvCell } from "../../shared/csv-cell";
 
 export interface ExportedMember {
   member_number: string | null;

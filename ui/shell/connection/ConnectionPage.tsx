@@ -1,8 +1,8 @@
 import { useState } from "react";
 import { Link } from "react-router-dom";
 import { backendConnection, host, type ConnectionCheck } from "../../host";
-import { ErrorMessage, SuccessMessage } from "../FormMessages";
-import { TextField } from "../TextField";
+import { ErrorMessage, SuccessMessage } from "../../kit/FormMessages";
+import { TextField } from "../../kit/TextField";
 import {
   connectionOf,
   describeConnection,

@@ -3,8 +3,8 @@ import { useNavigate } from "react-router-dom";
 import { useBackend } from "../../backend/backend-context";
 import { useOrganization } from "../../backend/organization-state";
 import { useSession } from "../../backend/session-state";
-import { ErrorMessage } from "../FormMessages";
-import { TextField } from "../TextField";
+import { ErrorMessage } from "../../kit/FormMessages";
+import { TextField } from "../../kit/TextField";
 import { invitationCodeProblem, invitationRefusal } from "../settings/colleague-rules";
 import { acceptInvitation } from "./onboarding-api";
 
@@ -28,9 +28,11 @@ export function InvitationStep() {
     }
     if (!user) return;
     setBusy(true);
-    const outcome = await acceptInvitation(client, code);
-    if (!outcome.ok) {
-      setError("refusal" in outcome ? invitationRefusal(outcome.refusal) : outcome.message);
+    const accepted = await acceptInvitation(client, code);
+    const refused = accepted.ok ? accepted.data.refusal : null;
+    const failed = accepted.ok ? null : accepted.message;
+    if (refused || failed) {
+      setError(refused ? invitationRefusal(refused) : failed);
       setBusy(false);
       return;
     }

@@ -1,8 +1,8 @@
 import type { FormEvent } from "react";
 import { SALUTATIONS } from "../../shared/organization-values";
 import type { OnboardingEntries } from "./onboarding-rules";
-import { ChoiceField } from "../ChoiceField";
-import { TextField } from "../TextField";
+import { ChoiceField } from "../../kit/ChoiceField";
+import { TextField } from "../../kit/TextField";
 import { useOnboardingPostcode } from "./usePostcodeField";
 
 interface Props {

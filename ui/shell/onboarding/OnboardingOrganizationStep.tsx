@@ -14,8 +14,8 @@ import {
   withStateLevel,
   type OnboardingEntries,
 } from "./onboarding-rules";
-import { ChoiceField } from "../ChoiceField";
-import { TextField } from "../TextField";
+import { ChoiceField } from "../../kit/ChoiceField";
+import { TextField } from "../../kit/TextField";
 import { useOnboardingPostcode } from "./usePostcodeField";
 
 interface Props {

@@ -3,13 +3,14 @@ import { useNavigate } from "react-router-dom";
 import { useBackend } from "../../backend/backend-context";
 import { useOrganization } from "../../backend/organization-state";
 import { useSession } from "../../backend/session-state";
-import { ErrorMessage } from "../FormMessages";
+import { ErrorMessage } from "../../kit/FormMessages";
 import { InvitationStep } from "./InvitationStep";
 import { OnboardingContactStep } from "./OnboardingContactStep";
 import { OnboardingOrganizationStep } from "./OnboardingOrganizationStep";
 import {
   insertOrganization,
   linkOrganizationAdmin,
+  alreadyLinked,
   politicalDuplicateExists,
 } from "./onboarding-api";
 import {
@@ -78,9 +79,9 @@ export function OnboardingPage() {
       setBusy(false);
       return;
     }
-    const linked = await linkOrganizationAdmin(client, inserted.value, user.id);
+    const linked = await linkOrganizationAdmin(client, inserted.data, user.id);
     if (!linked.ok) {
-      if ("alreadyLinked" in linked) {
+      if (alreadyLinked(linked)) {
         // Another window or device linked this account meanwhile: show that organization.
         setError(linked.message);
         setBusy(false);

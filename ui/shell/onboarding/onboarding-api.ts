@@ -1,19 +1,18 @@
 // The requests of the onboarding screen.
 import type { PostgrestSingleResponse } from "@supabase/supabase-js";
 import type { BackendClient } from "../../backend/client";
-import { failureOf } from "../../backend/result";
+import {
+  failureOf,
+  nothing,
+  settle,
+  type BackendAnswer,
+  type Failure,
+  type Result,
+} from "../../backend/result";
 import type { invitationRefusal } from "../settings/colleague-rules";
 import type { DuplicateCheck, NewOrganization } from "./onboarding-rules";
 
-export type Outcome<T> = { ok: true; value: T } | { ok: false; message: string };
-
 const SAVE_FALLBACK = "Die Organisation konnte nicht angelegt werden.";
-
-/** A failed request as the screen shows it: in German, whatever the backend said. */
-const failure = (error: unknown): { ok: false; message: string } => ({
-  ok: false,
-  message: failureOf(error, SAVE_FALLBACK).message,
-});
 
 /**
  * Whether a political organization of that party already exists in the state or at the
@@ -44,18 +43,14 @@ export async function politicalDuplicateExists(
 export async function insertOrganization(
   client: BackendClient,
   row: NewOrganization,
-): Promise<Outcome<string>> {
-  try {
-    const { data, error }: PostgrestSingleResponse<{ id: string }> = await client
-      .from("organizations")
-      .insert(row)
-      .select("id")
-      .single();
-    if (error) return failure(error);
-    return { ok: true, value: data.id };
-  } catch (thrown) {
-    return failure(thrown);
-  }
+): Promise<Result<string>> {
+  const inserted = await settle(
+    client.from("organizations").insert(row).select("id").single(),
+    (answer: BackendAnswer<{ id: string } | null>) => answer.data?.id,
+    SAVE_FALLBACK,
+  );
+  if (!inserted.ok) return inserted;
+  return inserted.data ? { ok: true, data: inserted.data } : failureOf(null, SAVE_FALLBACK);
 }
 
 export const ALREADY_LINKED_MESSAGE =
@@ -64,46 +59,51 @@ export const ALREADY_LINKED_MESSAGE =
 /** The backend's answer when the user already belongs to an organization. */
 const UNIQUE_VIOLATION = "23505";
 
-export type LinkOutcome = Outcome<null> | { ok: false; alreadyLinked: true; message: string };
+/** The link failed because the account already belongs to an organization. */
+export const alreadyLinked = (failure: Failure) => failure.error.code === UNIQUE_VIOLATION;
 
-/** Links the signed-in user to the new organization as its administrator. */
+/**
+ * Links the signed-in user to the new organization as its administrator. An account that
+ * already belongs to one fails with `alreadyLinked` and says so.
+ */
 export async function linkOrganizationAdmin(
   client: BackendClient,
   organizationId: string,
   userId: string,
-): Promise<LinkOutcome> {
-  try {
-    const { error } = await client
+): Promise<Result<void>> {
+  const linked = await settle(
+    client
       .from("organization_members")
-      .insert({ organization_id: organizationId, user_id: userId, role: "board" });
-    if (error?.code === UNIQUE_VIOLATION) {
-      return { ok: false, alreadyLinked: true, message: ALREADY_LINKED_MESSAGE };
-    }
-    return error ? failure(error) : { ok: true, value: null };
-  } catch (thrown) {
-    return failure(thrown);
-  }
+      .insert({ organization_id: organizationId, user_id: userId, role: "board" }),
+    nothing,
+    SAVE_FALLBACK,
+  );
+  if (!linked.ok && alreadyLinked(linked)) return { ...linked, message: ALREADY_LINKED_MESSAGE };
+  return linked;
 }
 
-export type AcceptOutcome =
-  | { ok: true }
-  | { ok: false; refusal: Parameters<typeof invitationRefusal>[0] }
-  | { ok: false; message: string };
+export type InvitationRefusal = Parameters<typeof invitationRefusal>[0];
 
-/** Joins the organization that invited the signed-in account, with the code it was given. */
+/** HTTP status of the throttle, which also carries its reason in the body. */
+const TOO_MANY_REQUESTS = 429;
+
+/**
+ * Joins the organization that invited the signed-in account, with the code it was given. The
+ * backend's refusal of the code is an answer (`refusal`), not a failed request.
+ */
 export async function acceptInvitation(
   client: BackendClient,
   code: string,
-): Promise<AcceptOutcome> {
-  try {
-    const answer = await client.rpc("accept_invitation", { p_code: code });
-    // the throttle answers with HTTP 429 and its reason in the body
-    if (answer.status === 429) return { ok: false, refusal: "too_many_attempts" };
-    if (answer.error) return failure(answer.error);
-    const data = answer.data;
-    if (data && "error" in data && data.error) return { ok: false, refusal: data.error };
-    return { ok: true };
-  } catch (thrown) {
-    return failure(thrown);
+): Promise<Result<{ refusal: InvitationRefusal | null }>> {
+  const accepted = await settle(
+    client.rpc("accept_invitation", { p_code: code }),
+    (answer: BackendAnswer<{ error?: InvitationRefusal } | null>) => ({
+      refusal: answer.data?.error || null,
+    }),
+    SAVE_FALLBACK,
+  );
+  if (!accepted.ok && accepted.error.status === TOO_MANY_REQUESTS) {
+    return { ok: true, data: { refusal: "too_many_attempts" } };
   }
+  return accepted;
 }

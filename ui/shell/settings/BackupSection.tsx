@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { host, listenHost, type BackupStatus } from "../../host";
-import { ConfirmDialog } from "../ConfirmDialog";
-import { ErrorMessage, SuccessMessage } from "../FormMessages";
+import { ConfirmDialog } from "../../kit/ConfirmDialog";
+import { ErrorMessage, SuccessMessage } from "../../kit/FormMessages";
 import {
   backupFailureText,
   lastBackupText,

@@ -1,9 +1,9 @@
 import { useCallback, useState, type FormEvent } from "react";
 import { useBackend } from "../../backend/backend-context";
 import { useLatestRequest } from "../../backend/use-latest-request";
-import { ErrorBanner } from "../ErrorBanner";
-import { ErrorMessage, SuccessMessage } from "../FormMessages";
-import { TextField } from "../TextField";
+import { ErrorBanner } from "../../kit/ErrorBanner";
+import { ErrorMessage, SuccessMessage } from "../../kit/FormMessages";
+import { TextField } from "../../kit/TextField";
 import { useSettingsSave } from "./useSettingsSave";
 import { loadCheckinLead, saveCheckinLead } from "./settings-api";
 import {

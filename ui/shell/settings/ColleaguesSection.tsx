@@ -3,10 +3,10 @@ import { useBackend } from "../../backend/backend-context";
 import { useLatestRequest } from "../../backend/use-latest-request";
 import type { Colleague, ColleagueRole, IssuedInvitation } from "../../backend/database";
 import { formatBerlinDate } from "../../shared/dates";
-import { ConfirmDialog } from "../ConfirmDialog";
-import { ErrorBanner } from "../ErrorBanner";
-import { ErrorMessage, SuccessMessage } from "../FormMessages";
-import { TextField } from "../TextField";
+import { ConfirmDialog } from "../../kit/ConfirmDialog";
+import { ErrorBanner } from "../../kit/ErrorBanner";
+import { ErrorMessage, SuccessMessage } from "../../kit/FormMessages";
+import { TextField } from "../../kit/TextField";
 import {
   invitationProblem,
   invitationState,
@@ -198,8 +198,9 @@ export function ColleaguesSection({
             {issued.code}
           </p>
           <p className="settings-hint">
-            So geht es weiter: Die Person registriert sich mit dieser E-Mail-Adresse (oder meldet
-            sich an) und wählt dann „Einladung annehmen“.
+            Eine E-Mail mit dem Code geht an {issued.email}, sofern der Server Mails verschickt –
+            gib den Code trotzdem selbst weiter. So geht es weiter: Die Person registriert sich mit
+            dieser E-Mail-Adresse (oder meldet sich an) und wählt dann „Einladung annehmen“.
           </p>
         </div>
       )}

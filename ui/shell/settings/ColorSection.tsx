@@ -1,6 +1,6 @@
 import { useRef, type CSSProperties } from "react";
 import { useBackend } from "../../backend/backend-context";
-import { ErrorMessage, SuccessMessage } from "../FormMessages";
+import { ErrorMessage, SuccessMessage } from "../../kit/FormMessages";
 import { saveThemeColor } from "./settings-api";
 import { isPresetColor, normalizeColor, sameColor, THEME_PRESETS } from "./settings-rules";
 import { useSettingsSave } from "./useSettingsSave";

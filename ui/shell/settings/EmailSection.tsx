@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { useBackend } from "../../backend/backend-context";
-import { ErrorMessage, SuccessMessage } from "../FormMessages";
-import { TextField } from "../TextField";
+import { ErrorMessage, SuccessMessage } from "../../kit/FormMessages";
+import { TextField } from "../../kit/TextField";
 import { changeEmail } from "./settings-api";
 import { SettingsPanel, SettingsPanelButton } from "./SettingsPanel";
 

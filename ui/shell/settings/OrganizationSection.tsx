@@ -9,9 +9,9 @@ import {
   POLITICS,
   SALUTATIONS,
 } from "../../shared/organization-values";
-import { ChoiceField } from "../ChoiceField";
-import { ErrorMessage, SuccessMessage } from "../FormMessages";
-import { TextField } from "../TextField";
+import { ChoiceField } from "../../kit/ChoiceField";
+import { ErrorMessage, SuccessMessage } from "../../kit/FormMessages";
+import { TextField } from "../../kit/TextField";
 import { saveOrganizationData } from "./settings-api";
 import { organizationUpdate, type OrganizationForm } from "./settings-rules";
 import { useSettingsSave } from "./useSettingsSave";

@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { useBackend } from "../../backend/backend-context";
-import { ErrorMessage, SuccessMessage } from "../FormMessages";
-import { PasswordField } from "../TextField";
+import { ErrorMessage, SuccessMessage } from "../../kit/FormMessages";
+import { PasswordField } from "../../kit/TextField";
 import { changePassword } from "./settings-api";
 import { passwordProblem } from "./settings-rules";
 import { useSettingsSave } from "./useSettingsSave";

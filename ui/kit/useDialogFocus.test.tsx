@@ -2,7 +2,7 @@ import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { Modal } from "../members/Modal";
+import { Modal } from "./Modal";
 import { ConfirmDialog } from "./ConfirmDialog";
 
 /** A page with an opener button, a dialog it opens, and a confirmation inside that dialog. */

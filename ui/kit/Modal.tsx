@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { useDialogFocus } from "../shell/useDialogFocus";
+import { useDialogFocus } from "./useDialogFocus";
 
 /** A dialog over a darkened screen; "✕", Escape and a click beside it close it. */
 export function Modal({
