@@ -130,8 +130,10 @@ void PcscNfcListener::listen_on_first_reader(std::uint64_t generation, const Sin
         }
         log_("[NFC] card present detected");
         const CardResult read = single_read(api_, context->handle(), reader);
-        // A newer start has taken over and will read this card itself.
-        const bool current = generation_.load() == generation;
+        // A stopped listener tells nobody: the door may already be writing this card, and an
+        // event arriving after the door listens again would describe a card long gone. A
+        // newer start has taken over and reads the card itself.
+        const bool current = keeps_running(generation);
         if (read.success && read.uid && !read.uid->empty()) {
             if (current) {
                 log_("[NFC] emit card read " + *read.uid);

@@ -19,6 +19,11 @@ after(async () => {
   await session?.close();
 });
 
+async function keepScreenshot(name) {
+  const png = await session.cmd("GET", "screenshot");
+  writeFileSync(join(artifacts, name), Buffer.from(png, "base64"));
+}
+
 async function signIn(email, password) {
   await session.type("#login-email", email);
   await session.type("#login-password", password);
@@ -42,8 +47,11 @@ test("a new user registers and signs in, and is led to create the organization",
 
   await signIn(email, "geheim123");
   await session.waitFor(`return location.pathname === '/onboarding'`, "onboarding");
-  const png = await session.cmd("GET", "screenshot");
-  writeFileSync(join(artifacts, "onboarding.png"), Buffer.from(png, "base64"));
+  await keepScreenshot("onboarding.png");
+
+  await session.click(`//button[normalize-space()='Einladung annehmen']`);
+  await session.waitFor(`return !!document.querySelector('#invitation-code')`, "the code field");
+  await keepScreenshot("onboarding-accept-invitation.png");
 });
 
 test("the demo user reaches the office, and the session outlives a reload", async () => {
@@ -61,6 +69,17 @@ test("the demo user reaches the office, and the session outlives a reload", asyn
     "the office after reload",
   );
   assert.equal(await path(), "/dashboard");
-  const png = await session.cmd("GET", "screenshot");
-  writeFileSync(join(artifacts, "dashboard.png"), Buffer.from(png, "base64"));
+  await keepScreenshot("dashboard.png");
+});
+
+test("the board sees its colleagues in the settings", async () => {
+  await session.click(`//nav//button[contains(normalize-space(), 'Einstellungen')]`);
+  await session.waitFor(
+    `const row = document.querySelector('[data-testid="colleague"]');
+     if (!row || !row.textContent.includes(${JSON.stringify(process.env.TESSARO_DEMO_EMAIL)})) return false;
+     document.getElementById('settings-colleagues-title').scrollIntoView();
+     return true;`,
+    "the demo user among the colleagues",
+  );
+  await keepScreenshot("colleagues.png");
 });

@@ -140,7 +140,9 @@ export async function loadCategories(
     client
       .from("member_categories")
       .select("id,name,voting_right_type")
-      .eq("organization_id", organization.data),
+      .eq("organization_id", organization.data)
+      // the new-member form preselects the first one, so the order must not be the planner's
+      .order("name", { ascending: true }),
     (answer): CategoryRow[] => rows(answer),
   );
 }
@@ -234,12 +236,4 @@ export async function createProvisionalMember(
     voting_right_type: member.category.voting_right_type,
   };
   return { ok: true, data: toEntry({ ...row, member_categories: category }, true) };
-}
-
-export async function updateCardUid(
-  client: BackendClient,
-  memberId: string,
-  uid: string | null,
-): Promise<void> {
-  await client.from("members").update({ nfc_uid: uid }).eq("id", memberId);
 }

@@ -4,7 +4,7 @@ import { useRef, useState } from "react";
 import type { BackendClient } from "../backend/client";
 import { host } from "../host";
 import { writeMemberCard } from "../members/card-writing";
-import { updateCardUid } from "./checkin-api";
+import { storeCardUid } from "../members/members-api";
 import { REPLACEMENT_IDLE, type ReplacementState } from "./ReplacementCard";
 import type { MemberEntry } from "./types";
 
@@ -31,14 +31,22 @@ export function useReplacementCard(
     };
     show({ state: "waiting", message: "Bitte neue NFC Karte auf den Leser legen..." });
     // The card carries the number once written, whether or not the dialog is still open.
-    const outcome = await writeMemberCard(member.memberNumber, host.writeCard, (uid) =>
-      updateCardUid(client, member.id, uid),
-    );
+    let storeProblem = "";
+    const outcome = await writeMemberCard(member.memberNumber, host.writeCard, async (uid) => {
+      const stored = await storeCardUid(client, member.id, uid);
+      if (!stored.ok) storeProblem = stored.message;
+    });
     if (outcome.phase === "error") {
       show({ state: "error", message: outcome.status });
       return;
     }
-    show({ state: "success", message: "Neue Karte erfolgreich beschrieben!" });
+    // The card works by its number either way; a UID that was not stored is only said.
+    show({
+      state: "success",
+      message: storeProblem
+        ? `Neue Karte beschrieben. ${storeProblem}`
+        : "Neue Karte erfolgreich beschrieben!",
+    });
     later(() => show(REPLACEMENT_IDLE), REPLACEMENT_SUCCESS_MS);
   }
 

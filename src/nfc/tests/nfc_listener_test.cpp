@@ -208,6 +208,22 @@ TEST_F(ListenerTest, StopWhileACardLiesLeavesTheRemovalWait) {
     EXPECT_FALSE(listener.is_running());
 }
 
+TEST_F(ListenerTest, ACardLaidJustAfterAStopIsReportedToNobody) {
+    for (const auto& area : {std::string(), std::string("1007")}) {
+        SCOPED_TRACE("area '" + area + "'");
+        const long stopped = recorder.count("[NFC] listener stopped");
+        listener.start(recorder.sink(), recorder.unreadable_sink());
+        ASSERT_TRUE(recorder.wait_for_line("[NFC] listener started", stopped + 1));
+        // The stop lands while the thread waits for a card; the card wakes that wait.
+        listener.stop();
+        pcsc.place(FakeTag::with_area(area));
+        ASSERT_TRUE(recorder.wait_for_line("[NFC] listener stopped", stopped + 1));
+        pcsc.lift();
+    }
+    EXPECT_TRUE(recorder.events().empty());
+    EXPECT_TRUE(recorder.unreadable().empty());
+}
+
 TEST_F(ListenerTest, SecondStartLeavesTheRunningThreadAlone) {
     listener.start(recorder.sink());
     listener.start(recorder.sink());

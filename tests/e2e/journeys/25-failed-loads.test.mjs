@@ -90,7 +90,10 @@ describe("office screens with the backend away", { skip }, () => {
       } finally {
         await startGateway(environment.dataDir, gatewayOptions());
       }
-      await page.locator(".error-banner").getByRole("button", { name: "Erneut versuchen" }).click();
+      // The events screen also reloads after each maintenance pass, so it may be back before
+      // the click; either way it must end up loaded.
+      const retry = page.locator(".error-banner").getByRole("button", { name: "Erneut versuchen" });
+      await Promise.race([retry.click(), screen.loadedCheck(page).waitFor()]);
       await screen.loadedCheck(page).waitFor();
       await page.locator(".error-banner").waitFor({ state: "hidden" });
       assert.deepEqual(problems, []);

@@ -46,7 +46,7 @@ describe("door card writing", { skip }, () => {
     assert.equal(await form.getByLabel("Kategorie").inputValue().then(Boolean), true);
     await form.getByPlaceholder("Vorname").fill("Greta");
     await form.getByPlaceholder("Nachname").fill("Gast");
-    await form.getByLabel("Kategorie").selectOption({ label: "Fördermitglieder" });
+    await form.getByLabel("Kategorie").selectOption({ label: "Ordentliche Mitglieder" });
     await screenshot(page, "kiosk-new-member-form");
 
     // A failed write offers another try, which reserves a new number.
@@ -99,7 +99,7 @@ describe("door card writing", { skip }, () => {
     assert.deepEqual((await groupNames(page, "absent")).at(-1), "Gast, Greta");
     const row = page.getByTestId("member-row").filter({ hasText: "Gast, Greta" });
     assert.match(await row.innerText(), /VORLÄUFIG/);
-    assert.match(await row.innerText(), /Teilstimmrecht/);
+    assert.match(await row.innerText(), /Vollstimmrecht/);
     await screenshot(page, "kiosk-provisional-member");
     assert.deepEqual(await memberRow(fixture.organizationId, "Gast"), {
       number: numbers[1],
@@ -113,12 +113,12 @@ describe("door card writing", { skip }, () => {
     await page.getByTestId("group-in").getByText("Gast, Greta").waitFor();
     assert.deepEqual(await groupNames(page, "in"), ["Gast, Greta"]);
 
-    // The form comes back empty, with the first category chosen again.
+    // The form comes back empty, with the first category by name chosen again.
     await page.getByRole("button", { name: "+ Neues Mitglied" }).click();
     assert.equal(await form.getByPlaceholder("Vorname").inputValue(), "");
     assert.equal(
       await form.getByLabel("Kategorie").locator("option:checked").innerText(),
-      "Ordentliche Mitglieder",
+      "Fördermitglieder",
     );
     assert.deepEqual(problems, []);
     await context.close();
