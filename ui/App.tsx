@@ -1,9 +1,9 @@
 import { BrowserRouter } from "react-router-dom";
 import { OrganizationProvider } from "./backend/organization-state";
 import { SessionProvider } from "./backend/session-state";
-import { AppRoutes } from "./shell/AppRoutes";
-import { ConnectionBanner } from "./shell/ConnectionBanner";
-import "./shell/shell.css";
+import { AppRoutes } from "./frame/AppRoutes";
+import { ConnectionBanner } from "./frame/ConnectionBanner";
+import "./frame/frame.css";
 
 export function App() {
   return (

@@ -1,10 +1,14 @@
 import { afterEach, describe, expect, it } from "vitest";
+import contract from "../src/host/bridge/bridge_contract.json";
 import {
+  COMMAND_ARGS,
   demoInfo,
   FakeHostBridge,
   host,
+  HOST_EVENTS,
   invokeHost,
   onCardRead,
+  onCardUnreadable,
   setFallbackHostBridge,
 } from "./host";
 
@@ -97,5 +101,36 @@ describe("demo info", () => {
       }),
     );
     await expect(demoInfo()).resolves.toEqual(expected);
+  });
+});
+
+describe("unreadable cards", () => {
+  it.each([
+    [
+      { reason: "Karte ist leer oder nicht beschrieben." },
+      "Karte ist leer oder nicht beschrieben.",
+    ],
+    [{}, ""],
+    [undefined, ""],
+  ])("hands the host's reason %j to the page", async (payload, expected) => {
+    const fake = new FakeHostBridge();
+    setFallbackHostBridge(fake);
+    const reasons: string[] = [];
+    await onCardUnreadable((reason) => reasons.push(reason));
+    fake.emit("nfc-card-unreadable", payload);
+    expect(reasons).toEqual([expected]);
+  });
+});
+
+describe("bridge contract", () => {
+  it("names the commands, their arguments and the events as the host registers them", () => {
+    const hostArgs = Object.fromEntries(
+      contract.commands.map((command) => [command.name, Object.keys(command.args ?? {}).sort()]),
+    );
+    const pageArgs = Object.fromEntries(
+      Object.entries(COMMAND_ARGS).map(([name, args]) => [name, [...args].sort()]),
+    );
+    expect(pageArgs).toEqual(hostArgs);
+    expect([...HOST_EVENTS].sort()).toEqual([...contract.events].sort());
   });
 });

@@ -107,9 +107,48 @@ interface Commands {
   restore_backup: { args: { choice: string }; answer: BackupRestored };
   demo_info: { args: undefined; answer: DemoInfo | null };
   demo_card: { args: DemoCardRequest; answer: DemoCardResult };
+  /** The bridge script's: links that leave the window, downloads the page cannot save. */
+  open_url: { args: { url: string }; answer: null };
+  save_download: { args: { fileName: string; data: string }; answer: null };
 }
 
 export type CommandName = keyof Commands;
+
+/**
+ * The argument names of every command, as the host registers them. A contract test holds
+ * this and the host's list (src/host/bridge/bridge_contract.json) together.
+ */
+export const COMMAND_ARGS = {
+  nfc_check_reader: [],
+  nfc_scan: [],
+  nfc_scan_once: [],
+  nfc_write: ["memberNumber"],
+  start_nfc_listener: [],
+  stop_nfc_listener: [],
+  backend_connection: [],
+  check_connection: ["mode", "url", "key"],
+  save_connection: ["mode", "url", "key"],
+  local_backend_status: [],
+  backup_status: [],
+  create_backup: [],
+  choose_backup_file: [],
+  restore_backup: ["choice"],
+  demo_info: [],
+  demo_card: ["action", "memberNumber"],
+  open_url: ["url"],
+  save_download: ["fileName", "data"],
+} as const satisfies Record<CommandName, readonly string[]>;
+
+/** What the host tells the page without being asked. */
+export const HOST_EVENTS = [
+  "nfc-card-read",
+  "nfc-card-unreadable",
+  "backup-progress",
+  "download-finished",
+  "local-backend",
+] as const;
+
+export type HostEventName = (typeof HOST_EVENTS)[number];
 
 declare global {
   interface Window {
@@ -268,7 +307,7 @@ export async function onCardRead(
 
 /** Subscribes to one of the host's events; resolves to the unsubscribe operation. */
 export async function listenHost(
-  event: string,
+  event: HostEventName,
   handler: (payload: unknown) => void,
 ): Promise<() => Promise<void>> {
   const unlisten = await bridge().listen(event, (message) => handler(message?.payload));
@@ -277,7 +316,13 @@ export async function listenHost(
   };
 }
 
-/** Subscribes to cards that lay on the reader but gave no member number. */
-export function onCardUnreadable(handler: () => void): Promise<() => Promise<void>> {
-  return listenHost("nfc-card-unreadable", () => handler());
+/**
+ * Subscribes to cards that lay on the reader but gave no member number; `reason` is the
+ * host's German explanation, "" when it gave none.
+ */
+export function onCardUnreadable(handler: (reason: string) => void): Promise<() => Promise<void>> {
+  return listenHost("nfc-card-unreadable", (payload) => {
+    const reason = (payload as { reason?: unknown } | undefined)?.reason;
+    handler(typeof reason === "string" ? reason : "");
+  });
 }

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/demo_card.h"
+#include "host/demo/demo_card.h"
 
 extern char** environ;
 

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/command_table.h"
-#include "host/demo_access.h"
-#include "host/demo_card.h"
+#include "host/bridge/command_table.h"
+#include "host/demo/demo_access.h"
+#include "host/demo/demo_card.h"
 
 namespace tessaro::app {
 

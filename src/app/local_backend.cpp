@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "app/tool_run.h"
-#include "host/local_backend_plan.h"
+#include "host/connection/connection_probe.h"
+#include "host/connection/local_backend_plan.h"
 
 namespace tessaro::app {
 namespace {
@@ -70,19 +71,12 @@ int connect_loopback(int port) {
     return fd;
 }
 
-bool answers_health(int port, const std::string& key) {
-    if (port <= 0) return false;
-    const int fd = connect_loopback(port);
-    if (fd < 0) return false;
-    const std::string request =
-        "GET /auth/v1/health HTTP/1.0\r\nHost: 127.0.0.1\r\napikey: " + key + "\r\n\r\n";
-    char buffer[64] = {};
-    const bool sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-                      static_cast<ssize_t>(request.size());
-    const auto got = sent ? ::recv(fd, buffer, sizeof buffer - 1, 0) : -1;
-    ::close(fd);
-    return got > 12 && std::strncmp(buffer, "HTTP/1.", 7) == 0 &&
-           std::strncmp(buffer + 8, " 200", 4) == 0;
+// The backend another instance started counts once its gateway answers on loopback.
+bool answers_health(const std::string& url, const std::string& key) {
+    if (url.empty()) return false;
+    const auto facts =
+        host::probe_health({host::Connection::Mode::remote, url, key}, std::chrono::seconds(2));
+    return facts.transport == host::ProbeFacts::Transport::answered && facts.status == 200;
 }
 
 bool port_free(int port) {
@@ -148,14 +142,6 @@ constexpr Step kSteps[] = {
 
 }  // namespace
 
-nlohmann::json LocalBackendStatus::to_json() const {
-    static const char* names[] = {"starting", "ready", "failed"};
-    return {{"state", names[static_cast<int>(state)]},
-            {"step", step},
-            {"steps", steps},
-            {"text", text}};
-}
-
 LocalBackend::LocalBackend(LocalBackendPaths paths) : paths_(std::move(paths)) {}
 
 LocalBackend::~LocalBackend() {
@@ -181,7 +167,7 @@ bool LocalBackend::try_reuse() {
     const auto colon = url.rfind(':');
     const int port = colon == std::string::npos ? 0 : std::atoi(url.c_str() + colon + 1);
     const auto key = env.count("PUBLISHABLE_KEY") ? env.at("PUBLISHABLE_KEY") : "";
-    if (!answers_health(port, key)) return false;
+    if (port <= 0 || !answers_health(url, key)) return false;
     LocalBackendStatus ready;
     ready.state = LocalBackendStatus::State::ready;
     ready.step = ready.steps;

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/demo_access.h"
+#include "host/demo/demo_access.h"
 
 namespace tessaro::app {
 
@@ -31,26 +31,42 @@ struct LocalBackendStatus {
     std::string url;   // once ready
     std::string key;
 
-    nlohmann::json to_json() const;
+    nlohmann::json to_json() const {
+        static const char* names[] = {"starting", "ready", "failed"};
+        return {{"state", names[static_cast<int>(state)]},
+                {"step", step},
+                {"steps", steps},
+                {"text", text}};
+    }
+};
+
+// What the connection needs of the program's own backend. Only Linux runs one
+// (LocalBackend); the program composition is the same without it.
+class OwnBackend {
+public:
+    virtual ~OwnBackend() = default;
+    virtual void begin(std::function<void(const LocalBackendStatus&)> changed) = 0;
+    virtual LocalBackendStatus status() const = 0;
+    virtual void release(const std::function<void()>& before_stop) = 0;
 };
 
 // Runs the local backend for this program: joins one another instance already
 // runs, starts it otherwise, and stops it when the last instance lets go.
-class LocalBackend {
+class LocalBackend final : public OwnBackend {
 public:
     explicit LocalBackend(LocalBackendPaths paths);
-    ~LocalBackend();
+    ~LocalBackend() override;
     LocalBackend(const LocalBackend&) = delete;
     LocalBackend& operator=(const LocalBackend&) = delete;
 
     // Takes this instance's share. Reuses a running backend at once; otherwise
     // starts it on a worker thread, reporting each step through `changed`
     // (called on that thread).
-    void begin(std::function<void(const LocalBackendStatus&)> changed);
-    LocalBackendStatus status() const;
+    void begin(std::function<void(const LocalBackendStatus&)> changed) override;
+    LocalBackendStatus status() const override;
     // Stops the backend when no other instance uses it; `before_stop` runs just
     // before that, while it still answers.
-    void release(const std::function<void()>& before_stop = {});
+    void release(const std::function<void()>& before_stop) override;
 
     // Stops the backend, runs `work` and starts the backend again on its port;
     // refused while another instance uses it. Returns "" or the German reason:

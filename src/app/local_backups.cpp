@@ -6,8 +6,8 @@
 
 #include "app/file_dialogs.h"
 #include "app/tool_run.h"
-#include "host/backup_rotation.h"
-#include "host/download_name.h"
+#include "host/backup/backup_rotation.h"
+#include "host/system/download_name.h"
 
 namespace tessaro::app {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/local_backend.h"
-#include "host/backup_commands.h"
+#include "host/backup/backup_commands.h"
 
 namespace tessaro::app {
 

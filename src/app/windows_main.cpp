@@ -1,7 +1,7 @@
 // The Windows program: the UI and its bridge served on loopback and shown in an app
 // window of Edge (or Chrome), member cards over WinSCard, a backend always remote.
+#include "text/utf16.h"
 #include "windows/program_output.h"
-#include "windows/utf16.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,16 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_config.h"
-#include "host/app_folders.h"
-#include "host/command_table.h"
-#include "host/connection_setting.h"
-#include "host/utf8_path.h"
-#include "nfc/pcsc_factory.h"
+#include "app/program.h"
+#include "host/system/app_folders.h"
+#include "host/system/utf8_path.h"
 #include "shell/browser/browser_shell.h"
 
 namespace {
-
-using tessaro::host::Connection;
 
 constexpr const char* kNoLocalBackend =
     "Unter Windows gibt es keine lokale Datenbank. Richte unter „Verbindung“ den Server "
@@ -45,35 +41,6 @@ std::filesystem::path locate_ui() {
         return std::filesystem::u8path(dir);
     return executable_dir() / "ui";
 }
-
-// The connection setting. Windows has no local backend, so anything but a saved server
-// leaves the start page showing why and leading to the connection screen.
-class Connections {
-public:
-    explicit Connections(std::filesystem::path file) : store_(std::move(file)) {
-        if (!store_.problem().empty()) std::cerr << "Tessaro: " << store_.problem() << '\n';
-    }
-
-    Connection current() const {
-        const auto setting = store_.setting();
-        if (setting.mode == Connection::Mode::remote) return setting;
-        return {Connection::Mode::local, "", ""};
-    }
-
-    std::string save(const Connection& connection) {
-        if (connection.mode != Connection::Mode::remote) return kNoLocalBackend;
-        return store_.save(connection);
-    }
-
-    nlohmann::json local_status() const {
-        if (current().mode == Connection::Mode::remote)
-            return {{"state", "remote"}, {"step", 0}, {"steps", 0}, {"text", ""}};
-        return {{"state", "failed"}, {"step", 0}, {"steps", 0}, {"text", kNoLocalBackend}};
-    }
-
-private:
-    tessaro::host::ConnectionStore store_;
-};
 
 void print_help() {
     std::cout << "Aufruf: tessaro [--version | --folders | --serve | --help]\n"
@@ -122,41 +89,24 @@ int main(int argc, char** argv) {
         }
     }
 
-    const auto folders = host::current_app_folders();
-    shell::ShellOptions options;
-    options.window = {app::kWindowLabel,  app::kWindowTitle,    app::kWindowWidth,
-                      app::kWindowHeight, app::kWindowMinWidth, app::kWindowMinHeight};
-    options.ui_root = locate_ui();
-    options.data_dir = folders.data;
-    if (!std::filesystem::exists(options.ui_root / "index.html")) {
-        windows::report_start_failure("Oberfläche nicht gefunden in " +
-                                      host::path_to_utf8(options.ui_root));
+    // Windows runs no backend of its own: anything but a saved server leaves the start
+    // page showing why and leading to the connection screen.
+    app::Program program(locate_ui(), host::current_app_folders(), nullptr, kNoLocalBackend);
+    if (const auto problem = program.ui_problem(); !problem.empty()) {
+        windows::report_start_failure(problem);
         return 1;
     }
     // A second start opens another window of the running program.
-    if (!serve && shell::browser::hand_over_to_running_host(options.data_dir)) return 0;
+    if (!serve && shell::browser::hand_over_to_running_host(program.folders().data)) return 0;
 
-    Connections connections(folders.settings / "connection.json");
-    options.connection.current = [&connections] { return connections.current(); };
-    options.connection.save = [&connections](const host::Connection& c) {
-        return connections.save(c);
-    };
-    options.connection.local_status = [&connections] { return connections.local_status(); };
-
-    auto cards = nfc::make_pcsc_card_service();
-    auto listener = nfc::make_pcsc_listener();
     std::string why_not;
-    auto window = serve ? shell::browser::serve_browser_window(options, why_not)
-                        : shell::browser::create_browser_shell(options, why_not);
-    if (!window) {
+    const bool opened = serve ? program.open(shell::browser::serve_browser_window, why_not)
+                              : program.open(shell::browser::create_browser_shell, why_not);
+    if (!opened) {
         windows::report_start_failure(why_not);
         return 1;
     }
-    const auto emit = [&window](const std::string& event, const nlohmann::json& payload) {
-        window->emit(event, payload);
-    };
-    host::CommandTable commands(*cards, *listener, emit);
-    const int status = window->run(commands);
+    const int status = program.run();
     // A card command or the listener may still be blocked in WinSCard; they end with
     // the process rather than being joined.
     std::fflush(stdout);

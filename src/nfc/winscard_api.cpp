@@ -1,5 +1,5 @@
 #include "nfc/pcsc_api.h"
-#include "windows/utf16.h"
+#include "text/utf16.h"
 
 #include <algorithm>
 #include <type_traits>

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/bridge_core.h"
-#include "host/command_table.h"
-#include "host/connection_setting.h"
+#include "host/bridge/bridge_core.h"
+#include "host/bridge/command_table.h"
+#include "host/connection/connection_setting.h"
 
 namespace tessaro::shell {
 
@@ -44,6 +44,6 @@ public:
 };
 
 // Fails (nullptr plus reason) when there is no display to open a window on.
-std::unique_ptr<Shell> create_platform_shell(const ShellOptions& options, std::string& why_not);
+std::unique_ptr<Shell> create_native_shell(const ShellOptions& options, std::string& why_not);
 
 }  // namespace tessaro::shell

@@ -1,6 +1,6 @@
-#include "windows/utf16.h"
+#include "text/utf16.h"
 
-#include "host/private_file.h"
+#include "host/system/private_file.h"
 
 namespace tessaro::host {
 

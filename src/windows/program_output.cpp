@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "windows/utf16.h"
+#include "text/utf16.h"
 
 namespace tessaro::windows {
 namespace {

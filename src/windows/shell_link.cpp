@@ -1,10 +1,10 @@
 #include "windows/shell_link.h"
 
-#include "windows/utf16.h"
+#include "text/utf16.h"
 
 #include <shellapi.h>
 
-#include "host/link_filter.h"
+#include "host/system/link_filter.h"
 
 namespace tessaro::windows {
 

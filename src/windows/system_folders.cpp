@@ -1,10 +1,10 @@
-#include "windows/utf16.h"
+#include "text/utf16.h"
 
 #include <initguid.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "host/app_folders.h"
+#include "host/system/app_folders.h"
 
 namespace tessaro::host {
 namespace {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "control_client.h"
-#include "host/command_table.h"
+#include "host/bridge/command_table.h"
 #include "nfc/pcsc_factory.h"
 
 namespace tessaro {

@@ -9,7 +9,7 @@ const NO_EVENTS: EventRow[] = [];
 
 /**
  * The organization's event list, loaded at open and again after every maintenance pass of
- * the office shell. Answers that belong to a previous organization, or to an older read,
+ * the office frame. Answers that belong to a previous organization, or to an older read,
  * are dropped; a failed read keeps the list shown before.
  */
 export function useEventList(client: BackendClient, organizationId: string | null) {

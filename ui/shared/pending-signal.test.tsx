@@ -1,7 +1,7 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { BackendProvider } from "../backend/backend-context";
-import { usePendingCount } from "../shell/usePendingCount";
+import { usePendingCount } from "../frame/usePendingCount";
 import { createFakeBackend } from "../test/fake-backend";
 import { announcePendingMembersChanged } from "./pending-signal";
 

@@ -1,5 +1,5 @@
 // A stand-in for the backend client at the unit boundary: records every query and answers
-// from a handler, so shell components can be tested without a server.
+// from a handler, so frame components can be tested without a server.
 import type { Session } from "@supabase/supabase-js";
 import type { BackendClient } from "../backend/client";
 

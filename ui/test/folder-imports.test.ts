@@ -26,16 +26,16 @@ describe("folder arrows", () => {
   });
 
   it.each<[string, Record<string, string[]>, string[][]]>([
-    ["a tree", { shell: ["kit", "members"], members: ["kit", "shared"], kit: [] }, []],
+    ["a tree", { frame: ["kit", "members"], members: ["kit", "shared"], kit: [] }, []],
     [
       "two folders using each other",
-      { shell: ["events"], events: ["shell"] },
-      [["events", "shell", "events"]],
+      { frame: ["events"], events: ["frame"] },
+      [["events", "frame", "events"]],
     ],
     [
       "a loop over three folders",
-      { checkin: ["members"], members: ["shell"], shell: ["checkin"] },
-      [["checkin", "members", "shell", "checkin"]],
+      { checkin: ["members"], members: ["frame"], frame: ["checkin"] },
+      [["checkin", "members", "frame", "checkin"]],
     ],
   ])("finds the loops in %s", (_, graph, loops) => {
     expect(loopsOf(arrows(graph))).toEqual(loops);

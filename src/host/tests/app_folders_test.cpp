@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/app_folders.h"
+#include "host/system/app_folders.h"
 
 using namespace tessaro::host;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/backup_record.h"
+#include "host/backup/backup_record.h"
 
 using namespace tessaro::host;
 

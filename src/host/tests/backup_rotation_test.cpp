@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/backup_rotation.h"
+#include "host/backup/backup_rotation.h"
 
 using namespace tessaro::host;
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/base64.h"
+#include "host/bridge/base64.h"
 
 TEST(Base64, DecodesWhatTheBrowserEncodes) {
     struct Case {

@@ -3,7 +3,7 @@
 #include <deque>
 #include <vector>
 
-#include "host/bridge_core.h"
+#include "host/bridge/bridge_core.h"
 
 using namespace tessaro;
 using nlohmann::json;
@@ -54,20 +54,18 @@ struct Page {
             return save_problem;
         };
         hooks.local_status = [] { return json{{"state", "remote"}}; };
-        host::BridgePlatform platform;
-        platform.run_on_main = [this](std::function<void()> fn) {
-            main_loop.push_back(std::move(fn));
-        };
-        platform.post_to_page = [this](const host::PageCall& call) { received.push_back(call); };
-        platform.open_externally = [this](const std::string& url) { opened.push_back(url); };
-        platform.probe = [this](const host::Connection&, std::function<void(host::ProbeFacts)> d) {
+        host::WindowSide side;
+        side.run_on_main = [this](std::function<void()> fn) { main_loop.push_back(std::move(fn)); };
+        side.post_to_page = [this](const host::PageCall& call) { received.push_back(call); };
+        side.open_externally = [this](const std::string& url) { opened.push_back(url); };
+        side.probe = [this](const host::Connection&, std::function<void(host::ProbeFacts)> d) {
             pending_probe = std::move(d);
         };
-        platform.connection_changed = [this] { ++reloads; };
-        platform.run_in_background = [this](std::function<void()> work) {
+        side.connection_changed = [this] { ++reloads; };
+        side.run_in_background = [this](std::function<void()> work) {
             workers.push_back(std::move(work));
         };
-        return std::make_unique<host::Bridge>(table, hooks, platform);
+        return std::make_unique<host::Bridge>(table, hooks, side);
     }
 
     void send(const json& message) { bridge->receive(message.dump()); }

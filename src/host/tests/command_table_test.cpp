@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/backup_commands.h"
-#include "host/command_table.h"
+#include "host/backup/backup_commands.h"
+#include "host/bridge/command_table.h"
 
 using namespace tessaro;
 using nlohmann::json;
@@ -201,10 +201,11 @@ TEST(CommandTable, UnreadableCardsBecomeTheirOwnEvent) {
 }
 
 TEST(CommandTable, CardCommandsBlockListenerCommandsDoNot) {
+    Fixture f;
     for (const char* name : {"nfc_check_reader", "nfc_scan", "nfc_scan_once", "nfc_write"})
-        EXPECT_TRUE(host::CommandTable::is_blocking(name)) << name;
+        EXPECT_TRUE(f.table.is_blocking(name)) << name;
     for (const char* name : {"start_nfc_listener", "stop_nfc_listener", "unknown"})
-        EXPECT_FALSE(host::CommandTable::is_blocking(name)) << name;
+        EXPECT_FALSE(f.table.is_blocking(name)) << name;
 }
 
 TEST(CommandTable, BackupCommandsTakeNoPathFromThePage) {
@@ -355,9 +356,10 @@ TEST(CommandTable, BackupCommandsAreUnknownWithoutBackups) {
 }
 
 TEST(CommandTable, BackupCommandsBlockButTheirStatus) {
+    BackupFixture f;
     for (const char* name : {"create_backup", "choose_backup_file", "restore_backup"})
-        EXPECT_TRUE(host::CommandTable::is_blocking(name)) << name;
-    EXPECT_FALSE(host::CommandTable::is_blocking("backup_status"));
+        EXPECT_TRUE(f.table.is_blocking(name)) << name;
+    EXPECT_FALSE(f.table.is_blocking("backup_status"));
 }
 
 TEST(CommandTable, OnlyADemoStartAnswersTheDemoCommands) {
@@ -379,6 +381,6 @@ TEST(CommandTable, OnlyADemoStartAnswersTheDemoCommands) {
     EXPECT_EQ(demo.table.call("demo_info", json::object()).answer["problem"], "");
     EXPECT_TRUE(demo.table.call("demo_card", nullptr).accepted);
     EXPECT_EQ(card_args, json::object());
-    EXPECT_TRUE(host::CommandTable::is_blocking("demo_card"));
-    EXPECT_FALSE(host::CommandTable::is_blocking("demo_info"));
+    EXPECT_TRUE(demo.table.is_blocking("demo_card"));
+    EXPECT_FALSE(demo.table.is_blocking("demo_info"));
 }

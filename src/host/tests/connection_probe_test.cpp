@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/connection_probe.h"
+#include "host/connection/connection_probe.h"
 
 using namespace tessaro::host;
 using T = ProbeFacts::Transport;

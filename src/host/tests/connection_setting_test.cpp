@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/connection_setting.h"
+#include "host/connection/connection_setting.h"
 #include "scratch_folder.h"
 
 using namespace tessaro::host;

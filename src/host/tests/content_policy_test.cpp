@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/content_policy.h"
+#include "host/page/content_policy.h"
 
 using tessaro::host::content_security_policy;
 

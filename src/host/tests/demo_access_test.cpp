@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/demo_access.h"
+#include "host/demo/demo_access.h"
 #include "scratch_folder.h"
 
 using namespace tessaro::host;

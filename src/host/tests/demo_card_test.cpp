@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/demo_card.h"
+#include "host/demo/demo_card.h"
 
 using namespace tessaro::host;
 using nlohmann::json;

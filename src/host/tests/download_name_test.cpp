@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "host/download_name.h"
-#include "host/utf8_path.h"
+#include "host/system/download_name.h"
+#include "host/system/utf8_path.h"
 
 using namespace tessaro::host;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/launch_page.h"
+#include "host/browser_window/launch_page.h"
 
 using namespace tessaro;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/link_filter.h"
+#include "host/system/link_filter.h"
 
 TEST(LinkFilter, OnlyWebMailAndPhoneAddressesLeaveTheWindow) {
     const std::pair<const char*, bool> cases[] = {

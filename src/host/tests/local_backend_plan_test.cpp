@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/local_backend_plan.h"
+#include "host/connection/local_backend_plan.h"
 
 using namespace tessaro::host;
 using A = LocalBackendAction;

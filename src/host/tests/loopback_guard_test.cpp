@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/browser_port.h"
-#include "host/loopback_guard.h"
+#include "host/browser_window/browser_port.h"
+#include "host/browser_window/loopback_guard.h"
 #include "scratch_folder.h"
 
 using namespace tessaro;

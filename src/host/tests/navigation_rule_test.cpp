@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/navigation_rule.h"
+#include "host/page/navigation_rule.h"
 
 using tessaro::host::decide_navigation;
 using tessaro::host::is_app_page;

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "host/ui_files.h"
+#include "host/page/ui_files.h"
 #include "scratch_folder.h"
 
 using namespace tessaro::host;

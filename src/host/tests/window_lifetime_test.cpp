@@ -1,4 +1,4 @@
-#include "host/window_lifetime.h"
+#include "host/browser_window/window_lifetime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/windows_command_line.h"
+#include "host/browser_window/windows_command_line.h"
 
 #include <gtest/gtest.h>
 

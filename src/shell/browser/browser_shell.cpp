@@ -1,6 +1,6 @@
 // The browser-window shell: the host serves the UI and the bridge on one loopback
 // port (Boost.Beast over Asio) and shows them in an app window of the installed
-// browser. Everything system-specific goes through platform.h.
+// browser. Everything system-specific goes through side.h.
 #include "shell/browser/browser_shell.h"
 
 #include <boost/asio/connect.hpp>
@@ -22,20 +22,21 @@
 #include <sstream>
 #include <thread>
 
-#include "host/app_folders.h"
-#include "host/base64.h"
-#include "host/bridge_core.h"
-#include "host/browser_port.h"
-#include "host/content_policy.h"
-#include "host/download_name.h"
-#include "host/launch_page.h"
-#include "host/loopback_guard.h"
-#include "host/private_file.h"
-#include "host/ui_files.h"
-#include "host/utf8_path.h"
-#include "host/window_lifetime.h"
-#include "shell/bridge_script.h"
-#include "shell/browser/platform.h"
+#include "host/bridge/base64.h"
+#include "host/bridge/bridge_core.h"
+#include "host/bridge/bridge_script.h"
+#include "host/bridge/download_command.h"
+#include "host/browser_window/browser_port.h"
+#include "host/browser_window/launch_page.h"
+#include "host/browser_window/loopback_guard.h"
+#include "host/browser_window/window_lifetime.h"
+#include "host/page/content_policy.h"
+#include "host/page/ui_files.h"
+#include "host/system/app_folders.h"
+#include "host/system/download_name.h"
+#include "host/system/private_file.h"
+#include "host/system/utf8_path.h"
+#include "shell/browser/system_seam.h"
 
 namespace tessaro::shell::browser {
 namespace {
@@ -248,29 +249,24 @@ public:
     }
 
     // --- for the sessions --------------------------------------------------------
-    host::BridgePlatform bridge_platform(BridgeSession& session) {
-        host::BridgePlatform platform;
-        platform.run_on_main = [io = &io_](std::function<void()> fn) {
+    host::WindowSide window_side(BridgeSession& session) {
+        host::WindowSide side;
+        side.run_on_main = [io = &io_](std::function<void()> fn) {
             asio::post(*io, std::move(fn));
         };
-        platform.post_to_page = [&session](const host::PageCall& call) {
+        side.post_to_page = [&session](const host::PageCall& call) {
             session.send(call.to_message());
         };
-        platform.open_externally = &open_with_system;
-        platform.probe = [](const host::Connection& connection,
-                            std::function<void(host::ProbeFacts)> done) {
-            std::thread([connection, done = std::move(done)] {
-                done(probe_health(connection));
-            }).detach();
+        side.open_externally = &open_with_system;
+        side.probe = &host::probe_health_in_background;
+        side.connection_changed = [this] { connection_changed(); };
+        side.add_commands = [this](host::CommandRegistry& registry) {
+            host::register_download_command(
+                registry, [this](const std::string& file_name, const std::string& bytes) {
+                    return save_download(file_name, bytes);
+                });
         };
-        platform.connection_changed = [this] { connection_changed(); };
-        platform.shell_command = [this](const std::string& name, const nlohmann::json& args,
-                                        std::function<void(host::CommandOutcome)> reply) {
-            if (name != "save_download") return false;
-            reply(save_download(args));
-            return true;
-        };
-        return platform;
+        return side;
     }
 
     const host::CommandTable& commands() const { return *commands_; }
@@ -560,21 +556,11 @@ private:
 
     // Downloads from the page: same folder and naming rule as in the GTK window,
     // and the same report to every page that listens.
-    host::CommandOutcome save_download(const nlohmann::json& args) {
-        const auto text = [&args](const char* key) -> std::optional<std::string> {
-            if (!args.is_object() || !args.contains(key) || !args[key].is_string())
-                return std::nullopt;
-            return args[key].get<std::string>();
-        };
-        const auto file_name = text("fileName");
-        const auto data = text("data");
-        const auto bytes = data ? host::decode_base64(*data) : std::nullopt;
-        if (!file_name || !bytes)
-            return {false, nullptr, "Befehl save_download: fileName und data erwartet"};
-        const auto folder = download_folder();
+    host::CommandOutcome save_download(const std::string& file_name, const std::string& bytes) {
+        const auto folder = host::current_app_folders().downloads;
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        const auto target = host::unique_download_path(folder, host::safe_download_name(*file_name),
+        const auto target = host::unique_download_path(folder, host::safe_download_name(file_name),
                                                        [](const std::filesystem::path& p) {
                                                            std::error_code e;
                                                            return std::filesystem::exists(p, e);
@@ -582,12 +568,13 @@ private:
         bool saved = false;
         {
             std::ofstream out(target, std::ios::binary | std::ios::trunc);
-            out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             saved = static_cast<bool>(out);
         }
         if (!saved) std::cerr << "Download fehlgeschlagen: " << target << '\n';
-        const auto report = host::download_report(*file_name, target, saved);
-        for (auto* session : sessions_) session->emit(host::kDownloadFinishedEvent, report);
+        const auto report = host::download_report(file_name, target, saved);
+        for (auto* session : sessions_)
+            session->emit(host::event_name(host::HostEvent::download_finished), report);
         return {true, nullptr, ""};
     }
 
@@ -626,7 +613,7 @@ void BridgeSession::start(http::request<http::string_body> request, std::string 
             self->shell_.connected(token);
             self->bridge_ = std::make_unique<host::Bridge>(self->shell_.commands(),
                                                            self->shell_.options().connection,
-                                                           self->shell_.bridge_platform(*self));
+                                                           self->shell_.window_side(*self));
             self->shell_.add(self.get());
             self->read();
         });

@@ -12,14 +12,15 @@
 #include <utility>
 #include <variant>
 
-#include "host/bridge_core.h"
-#include "host/connection_probe.h"
-#include "host/content_policy.h"
-#include "host/download_name.h"
-#include "host/link_filter.h"
-#include "host/navigation_rule.h"
-#include "host/ui_files.h"
-#include "shell/bridge_script.h"
+#include "host/bridge/bridge_core.h"
+#include "host/bridge/bridge_script.h"
+#include "host/connection/connection_probe.h"
+#include "host/page/content_policy.h"
+#include "host/page/navigation_rule.h"
+#include "host/page/ui_files.h"
+#include "host/system/app_folders.h"
+#include "host/system/download_name.h"
+#include "host/system/link_filter.h"
 #include "shell/shell.h"
 
 namespace tessaro::shell {
@@ -127,7 +128,7 @@ public:
     explicit GtkShell(ShellOptions options) : options_(std::move(options)) {}
 
     int run(const host::CommandTable& commands) override {
-        bridge_ = std::make_unique<host::Bridge>(commands, options_.connection, bridge_platform());
+        bridge_ = std::make_unique<host::Bridge>(commands, options_.connection, window_side());
         if (!create_window()) return 1;
         quit_on_termination();
         gtk_main();
@@ -272,10 +273,10 @@ private:
         g_free(text);
     }
 
-    host::BridgePlatform bridge_platform() {
-        host::BridgePlatform platform;
-        platform.run_on_main = [](std::function<void()> fn) { on_main_loop(std::move(fn)); };
-        platform.post_to_page = [this](const host::PageCall& call) {
+    host::WindowSide window_side() {
+        host::WindowSide side;
+        side.run_on_main = [](std::function<void()> fn) { on_main_loop(std::move(fn)); };
+        side.post_to_page = [this](const host::PageCall& call) {
             if (call.kind == host::PageCall::Kind::answer)
                 call_page(kAnswerFunction, {{"id", call.id},
                                             {"ok", call.ok ? 1LL : 0LL},
@@ -284,13 +285,10 @@ private:
                 call_page(kEmitFunction,
                           {{"event", call.event}, {"payload", host::json_text(call.value)}});
         };
-        platform.open_externally = &open_externally;
-        platform.probe = [this](const host::Connection& connection,
-                                std::function<void(host::ProbeFacts)> done) {
-            probe_connection(connection, std::move(done));
-        };
-        platform.connection_changed = [this] { connection_changed(); };
-        return platform;
+        side.open_externally = &open_externally;
+        side.probe = &host::probe_health_in_background;
+        side.connection_changed = [this] { connection_changed(); };
+        return side;
     }
 
     struct Arg {
@@ -379,9 +377,7 @@ private:
 
     static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
                                           gpointer) {
-        const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-        std::filesystem::path folder =
-            special ? special : std::filesystem::path(g_get_home_dir()) / "Downloads";
+        const auto folder = host::current_app_folders().downloads;
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         const auto name = host::safe_download_name(suggested ? suggested : "");
@@ -424,7 +420,8 @@ private:
                 g_free(file);
             }
         }
-        emit(host::kDownloadFinishedEvent, host::download_report(name ? name : "", path, saved));
+        emit(host::event_name(host::HostEvent::download_finished),
+             host::download_report(name ? name : "", path, saved));
     }
 
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
@@ -478,57 +475,9 @@ private:
         return host::content_security_policy(options_.connection.current().url);
     }
 
-    // Asks the server's health endpoint with the key; the core judges the facts.
-    void probe_connection(const host::Connection& connection,
-                          std::function<void(host::ProbeFacts)> done) {
-        if (!check_session_)
-            check_session_ =
-                soup_session_new_with_options("timeout", 10, "idle-timeout", 10, nullptr);
-        const auto url = host::normalized_url(connection.url) + "/auth/v1/health";
-        auto* message = soup_message_new("GET", url.c_str());
-        if (!message) {
-            done({host::ProbeFacts::Transport::unreachable, 0, ""});
-            return;
-        }
-        soup_message_headers_append(soup_message_get_request_headers(message), "apikey",
-                                    connection.key.c_str());
-        struct PendingProbe {
-            SoupMessage* message;
-            std::function<void(host::ProbeFacts)> done;
-        };
-        soup_session_send_and_read_async(
-            check_session_, message, G_PRIORITY_DEFAULT, nullptr,
-            +[](GObject* session, GAsyncResult* result, gpointer data) {
-                std::unique_ptr<PendingProbe> probe(static_cast<PendingProbe*>(data));
-                GError* error = nullptr;
-                GBytes* body =
-                    soup_session_send_and_read_finish(SOUP_SESSION(session), result, &error);
-                host::ProbeFacts facts;
-                if (error) {
-                    const bool tls =
-                        error->domain == G_TLS_ERROR ||
-                        soup_message_get_tls_peer_certificate_errors(probe->message) != 0;
-                    facts.transport = tls ? host::ProbeFacts::Transport::certificate
-                                          : host::ProbeFacts::Transport::unreachable;
-                    g_error_free(error);
-                } else {
-                    facts.transport = host::ProbeFacts::Transport::answered;
-                    facts.status = static_cast<int>(soup_message_get_status(probe->message));
-                    gsize size = 0;
-                    const auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
-                    facts.body.assign(bytes ? bytes : "", bytes ? size : 0);
-                }
-                if (body) g_bytes_unref(body);
-                g_object_unref(probe->message);
-                probe->done(std::move(facts));
-            },
-            new PendingProbe{message, std::move(done)});
-    }
-
     ShellOptions options_;
     WebKitUserContentManager* content_ = nullptr;
     std::string injected_connection_;
-    SoupSession* check_session_ = nullptr;
     std::unique_ptr<host::Bridge> bridge_;
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* view_ = nullptr;
@@ -538,7 +487,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Shell> create_platform_shell(const ShellOptions& options, std::string& why_not) {
+std::unique_ptr<Shell> create_native_shell(const ShellOptions& options, std::string& why_not) {
     if (!gtk_init_check(nullptr, nullptr)) {
         why_not = "Keine Anzeige verfügbar: Fenster kann nicht geöffnet werden";
         return nullptr;

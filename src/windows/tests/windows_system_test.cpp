@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "host/app_folders.h"
-#include "host/private_file.h"
-#include "host/utf8_path.h"
+#include "host/system/app_folders.h"
+#include "host/system/private_file.h"
+#include "host/system/utf8_path.h"
 #include "windows/shell_link.h"
 
 using namespace tessaro;

@@ -1,5 +1,7 @@
+import { readFileSync } from "node:fs";
 import { access, mkdir } from "node:fs/promises";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 
 // The host bridge as a page sees it, scripted by the test: it checks command arguments
 // like the real host, lets the test lay a card and decide what writing a card answers.
@@ -10,7 +12,19 @@ import path from "node:path";
 
 const SAVED_CONNECTION = "tessaro-test-connection";
 
-export function installFakeHost({ given, savedKey }) {
+// The host's own list of its commands and events; the fake answers no other name.
+const CONTRACT = JSON.parse(
+  readFileSync(
+    fileURLToPath(new URL("../../../src/host/bridge/bridge_contract.json", import.meta.url)),
+    "utf8",
+  ),
+);
+
+const CONTRACT_NAMES = CONTRACT.commands.map((command) => command.name);
+
+// Runs in the page (through injectFakeHost, which hands over the names) or in a test's
+// own window.
+export function installFakeHost({ given, savedKey, commandNames = CONTRACT_NAMES }) {
   const saved = JSON.parse(window.localStorage.getItem(savedKey) ?? "null");
   const connection = Object.freeze(saved ?? given);
   Object.defineProperty(window, "__TESSARO_CONNECTION__", { value: connection });
@@ -142,6 +156,8 @@ export function installFakeHost({ given, savedKey }) {
       return null;
     },
   };
+  const unknown = Object.keys(commands).filter((name) => !commandNames.includes(name));
+  if (unknown.length > 0) throw new Error(`Der Host kennt diese Befehle nicht: ${unknown}`);
   window.__TESSARO_HOST__ = {
     invoke(name, args) {
       calls.push({ name, args: args ?? null });
@@ -205,6 +221,7 @@ export async function injectFakeHost(context, connection) {
   await context.addInitScript(installFakeHost, {
     given: connection,
     savedKey: SAVED_CONNECTION,
+    commandNames: CONTRACT_NAMES,
   });
 }
 
