@@ -96,7 +96,7 @@ host::EventEmitter Program::emitter() {
 void Program::follow_own_backend(const std::function<void(const LocalBackendStatus&)>& also) {
     connections_.begin([this, also](const LocalBackendStatus& status) {
         if (also) also(status);
-        window_->emit("local-backend", status.to_json());
+        window_->emit(host::event_name(host::HostEvent::local_backend), status.to_json());
         if (status.state == LocalBackendStatus::State::ready) window_->connection_changed();
     });
 }
