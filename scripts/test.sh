@@ -105,6 +105,14 @@ for suite in "$root"/tests/suites/*.sh; do
   fi
 done
 [ -z "${prebuild:-}" ] || wait "$prebuild"
+# The failures again at the end, where a reader of only the run's last lines finds them:
+# each failed suite's failing tests with the first lines of what they said.
+for name in ${failures[@]+"${failures[@]}"}; do
+  echo "--- what failed in suite $name ---"
+  sed 's/\x1b\[[0-9;]*[A-Za-z]//g' "$logs/$name.log" \
+    | awk '/^✖ failing tests:/ { spec = 1 } spec || /^ *not ok / || /^ *✖ / || /FAILED|Failed|ERROR|Error:/' \
+    | head -n 120
+done
 ((failed)) && echo "failed suites: ${failures[*]}"
 echo "suites: $passed passed, $failed failed"
 ((failed == 0))

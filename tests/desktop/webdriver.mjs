@@ -88,7 +88,12 @@ export class WebDriverSession {
     for (;;) {
       const value = await this.run(body);
       if (value) return value;
-      if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+      if (Date.now() > until) {
+        // What the window showed instead, so a failed run says more than where it stopped.
+        const shown = await this.run(`return document.body?.innerText ?? ''`).catch(() => "");
+        const text = String(shown).replace(/\s+/g, " ").slice(0, 400);
+        throw new Error(`timed out waiting for ${what}; the window shows: ${text}`);
+      }
       await new Promise((r) => setTimeout(r, 200));
     }
   }

@@ -8,6 +8,9 @@
 set -euo pipefail
 : "${TESSARO_ROOT:?}" "${TESSARO_BUILD:?}"
 logs="$1"; shift
+# The window runs in a UTF-8 locale, as on any desktop: WebKit's date and time fields and the
+# window manager's titles follow it.
+export LANG="${LANG:-C.UTF-8}"
 mkdir -p "$logs"
 work="$(mktemp -d /tmp/tessaro-window.XXXXXX)"
 # The cluster runs as another user when we are root; it must reach its folder.

@@ -105,12 +105,13 @@ refused "a missing file" "$work/nowhere.dump" "gibt es nicht"
 
 # A crafted backup: a function running a program as the server, called by a CHECK on the
 # members (evaluated while rows are loaded) and by a trigger, and a table of its own. The
-# marker is removed after the setup ran the function once.
+# marker is removed after the setup ran the function once. The program reads what COPY
+# sends before it leaves: a program gone first breaks the pipe and fails the statement.
 marker_dir="$work/marker"
 mkdir -m 0777 "$marker_dir"
 marker="$marker_dir/ran"
 sql "create function public.crafted() returns boolean language plpgsql as \$\$
-       begin copy (select 1) to program 'touch $marker'; return true; end \$\$;
+       begin copy (select 1) to program 'cat >/dev/null; touch $marker'; return true; end \$\$;
      create function public.crafted_trigger() returns trigger language plpgsql as \$\$
        begin perform public.crafted(); return new; end \$\$;
      alter table public.members add constraint crafted check (public.crafted());
