@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import contract from "../src/host/bridge/bridge_contract.json";
 import {
+  CARD_FAILURES,
   COMMAND_ARGS,
   demoInfo,
   FakeHostBridge,
@@ -19,22 +20,25 @@ afterEach(() => {
 
 describe("host bridge", () => {
   it("prefers the bridge the host injected over the fallback", async () => {
-    const injected = new FakeHostBridge(() => ({ success: true, message: "ok", uid: "04A1" }));
+    const written = {
+      success: true,
+      message: "ok",
+      failure: null,
+      memberNumber: null,
+      chipUid: "04A1",
+    };
+    const injected = new FakeHostBridge(() => written);
     const fallback = new FakeHostBridge();
     window.__TESSARO_HOST__ = injected;
     setFallbackHostBridge(fallback);
-    await expect(host.writeCard("M-0007")).resolves.toEqual({
-      success: true,
-      message: "ok",
-      uid: "04A1",
-    });
+    await expect(host.writeCard("M-0007")).resolves.toEqual(written);
     expect(injected.calls).toEqual([{ name: "nfc_write", args: { memberNumber: "M-0007" } }]);
     expect(fallback.calls).toEqual([]);
   });
 
   it("answers card commands with a failure record and listener commands with null without a host", async () => {
     const answer = await invokeHost("nfc_write", { memberNumber: "1" });
-    expect(answer).toMatchObject({ success: false, uid: null });
+    expect(answer).toMatchObject({ success: false, failure: "service_unavailable", chipUid: null });
     expect(await host.startCardListener()).toBeNull();
   });
 
@@ -81,7 +85,11 @@ describe("demo info", () => {
   it.each([
     ["an ordinary start", null, null],
     ["a host without the command", new Error("Unbekannter Befehl: demo_info"), null],
-    ["the stand-in's card failure", { success: false, message: "x", uid: null }, null],
+    [
+      "the stand-in's card failure",
+      { success: false, message: "x", failure: "no_reader", memberNumber: null, chipUid: null },
+      null,
+    ],
     ["a ready demo", { access, problem: "", card }, { access, problem: "", card }],
     [
       "a demo still starting",
@@ -132,5 +140,6 @@ describe("bridge contract", () => {
     );
     expect(pageArgs).toEqual(hostArgs);
     expect([...HOST_EVENTS].sort()).toEqual([...contract.events].sort());
+    expect([...CARD_FAILURES]).toEqual(contract.cardFailures);
   });
 });

@@ -1,10 +1,32 @@
 // The UI's only way to reach the native host. The host injects `window.__TESSARO_HOST__`
 // before any page script runs; in a plain browser a replaceable fake stands in.
 
+/** The kinds a card operation may fail with, as the host names them. */
+export const CARD_FAILURES = [
+  "service_unavailable",
+  "reader_error",
+  "no_reader",
+  "reader_busy",
+  "no_card",
+  "timeout",
+  "card_lost",
+  "card_refused",
+  "empty_card",
+  "invalid_member_number",
+] as const;
+
+export type CardFailure = (typeof CARD_FAILURES)[number];
+
 export interface CardResult {
   success: boolean;
+  /** German, shown to the user unchanged. */
   message: string;
-  uid: string | null;
+  /** What ended a failed operation; null on success. */
+  failure: CardFailure | null;
+  /** After a read: the number written on the card. */
+  memberNumber: string | null;
+  /** After a write: the chip's own UID, also when the write broke off once it was known. */
+  chipUid: string | null;
 }
 
 export interface NfcCardReadPayload {
@@ -159,6 +181,14 @@ declare global {
 
 export const NO_HOST_MESSAGE = "Kartenleser ist in dieser Umgebung nicht verfügbar.";
 
+const NO_HOST_CARD_RESULT: CardResult = {
+  success: false,
+  message: NO_HOST_MESSAGE,
+  failure: "service_unavailable",
+  memberNumber: null,
+  chipUid: null,
+};
+
 /** Stands in for the host where there is none: card commands fail, events can be emitted. */
 export class FakeHostBridge implements HostBridge {
   private handlers = new Map<string, Set<(event: { payload: unknown }) => void>>();
@@ -166,7 +196,7 @@ export class FakeHostBridge implements HostBridge {
 
   constructor(
     private answer: (name: string, args?: object) => unknown = (name) =>
-      name.endsWith("_listener") ? null : { success: false, message: NO_HOST_MESSAGE, uid: null },
+      name.endsWith("_listener") ? null : NO_HOST_CARD_RESULT,
   ) {}
 
   setAnswer(answer: (name: string, args?: object) => unknown): void {

@@ -15,7 +15,8 @@ bool is_lost_card_code(LONG rv) {
 }
 
 CardResult service_unavailable(LONG rv) {
-    return CardResult::failure("PC/SC Dienst nicht verfügbar: " + describe_pcsc_error(rv));
+    return CardResult::failed(CardFailure::service_unavailable,
+                              "PC/SC Dienst nicht verfügbar: " + describe_pcsc_error(rv));
 }
 
 StepOutcome<std::string> first_reader(PcscApi& api, SCARDCONTEXT context) {
@@ -24,8 +25,13 @@ StepOutcome<std::string> first_reader(PcscApi& api, SCARDCONTEXT context) {
     if (rv == SCARD_E_NO_READERS_AVAILABLE)
         readers.clear();
     else if (rv != SCARD_S_SUCCESS)
-        return CardResult::failure("Fehler beim Lesen der Kartenleser: " + describe_pcsc_error(rv));
-    if (readers.empty()) return CardResult::failure("Kein Kartenleser angeschlossen.");
+        // a service that stopped between opening the context and listing is no reader fault
+        return CardResult::failed(rv == SCARD_E_NO_SERVICE || rv == SCARD_E_SERVICE_STOPPED
+                                      ? CardFailure::service_unavailable
+                                      : CardFailure::reader_error,
+                                  "Fehler beim Lesen der Kartenleser: " + describe_pcsc_error(rv));
+    if (readers.empty())
+        return CardResult::failed(CardFailure::no_reader, "Kein Kartenleser angeschlossen.");
     return readers.front();
 }
 
@@ -40,12 +46,16 @@ StepOutcome<CardConnection> waiting_connect(PcscApi& api, Clock& clock, SCARDCON
         if (rv == SCARD_S_SUCCESS) return CardConnection(api, card, protocol, CardDisposal::reset);
         const bool busy = rv == SCARD_E_SHARING_VIOLATION;
         if (!busy && !is_no_card_code(rv))
-            return CardResult::failure("Verbindungsfehler zum Kartenleser: " +
-                                       describe_pcsc_error(rv));
+            return CardResult::failed(
+                CardFailure::reader_error,
+                "Verbindungsfehler zum Kartenleser: " + describe_pcsc_error(rv));
         if (clock.now() - start >= kConnectLimit) {
-            return CardResult::failure(
-                busy ? "Kartenleser ist belegt oder Karte konnte nicht exklusiv geöffnet werden."
-                     : "Zeitüberschreitung. Es wurde keine Karte aufgelegt.");
+            if (busy)
+                return CardResult::failed(
+                    CardFailure::reader_busy,
+                    "Kartenleser ist belegt oder Karte konnte nicht exklusiv geöffnet werden.");
+            return CardResult::failed(CardFailure::timeout,
+                                      "Zeitüberschreitung. Es wurde keine Karte aufgelegt.");
         }
         clock.sleep_for(kConnectPause);
     }
@@ -77,42 +87,55 @@ StepOutcome<Bytes> repeated_transmit(CardConnection& connection, Clock& clock, c
         const LONG rv = connection.transmit(command, response);
         if (rv == SCARD_S_SUCCESS) return response;
         if (!is_lost_card_code(rv))
-            return CardResult::failure(label + ": " + describe_pcsc_error(rv));
+            return CardResult::failed(CardFailure::reader_error,
+                                      label + ": " + describe_pcsc_error(rv));
         lost = label + ": Karte wurde entfernt oder Verbindung wurde zurückgesetzt";
         clock.sleep_for(kTransmitPause);
     }
-    return CardResult::failure(lost);
+    return CardResult::failed(CardFailure::card_lost, lost);
 }
 
 std::optional<CardResult> check_status_word(const Bytes& response, const std::string& label,
                                             std::optional<std::string> uid) {
     const StatusWord sw = status_word(response);
     if (sw.ok()) return std::nullopt;
-    return CardResult::failure(label + " fehlgeschlagen. SW=" + sw.hex(), std::move(uid));
+    return CardResult::failed(CardFailure::card_refused, label + " fehlgeschlagen. SW=" + sw.hex(),
+                              std::move(uid));
 }
 
 CardResult single_read(PcscApi& api, SCARDCONTEXT context, const std::string& reader) {
+    const auto no_card = [] {
+        return CardResult::failed(CardFailure::no_card, "Keine Karte aufgelegt.");
+    };
     SCARDHANDLE card = 0;
     DWORD protocol = 0;
     LONG rv = api.connect(context, reader, SCARD_SHARE_SHARED,
                           SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, card, protocol);
-    if (is_no_card_code(rv)) return CardResult::failure("no_card");
+    if (is_no_card_code(rv)) return no_card();
     if (rv != SCARD_S_SUCCESS)
-        return CardResult::failure("Verbindungsfehler: " + describe_pcsc_error(rv));
+        return CardResult::failed(CardFailure::reader_error,
+                                  "Verbindungsfehler: " + describe_pcsc_error(rv));
     CardConnection connection(api, card, protocol, CardDisposal::unpower_or_reset);
 
     Bytes response;
     rv = connection.transmit(read_area_command(), response);
-    if (is_no_card_code(rv)) return CardResult::failure("no_card");
-    if (rv != SCARD_S_SUCCESS) return CardResult::failure("Lesefehler: " + describe_pcsc_error(rv));
-    if (response.size() < 2) return CardResult::failure("Leere Reader-Antwort");
+    if (is_no_card_code(rv)) return no_card();
+    if (rv != SCARD_S_SUCCESS)
+        return CardResult::failed(CardFailure::reader_error,
+                                  "Lesefehler: " + describe_pcsc_error(rv));
+    if (response.size() < 2)
+        return CardResult::failed(CardFailure::reader_error, "Leere Reader-Antwort");
 
     const StatusWord sw = status_word(response);
-    if (sw.sw1 == 0x63 && sw.sw2 == 0x00) return CardResult::failure("no_card");
-    if (!sw.ok()) return CardResult::failure("Lesen fehlgeschlagen. SW=" + sw.hex());
+    if (sw.sw1 == 0x63 && sw.sw2 == 0x00) return no_card();
+    if (!sw.ok())
+        return CardResult::failed(CardFailure::card_refused,
+                                  "Lesen fehlgeschlagen. SW=" + sw.hex());
     std::string number = member_number_text(response);
-    if (number.empty()) return CardResult::failure("empty_card");
-    return CardResult::ok(number, number);
+    if (number.empty())
+        return CardResult::failed(CardFailure::empty_card,
+                                  "Karte ist leer oder nicht beschrieben.");
+    return CardResult::read(std::move(number));
 }
 
 }  // namespace tessaro::nfc

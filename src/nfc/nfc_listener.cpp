@@ -20,13 +20,6 @@ bool card_present(const SCARD_READERSTATE& state) {
     return (state.dwEventState & SCARD_STATE_PRESENT) != 0;
 }
 
-// The reason shown for a card that lay on the reader but gave no member number.
-std::string unreadable_reason(const CardResult& read) {
-    if (read.success || read.message == "empty_card")
-        return "Karte ist leer oder nicht beschrieben.";
-    return read.message;
-}
-
 template <class Sink, class Value>
 void deliver(const Sink& sink, const Value& value) {
     if (!sink) return;
@@ -134,17 +127,17 @@ void PcscNfcListener::listen_on_first_reader(std::uint64_t generation, const Sin
         // event arriving after the door listens again would describe a card long gone. A
         // newer start has taken over and reads the card itself.
         const bool current = keeps_running(generation);
-        if (read.success && read.uid && !read.uid->empty()) {
+        if (read.success && read.member_number) {
             if (current) {
-                log_("[NFC] emit card read " + *read.uid);
-                deliver(sinks.card_read, *read.uid);
+                log_("[NFC] emit card read " + *read.member_number);
+                deliver(sinks.card_read, *read.member_number);
             }
         } else {
             log_("[NFC] card present but no readable member number");
             // A card taken away before it could be read is no bad card.
-            if (current && read.message != "no_card") {
+            if (current && read.failure != CardFailure::no_card) {
                 log_("[NFC] emit card unreadable");
-                deliver(sinks.card_unreadable, unreadable_reason(read));
+                deliver(sinks.card_unreadable, read.message);
             }
         }
         wait_for_removal(context->handle(), reader, generation);

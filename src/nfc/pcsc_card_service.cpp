@@ -8,8 +8,8 @@ namespace tessaro::nfc {
 CardResult PcscCardService::check_reader() {
     auto session = open_first_reader(api_);
     if (failed(session)) return std::get<CardResult>(std::move(session));
-    return CardResult::ok("Kartenleser gefunden: " +
-                          decode_utf8_lossy(std::get<ReaderSession>(session).reader));
+    return CardResult::done("Kartenleser gefunden: " +
+                            decode_utf8_lossy(std::get<ReaderSession>(session).reader));
 }
 
 CardResult PcscCardService::scan() {
@@ -24,8 +24,10 @@ CardResult PcscCardService::scan() {
     if (auto refused = check_status_word(bytes, "Lesen der Karte", std::nullopt)) return *refused;
 
     std::string number = member_number_text(bytes);
-    if (number.empty()) return CardResult::failure("Karte ist leer oder nicht beschrieben.");
-    return CardResult::ok(number, number);
+    if (number.empty())
+        return CardResult::failed(CardFailure::empty_card,
+                                  "Karte ist leer oder nicht beschrieben.");
+    return CardResult::read(std::move(number));
 }
 
 CardResult PcscCardService::scan_once() {
@@ -36,9 +38,11 @@ CardResult PcscCardService::scan_once() {
 }
 
 CardResult PcscCardService::write_member_number(const std::string& member_number) {
-    if (member_number.empty()) return CardResult::failure("Mitgliedsnummer ist leer.");
+    if (member_number.empty())
+        return CardResult::failed(CardFailure::invalid_member_number, "Mitgliedsnummer ist leer.");
     if (member_number.size() > kAreaSize)
-        return CardResult::failure("Mitgliedsnummer ist zu lang. Maximal 16 Zeichen sind erlaubt.");
+        return CardResult::failed(CardFailure::invalid_member_number,
+                                  "Mitgliedsnummer ist zu lang. Maximal 16 Zeichen sind erlaubt.");
 
     auto session = wait_for_card(api_, clock_);
     if (failed(session)) return std::get<CardResult>(std::move(session));
@@ -60,7 +64,7 @@ CardResult PcscCardService::write_member_number(const std::string& member_number
                               "Schreibfehler auf Seite " + number);
         if (failed(response)) {
             CardResult lost = std::get<CardResult>(std::move(response));
-            lost.uid = uid;
+            lost.chip_uid = uid;
             return lost;
         }
         if (auto refused =
@@ -68,7 +72,7 @@ CardResult PcscCardService::write_member_number(const std::string& member_number
             return *refused;
         clock_.sleep_for(kPagePause);
     }
-    return CardResult::ok("Karte erfolgreich beschrieben. UID " + uid, uid);
+    return CardResult::written(uid);
 }
 
 }  // namespace tessaro::nfc

@@ -28,7 +28,9 @@ test("the reader check finds the virtual reader", async () => {
   assert.deepEqual(answer, {
     success: true,
     message: "Kartenleser gefunden: Virtual PCD 00 00",
-    uid: null,
+    failure: null,
+    memberNumber: null,
+    chipUid: null,
   });
 });
 

@@ -60,13 +60,21 @@ test("the UI is served from the app scheme, with client routes falling back to t
   );
 });
 
+const CARD_RESULT_KEYS = ["success", "message", "failure", "memberNumber", "chipUid"];
+
 test("the bridge answers commands and refuses malformed calls", async () => {
   const reader = await invoke("nfc_check_reader", {});
-  assert.deepEqual(Object.keys(reader.answer), ["success", "message", "uid"]);
+  assert.deepEqual(Object.keys(reader.answer), CARD_RESULT_KEYS);
   assert.equal(typeof reader.answer.message, "string");
 
   assert.deepEqual(await invoke("nfc_write", { memberNumber: "" }), {
-    answer: { success: false, message: "Mitgliedsnummer ist leer.", uid: null },
+    answer: {
+      success: false,
+      message: "Mitgliedsnummer ist leer.",
+      failure: "invalid_member_number",
+      memberNumber: null,
+      chipUid: null,
+    },
   });
   assert.match((await invoke("nfc_write", {})).rejected, /memberNumber/);
   assert.match((await invoke("nfc_write", { memberNumber: 7 })).rejected, /memberNumber/);
@@ -133,11 +141,7 @@ test("the window shows only the app: foreign addresses neither replace it nor re
 
   await session.cmd("POST", "url", { url: "tessaro://app/index.html" });
   await session.waitFor(`return document.readyState === 'complete'`, "the app again");
-  assert.deepEqual(Object.keys((await invoke("nfc_check_reader", {})).answer), [
-    "success",
-    "message",
-    "uid",
-  ]);
+  assert.deepEqual(Object.keys((await invoke("nfc_check_reader", {})).answer), CARD_RESULT_KEYS);
 });
 
 test("a download lands in the download folder under a plain, unused name", async () => {

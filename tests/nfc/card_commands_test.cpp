@@ -99,12 +99,22 @@ protected:
         EXPECT_TRUE(outcome.accepted) << outcome.error;
         return outcome.answer;
     }
-    static Json record(bool success, const std::string& message, const char* uid) {
+    // The page's card result: what it says, the failure's kind, what was read, what was written.
+    static Json record(bool success, const std::string& message, const char* failure,
+                       const char* member_number, const char* chip_uid) {
+        const auto text_or_null = [](const char* v) { return v ? Json(v) : Json(nullptr); };
         Json j;
         j["success"] = success;
         j["message"] = message;
-        j["uid"] = uid ? Json(uid) : Json(nullptr);
+        j["failure"] = text_or_null(failure);
+        j["memberNumber"] = text_or_null(member_number);
+        j["chipUid"] = text_or_null(chip_uid);
         return j;
+    }
+    static Json read(const char* number) { return record(true, number, nullptr, number, nullptr); }
+    static Json failed(const char* failure, const std::string& message,
+                       const char* chip_uid = nullptr) {
+        return record(false, message, failure, nullptr, chip_uid);
     }
 
     Events events;
@@ -114,31 +124,35 @@ protected:
 };
 
 TEST_F(CardCommands, CheckReaderNamesTheVirtualReader) {
-    EXPECT_EQ(call("nfc_check_reader").dump(),
-              record(true, std::string("Kartenleser gefunden: ") + kReader, nullptr).dump());
+    EXPECT_EQ(
+        call("nfc_check_reader").dump(),
+        record(true, std::string("Kartenleser gefunden: ") + kReader, nullptr, nullptr, nullptr)
+            .dump());
 }
 
 TEST_F(CardCommands, WriteThenScanReadsTheNumberBack) {
     card("blank");
     EXPECT_EQ(call("nfc_write", {{"memberNumber", "1007"}}).dump(),
-              record(true, std::string("Karte erfolgreich beschrieben. UID ") + kUid, kUid).dump());
+              record(true, std::string("Karte erfolgreich beschrieben. UID ") + kUid, nullptr,
+                     nullptr, kUid)
+                  .dump());
     EXPECT_NE(card_status().find("area=31303037000000000000000000000000"), std::string::npos);
-    EXPECT_EQ(call("nfc_scan").dump(), record(true, "1007", "1007").dump());
-    EXPECT_EQ(call("nfc_scan_once").dump(), record(true, "1007", "1007").dump());
+    EXPECT_EQ(call("nfc_scan").dump(), read("1007").dump());
+    EXPECT_EQ(call("nfc_scan_once").dump(), read("1007").dump());
 }
 
 TEST_F(CardCommands, WriteOfSixteenUtf8BytesReadsBackUnchanged) {
     const std::string number = "ÄÖÜ-2024-X123";  // 13 characters, 16 bytes
     EXPECT_TRUE(call("nfc_write", {{"memberNumber", number}})["success"].get<bool>());
-    EXPECT_EQ(call("nfc_scan")["uid"], number);
+    EXPECT_EQ(call("nfc_scan")["memberNumber"], number);
 }
 
 TEST_F(CardCommands, WriteOntoACardThatVanishesAfterPageFiveFailsOnPageSixWithTheUid) {
     card("vanish-after 2");
     EXPECT_EQ(
         call("nfc_write", {{"memberNumber", "2002-NEU-2002"}}).dump(),
-        record(
-            false,
+        failed(
+            "card_lost",
             "Schreibfehler auf Seite 6: Karte wurde entfernt oder Verbindung wurde zurückgesetzt",
             kUid)
             .dump());
@@ -150,25 +164,26 @@ TEST_F(CardCommands, WriteOntoACardThatVanishesAfterPageFiveFailsOnPageSixWithTh
 TEST_F(CardCommands, WriteOntoARefusedPageStopsWithTheStatusWord) {
     card("refuse-page 4");
     EXPECT_EQ(call("nfc_write", {{"memberNumber", "1007"}}).dump(),
-              record(false, "Schreiben auf Seite 4 fehlgeschlagen. SW=6A82", kUid).dump());
+              failed("card_refused", "Schreiben auf Seite 4 fehlgeschlagen. SW=6A82", kUid).dump());
 }
 
 TEST_F(CardCommands, ScanOfABlankCardSaysItIsEmpty) {
     card("blank");
     EXPECT_EQ(call("nfc_scan").dump(),
-              record(false, "Karte ist leer oder nicht beschrieben.", nullptr).dump());
-    EXPECT_EQ(call("nfc_scan_once").dump(), record(false, "empty_card", nullptr).dump());
+              failed("empty_card", "Karte ist leer oder nicht beschrieben.").dump());
+    EXPECT_EQ(call("nfc_scan_once").dump(),
+              failed("empty_card", "Karte ist leer oder nicht beschrieben.").dump());
 }
 
 TEST_F(CardCommands, ScanWaitsForACardLaidDuringTheWait) {
     card("remove");
     ASSERT_TRUE(reader_sees_card(false));
-    EXPECT_EQ(call("nfc_scan_once").dump(), record(false, "no_card", nullptr).dump());
+    EXPECT_EQ(call("nfc_scan_once").dump(), failed("no_card", "Keine Karte aufgelegt.").dump());
     auto scan = std::async(std::launch::async, [&] { return call("nfc_scan"); });
     std::this_thread::sleep_for(1s);
     card("place");
     ASSERT_EQ(scan.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(scan.get().dump(), record(true, "1007", "1007").dump());
+    EXPECT_EQ(scan.get().dump(), read("1007").dump());
 }
 
 TEST_F(CardCommands, ListenerEmitsOncePerPlacementAndAgainAfterReplacing) {

@@ -68,7 +68,9 @@ test("the reader check ends in the German message of Wine's WinSCard error", asy
   assert.deepEqual(reader, {
     success: false,
     message: "PC/SC Dienst nicht verfügbar: An internal consistency check failed",
-    uid: null,
+    failure: "service_unavailable",
+    memberNumber: null,
+    chipUid: null,
   });
 });
 

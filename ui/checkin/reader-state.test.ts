@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { NO_HOST_MESSAGE, type CardResult } from "../host";
+import { NO_HOST_MESSAGE } from "../host";
+import { cardFailed } from "../test/card-results";
 import {
   READER_UNKNOWN,
   readerStateFrom,
@@ -7,8 +8,6 @@ import {
   type ReaderState,
   type ReaderStateLine,
 } from "./reader-state";
-
-const failed = (message: string): CardResult => ({ success: false, message, uid: null });
 
 describe("the reader state line of the door", () => {
   const absent: ReaderState = { kind: "absent", problem: "no_reader" };
@@ -46,7 +45,7 @@ describe("the door's German line for each answer of the host's reader check", ()
   it.each<[string, Parameters<typeof readerStateFrom>, string[]]>([
     [
       "no reader",
-      [failed("Kein Kartenleser angeschlossen.")],
+      [cardFailed("Kein Kartenleser angeschlossen.", "no_reader")],
       [
         "⚠️ Kein Kartenleser angeschlossen.",
         "Kartenleser anschließen – er wird dann von selbst erkannt.",
@@ -54,35 +53,47 @@ describe("the door's German line for each answer of the host's reader check", ()
     ],
     [
       "service not running",
-      [failed("PC/SC Dienst nicht verfügbar: The Smart card resource manager is not running")],
+      [
+        cardFailed(
+          "PC/SC Dienst nicht verfügbar: The Smart card resource manager is not running",
+          "service_unavailable",
+        ),
+      ],
       SERVICE,
     ],
     [
       "service without a context for another reason",
       [
-        failed(
+        cardFailed(
           "PC/SC Dienst nicht verfügbar: Not enough memory available to complete this command",
+          "service_unavailable",
         ),
       ],
       SERVICE,
     ],
     [
       "service shut down while the readers were listed",
-      [failed("Fehler beim Lesen der Kartenleser: The Smart card resource manager has shut down")],
+      [
+        cardFailed(
+          "Fehler beim Lesen der Kartenleser: The Smart card resource manager has shut down",
+          "service_unavailable",
+        ),
+      ],
       SERVICE,
     ],
     [
       "readers could not be listed",
       [
-        failed(
+        cardFailed(
           "Fehler beim Lesen der Kartenleser: An internal communications error has been detected",
+          "reader_error",
         ),
       ],
       FAULT,
     ],
     [
       "no host in a plain browser",
-      [failed(NO_HOST_MESSAGE)],
+      [cardFailed(NO_HOST_MESSAGE, "no_reader")],
       [
         "⚠️ Kein Kartenleser in diesem Fenster",
         "Karten liest nur das Tessaro-Programm; hier bitte von Hand einchecken.",
@@ -97,7 +108,7 @@ describe("the door's German line for each answer of the host's reader check", ()
       ],
     ],
     ["a refused command", [null, new Error("Unknown command")], NOT_READY],
-    ["an answer the door does not know", [failed("The reader exploded")], NOT_READY],
+    ["a reader held by another program", [cardFailed("belegt", "reader_busy")], NOT_READY],
   ])("%s", (_case, args, [text, detail]) => {
     expect(readerStateLine(readerStateFrom(...args), true)).toEqual({
       tone: "warning",
@@ -110,7 +121,9 @@ describe("the door's German line for each answer of the host's reader check", ()
     const found = readerStateFrom({
       success: true,
       message: "Kartenleser gefunden: ACS ACR122U",
-      uid: null,
+      failure: null,
+      memberNumber: null,
+      chipUid: null,
     });
     expect(found).toEqual({ kind: "present" });
     expect(readerStateLine(found, true)).toEqual({ tone: "active", text: "📡 NFC aktiv" });

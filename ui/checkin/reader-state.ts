@@ -1,6 +1,6 @@
 // What the door says about its card reader: active only while the reader check answers.
-// The host answers in its own words, some of them the PC/SC system's English error texts;
-// the door turns each answer into a German line that tells the operator what to do.
+// The host names the kind of each failure; the door turns it into a German line that tells
+// the operator what to do.
 import { NO_HOST_MESSAGE, type CardResult } from "../host";
 
 /** Why no reader answers, as far as the host's answer tells. */
@@ -16,13 +16,6 @@ export interface ReaderStateLine {
   text: string;
   detail?: string;
 }
-
-// The host's answers, as its card commands word them.
-const NO_READER = "Kein Kartenleser angeschlossen.";
-const SERVICE_UNAVAILABLE = "PC/SC Dienst nicht verfügbar";
-const READER_LIST_FAILED = "Fehler beim Lesen der Kartenleser";
-// The resource manager's own texts for a service that is not (or no longer) running.
-const SERVICE_GONE = ["resource manager is not running", "resource manager has shut down"];
 
 const WARNINGS: Record<ReaderProblem, { text: string; detail: string }> = {
   no_reader: {
@@ -48,21 +41,25 @@ const WARNINGS: Record<ReaderProblem, { text: string; detail: string }> = {
   },
 };
 
-function problemOf(message: string): ReaderProblem {
-  if (message === NO_READER) return "no_reader";
-  if (message === NO_HOST_MESSAGE) return "no_host";
-  if (message.startsWith(SERVICE_UNAVAILABLE)) return "service_down";
-  if (message.startsWith(READER_LIST_FAILED)) {
-    const lower = message.toLowerCase();
-    return SERVICE_GONE.some((text) => lower.includes(text)) ? "service_down" : "reader_fault";
+function problemOf(answer: CardResult): ReaderProblem {
+  // The page's own stand-in, where no host carries a reader.
+  if (answer.message === NO_HOST_MESSAGE) return "no_host";
+  switch (answer.failure) {
+    case "no_reader":
+      return "no_reader";
+    case "service_unavailable":
+      return "service_down";
+    case "reader_error":
+      return "reader_fault";
+    default:
+      return "not_ready";
   }
-  return "not_ready";
 }
 
 /** The reader state from the answer of the reader check, or from its failure. */
 export function readerStateFrom(answer: CardResult | null, failure?: unknown): ReaderState {
   if (answer?.success === true) return { kind: "present" };
-  if (answer) return { kind: "absent", problem: problemOf(answer.message) };
+  if (answer) return { kind: "absent", problem: problemOf(answer) };
   // A check that could not even be asked: no host, or the host refused the command.
   return { kind: "absent", problem: failure === undefined ? "no_host" : "not_ready" };
 }

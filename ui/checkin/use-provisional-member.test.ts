@@ -4,6 +4,7 @@ import { FakeHostBridge, setFallbackHostBridge } from "../host";
 import { createFakeBackend } from "../test/fake-backend";
 import type { CategoryRow } from "./types";
 import { useProvisionalMember } from "./use-provisional-member";
+import { cardWritten } from "../test/card-results";
 
 const CATEGORIES: CategoryRow[] = [
   { id: "c1", name: "Aktiv", voting_right_type: "full" },
@@ -25,9 +26,7 @@ function renderProvisional() {
     };
   });
   setFallbackHostBridge(
-    new FakeHostBridge((name) =>
-      name === "nfc_write" ? { success: true, message: "OK", uid: "04AA" } : null,
-    ),
+    new FakeHostBridge((name) => (name === "nfc_write" ? cardWritten("04AA") : null)),
   );
   const onCreated = vi.fn();
   const listener = { pause: () => Promise.resolve(), resume: () => Promise.resolve() };

@@ -4,6 +4,7 @@ import { FakeHostBridge, setFallbackHostBridge } from "../host";
 import { createFakeBackend, type QueryAnswer } from "../test/fake-backend";
 import type { MemberEntry } from "./types";
 import { useReplacementCard } from "./use-replacement-card";
+import { cardWritten } from "../test/card-results";
 
 const MEMBER = { id: "m1", memberNumber: "1007" } as MemberEntry;
 
@@ -18,9 +19,7 @@ describe("replacement card at the door", () => {
   ])("says whether the new card's UID was %s", async (_, storeAnswer, message) => {
     const fake = createFakeBackend((query) => (query.table === "members" ? storeAnswer : {}));
     setFallbackHostBridge(
-      new FakeHostBridge((name) =>
-        name === "nfc_write" ? { success: true, message: "OK", uid: "04AA" } : null,
-      ),
+      new FakeHostBridge((name) => (name === "nfc_write" ? cardWritten("04AA") : null)),
     );
     const { result } = renderHook(() => useReplacementCard(fake.client, () => {}));
     await act(() => result.current.replace(MEMBER));

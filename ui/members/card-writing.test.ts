@@ -1,35 +1,33 @@
 import { describe, expect, it } from "vitest";
 import { writeMemberCard } from "./card-writing";
+import { cardFailed, cardWritten } from "../test/card-results";
 
 describe("card writing", () => {
   it.each([
     [
       "success with UID stores it",
-      () =>
-        Promise.resolve({ success: true, message: "Karte beschrieben.", uid: "04A1B2C3D4E5F6" }),
+      () => Promise.resolve(cardWritten("04A1B2C3D4E5F6", "Karte beschrieben.")),
       { phase: "success", status: "Karte beschrieben." },
       ["04A1B2C3D4E5F6"],
     ],
     [
       "success with empty UID stores nothing",
-      () => Promise.resolve({ success: true, message: "Karte beschrieben.", uid: "" }),
+      () => Promise.resolve(cardWritten("", "Karte beschrieben.")),
       { phase: "success", status: "Karte beschrieben." },
       [],
     ],
     [
       "success without UID stores nothing",
-      () => Promise.resolve({ success: true, message: "OK", uid: null }),
+      () => Promise.resolve(cardWritten(null)),
       { phase: "success", status: "OK" },
       [],
     ],
     [
       "host refusal shows its message",
       () =>
-        Promise.resolve({
-          success: false,
-          message: "Mitgliedsnummer zu lang (max. 16 Zeichen).",
-          uid: null,
-        }),
+        Promise.resolve(
+          cardFailed("Mitgliedsnummer zu lang (max. 16 Zeichen).", "invalid_member_number"),
+        ),
       { phase: "error", status: "Mitgliedsnummer zu lang (max. 16 Zeichen)." },
       [],
     ],

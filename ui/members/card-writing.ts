@@ -40,6 +40,6 @@ export async function writeMemberCard(
   }
   if (!isCardResult(result)) return { phase: "error", status: UNKNOWN_CARD_ERROR };
   if (!result.success) return { phase: "error", status: result.message };
-  if (result.uid) await storeUid(result.uid);
+  if (result.chipUid) await storeUid(result.chipUid);
   return { phase: "success", status: result.message };
 }

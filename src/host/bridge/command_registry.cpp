@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "nfc/card_result.h"
+
 namespace tessaro::host {
 
 CommandOutcome refused(std::string why) { return {false, nullptr, std::move(why)}; }
@@ -51,7 +53,9 @@ nlohmann::ordered_json bridge_contract(const std::vector<const CommandRegistry*>
     for (auto& [_, command] : commands) command_list.push_back(command);
     auto events = nlohmann::ordered_json::array();
     for (auto event : kAllHostEvents) events.push_back(event_name(event));
-    return {{"commands", command_list}, {"events", events}};
+    auto card_failures = nlohmann::ordered_json::array();
+    for (auto failure : nfc::kAllCardFailures) card_failures.push_back(nfc::failure_name(failure));
+    return {{"commands", command_list}, {"events", events}, {"cardFailures", card_failures}};
 }
 
 }  // namespace tessaro::host

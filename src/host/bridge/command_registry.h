@@ -88,7 +88,7 @@ private:
 };
 
 // The contract the page is written against: the commands of every registry given,
-// then the events.
+// then the events and the kinds a card operation may fail with.
 nlohmann::ordered_json bridge_contract(const std::vector<const CommandRegistry*>& registries);
 
 }  // namespace tessaro::host

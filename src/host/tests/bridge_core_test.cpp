@@ -20,7 +20,7 @@ struct NoCards final : nfc::CardService {
     }
     nfc::CardResult record(const std::string& what) {
         calls.push_back(what);
-        return nfc::CardResult::failure("kein Leser");
+        return nfc::CardResult::failed(nfc::CardFailure::no_reader, "kein Leser");
     }
 };
 
@@ -157,7 +157,8 @@ TEST(Bridge, AnswersEveryCallItCanNumber) {
     const std::vector<Case> cases{
         {{{"kind", "invoke"}, {"id", 1}, {"name", "start_nfc_listener"}}, {"answer 1 ok null"}, {}},
         {{{"kind", "invoke"}, {"id", 2}, {"name", "nfc_check_reader"}, {"args", json::object()}},
-         {R"(answer 2 ok {"success":false,"message":"kein Leser","uid":null})"},
+         {R"(answer 2 ok {"success":false,"message":"kein Leser","failure":"no_reader",)"
+          R"("memberNumber":null,"chipUid":null})"},
          {"check_reader"}},
         {{{"kind", "invoke"}, {"id", 3}, {"name", "format_disk"}},
          {R"(answer 3 refused "Unbekannter Befehl: format_disk")"},
@@ -172,7 +173,8 @@ TEST(Bridge, AnswersEveryCallItCanNumber) {
           {"id", 6},
           {"name", "nfc_write"},
           {"args", {{"memberNumber", "M-7"}}}},
-         {R"(answer 6 ok {"success":false,"message":"kein Leser","uid":null})"},
+         {R"(answer 6 ok {"success":false,"message":"kein Leser","failure":"no_reader",)"
+          R"("memberNumber":null,"chipUid":null})"},
          {"write:M-7"}},
         {{{"kind", "invoke"},
           {"id", 7},
@@ -224,7 +226,8 @@ TEST(Bridge, RunsCardCommandsOffThePageThreadAndAnswersOnIt) {
     Page::drain(page.main_loop);
     EXPECT_EQ(describe(page.received),
               std::vector<std::string>{
-                  R"(answer 1 ok {"success":false,"message":"kein Leser","uid":null})"});
+                  R"(answer 1 ok {"success":false,"message":"kein Leser","failure":"no_reader",)"
+                  R"("memberNumber":null,"chipUid":null})"});
 }
 
 TEST(Bridge, DropsAnswersOwedToAPageThatWasReloaded) {
@@ -241,7 +244,8 @@ TEST(Bridge, DropsAnswersOwedToAPageThatWasReloaded) {
     page.settle();
     EXPECT_EQ(describe(page.received),
               std::vector<std::string>{
-                  R"(answer 1 ok {"success":false,"message":"kein Leser","uid":null})"});
+                  R"(answer 1 ok {"success":false,"message":"kein Leser","failure":"no_reader",)"
+                  R"("memberNumber":null,"chipUid":null})"});
 }
 
 TEST(Bridge, DropsAnswersWhenThePageIsGone) {

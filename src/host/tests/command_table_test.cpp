@@ -18,12 +18,14 @@ struct RecordingCards final : nfc::CardService {
     nfc::CardResult scan_once() override { return record("scan_once"); }
     nfc::CardResult write_member_number(const std::string& n) override {
         calls.push_back("write:" + n);
-        if (n.empty()) return nfc::CardResult::failure("Mitgliedsnummer ist leer.");
-        return nfc::CardResult::ok("geschrieben", "04A1B2C3D4E5F6");
+        if (n.empty())
+            return nfc::CardResult::failed(nfc::CardFailure::invalid_member_number,
+                                           "Mitgliedsnummer ist leer.");
+        return nfc::CardResult::written("04A1B2C3D4E5F6");
     }
     nfc::CardResult record(const std::string& what) {
         calls.push_back(what);
-        return nfc::CardResult::failure("kein Leser");
+        return nfc::CardResult::failed(nfc::CardFailure::no_reader, "kein Leser");
     }
 };
 
@@ -136,27 +138,32 @@ TEST(CommandTable, ChecksCallsBeforeRunningThem) {
          json{{"memberNumber", "1007"}},
          true,
          {"write:1007"},
-         R"({"success":true,"message":"geschrieben","uid":"04A1B2C3D4E5F6"})"},
+         R"({"success":true,"message":"Karte erfolgreich beschrieben. UID 04A1B2C3D4E5F6",)"
+         R"("failure":null,"memberNumber":null,"chipUid":"04A1B2C3D4E5F6"})"},
         {"nfc_write",
          json{{"memberNumber", ""}},
          true,
          {"write:"},
-         R"({"success":false,"message":"Mitgliedsnummer ist leer.","uid":null})"},
+         R"({"success":false,"message":"Mitgliedsnummer ist leer.","failure":"invalid_member_number",)"
+         R"("memberNumber":null,"chipUid":null})"},
         {"nfc_check_reader",
          json::object(),
          true,
          {"check_reader"},
-         R"({"success":false,"message":"kein Leser","uid":null})"},
+         R"({"success":false,"message":"kein Leser","failure":"no_reader",)"
+         R"("memberNumber":null,"chipUid":null})"},
         {"nfc_scan",
          nullptr,
          true,
          {"scan"},
-         R"({"success":false,"message":"kein Leser","uid":null})"},
+         R"({"success":false,"message":"kein Leser","failure":"no_reader",)"
+         R"("memberNumber":null,"chipUid":null})"},
         {"nfc_scan_once",
          json::object(),
          true,
          {"scan_once"},
-         R"({"success":false,"message":"kein Leser","uid":null})"},
+         R"({"success":false,"message":"kein Leser","failure":"no_reader",)"
+         R"("memberNumber":null,"chipUid":null})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + " " + c.args.dump());

@@ -19,6 +19,8 @@ using testing::ScriptedTransmit;
 
 const Bytes kOk{0x90, 0x00};
 constexpr const char* kUid = "04A1B2C3D4E5F6";
+constexpr CardFailure kNoCard = CardFailure::no_card;
+constexpr const char* kNoCardText = "Keine Karte aufgelegt.";
 
 struct Operation {
     const char* name;
@@ -42,7 +44,9 @@ protected:
                         std::optional<std::string> uid = std::nullopt) {
         EXPECT_FALSE(r.success);
         EXPECT_EQ(r.message, message);
-        EXPECT_EQ(r.uid, uid);
+        EXPECT_TRUE(r.failure.has_value()) << "every failure names its kind";
+        EXPECT_EQ(r.member_number, std::nullopt);
+        EXPECT_EQ(r.chip_uid, uid);
     }
 
     FakePcsc pcsc;
@@ -56,9 +60,10 @@ TEST_F(CardServiceTest, EveryOperationReportsAMissingResourceManager) {
     pcsc.establish_rv = SCARD_E_NO_SERVICE;
     for (const auto& op : kAllOperations) {
         SCOPED_TRACE(op.name);
+        const CardResult r = op.run(service);
         expect_failure(
-            op.run(service),
-            "PC/SC Dienst nicht verfügbar: The Smart card resource manager is not running");
+            r, "PC/SC Dienst nicht verfügbar: The Smart card resource manager is not running");
+        EXPECT_EQ(r.failure, CardFailure::service_unavailable);
     }
     EXPECT_THAT(pcsc.calls(), Each(std::string("establish user")));
 }
@@ -68,18 +73,32 @@ TEST_F(CardServiceTest, EveryOperationReportsThatNoReaderIsAttached) {
     pcsc.tag = FakeTag{};
     for (const auto& op : kAllOperations) {
         SCOPED_TRACE(op.name);
-        expect_failure(op.run(service), "Kein Kartenleser angeschlossen.");
+        const CardResult r = op.run(service);
+        expect_failure(r, "Kein Kartenleser angeschlossen.");
+        EXPECT_EQ(r.failure, CardFailure::no_reader);
     }
     EXPECT_TRUE(pcsc.calls_starting_with("connect").empty());
 }
 
-TEST_F(CardServiceTest, EveryOperationReportsAListingError) {
-    pcsc.list_rv = SCARD_E_NO_MEMORY;
-    for (const auto& op : kAllOperations) {
-        SCOPED_TRACE(op.name);
-        expect_failure(op.run(service),
-                       "Fehler beim Lesen der Kartenleser: Not enough memory available to complete "
-                       "this command");
+TEST_F(CardServiceTest, EveryOperationReportsAListingErrorAndWhetherTheServiceIsGone) {
+    struct Case {
+        LONG rv;
+        const char* text;
+        CardFailure kind;
+    };
+    for (const auto& c : std::vector<Case>{
+             {SCARD_E_NO_MEMORY, "Not enough memory available to complete this command",
+              CardFailure::reader_error},
+             {SCARD_E_SERVICE_STOPPED, "The Smart card resource manager has shut down",
+              CardFailure::service_unavailable},
+         }) {
+        pcsc.list_rv = c.rv;
+        for (const auto& op : kAllOperations) {
+            SCOPED_TRACE(std::string(op.name) + " " + c.text);
+            const CardResult r = op.run(service);
+            expect_failure(r, std::string("Fehler beim Lesen der Kartenleser: ") + c.text);
+            EXPECT_EQ(r.failure, c.kind);
+        }
     }
 }
 
@@ -90,7 +109,8 @@ TEST_F(CardServiceTest, ReaderCheckNamesTheFirstReaderWithoutTouchingTheCard) {
     const CardResult r = service.check_reader();
     EXPECT_TRUE(r.success);
     EXPECT_EQ(r.message, "Kartenleser gefunden: ACS ACR122U 00 00");
-    EXPECT_EQ(r.uid, std::nullopt);
+    EXPECT_EQ(r.failure, std::nullopt);
+    EXPECT_EQ(r.member_number, std::nullopt);
     EXPECT_THAT(pcsc.calls(), ElementsAre("establish user", "list", "release"));
 }
 
@@ -181,18 +201,20 @@ TEST_F(CardServiceTest, TimeoutMessageFollowsTheCodeOfTheLastAttempt) {
     pcsc.connect_script.assign(119, SCARD_E_NO_SMARTCARD);
     pcsc.connect_script.push_back(SCARD_E_NO_SMARTCARD);
     pcsc.connect_script.push_back(SCARD_E_SHARING_VIOLATION);
-    expect_failure(service.scan(),
-                   "Kartenleser ist belegt oder Karte konnte nicht exklusiv geöffnet werden.");
+    const CardResult r = service.scan();
+    expect_failure(r, "Kartenleser ist belegt oder Karte konnte nicht exklusiv geöffnet werden.");
+    EXPECT_EQ(r.failure, CardFailure::reader_busy);
 }
 
 // --- waiting scan
 
-TEST_F(CardServiceTest, ScanAnswersTheMemberNumberAsMessageAndUid) {
+TEST_F(CardServiceTest, ScanAnswersTheMemberNumberAndNoChipUid) {
     pcsc.tag = FakeTag::with_area("1007");
     const CardResult r = service.scan();
     EXPECT_TRUE(r.success);
     EXPECT_EQ(r.message, "1007");
-    EXPECT_EQ(r.uid, "1007");
+    EXPECT_EQ(r.member_number, "1007");
+    EXPECT_EQ(r.chip_uid, std::nullopt);
     EXPECT_THAT(pcsc.calls(),
                 ElementsAre("establish user", "list", "connect exclusive Fake Reader 00 00",
                             "transmit FFB0000410", "disconnect reset", "release"));
@@ -280,13 +302,15 @@ TEST_F(CardServiceTest, ScanReadsInvalidUtf8AsReplacementCharacters) {
         "7");
     const CardResult r = service.scan();
     EXPECT_TRUE(r.success);
-    EXPECT_EQ(r.uid, "10\uFFFD7");
+    EXPECT_EQ(r.member_number, "10\uFFFD7");
 }
 
 TEST_F(CardServiceTest, OnlyTheFirstReaderIsUsedEvenWhenTheCardLiesOnTheSecond) {
     pcsc.readers = {"Fake Reader 00 00", "Other Reader 01 00"};
     pcsc.connect_script.assign(200, SCARD_E_NO_SMARTCARD);
-    expect_failure(service.scan(), "Zeitüberschreitung. Es wurde keine Karte aufgelegt.");
+    const CardResult r = service.scan();
+    expect_failure(r, "Zeitüberschreitung. Es wurde keine Karte aufgelegt.");
+    EXPECT_EQ(r.failure, CardFailure::timeout);
     for (const auto& c : pcsc.calls_starting_with("connect"))
         EXPECT_EQ(c, "connect exclusive Fake Reader 00 00");
 }
@@ -297,6 +321,7 @@ struct SingleReadCase {
     const char* name;
     std::deque<LONG> connects;
     std::deque<ScriptedTransmit> transmits;
+    CardFailure kind;
     const char* message;
     bool connected;
 };
@@ -309,7 +334,9 @@ TEST_P(SingleReadTest, ConnectsOnceSharedAndAnswersACode) {
     pcsc.tag = FakeTag::with_area("1007");
     pcsc.connect_script = c.connects;
     pcsc.transmit_script = c.transmits;
-    expect_failure(service.scan_once(), c.message);
+    const CardResult r = service.scan_once();
+    expect_failure(r, c.message);
+    EXPECT_EQ(r.failure, c.kind);
     EXPECT_THAT(pcsc.calls_starting_with("connect"),
                 ElementsAre("connect shared Fake Reader 00 00"));
     EXPECT_LE(pcsc.calls_starting_with("transmit").size(), 1u);
@@ -323,33 +350,43 @@ TEST_P(SingleReadTest, ConnectsOnceSharedAndAnswersACode) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SingleReadTest,
     ::testing::Values(
-        SingleReadCase{"NoCard", {SCARD_E_NO_SMARTCARD}, {}, "no_card", false},
-        SingleReadCase{"CardReset", {SCARD_W_RESET_CARD}, {}, "no_card", false},
+        SingleReadCase{"NoCard", {SCARD_E_NO_SMARTCARD}, {}, kNoCard, kNoCardText, false},
+        SingleReadCase{"CardReset", {SCARD_W_RESET_CARD}, {}, kNoCard, kNoCardText, false},
         SingleReadCase{"ConnectError",
                        {SCARD_E_SHARING_VIOLATION},
                        {},
+                       CardFailure::reader_error,
                        "Verbindungsfehler: The smart card cannot be accessed because of other "
                        "connections outstanding",
                        false},
-        SingleReadCase{"CardGoneDuringRead", {}, {{SCARD_W_REMOVED_CARD, {}}}, "no_card", true},
+        SingleReadCase{
+            "CardGoneDuringRead", {}, {{SCARD_W_REMOVED_CARD, {}}}, kNoCard, kNoCardText, true},
         SingleReadCase{"ReadError",
                        {},
                        {{SCARD_E_NOT_TRANSACTED, {}}},
+                       CardFailure::reader_error,
                        "Lesefehler: An attempt was made to end a non-existent transaction",
                        true},
+        SingleReadCase{"EmptyReaderAnswer",
+                       {},
+                       {{SCARD_S_SUCCESS, {0x90}}},
+                       CardFailure::reader_error,
+                       "Leere Reader-Antwort",
+                       true},
         SingleReadCase{
-            "EmptyReaderAnswer", {}, {{SCARD_S_SUCCESS, {0x90}}}, "Leere Reader-Antwort", true},
-        SingleReadCase{"NoCardStatusWord", {}, {{SCARD_S_SUCCESS, {0x63, 0x00}}}, "no_card", true},
+            "NoCardStatusWord", {}, {{SCARD_S_SUCCESS, {0x63, 0x00}}}, kNoCard, kNoCardText, true},
         SingleReadCase{"RefusedStatusWord",
                        {},
                        {{SCARD_S_SUCCESS, {0x6A, 0x82}}},
+                       CardFailure::card_refused,
                        "Lesen fehlgeschlagen. SW=6A82",
                        true},
         SingleReadCase{
             "BlankCard",
             {},
             {{SCARD_S_SUCCESS, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0x00}}},
-            "empty_card",
+            CardFailure::empty_card,
+            "Karte ist leer oder nicht beschrieben.",
             true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -358,7 +395,7 @@ TEST_F(CardServiceTest, SingleReadAnswersTheTrimmedNumber) {
     const CardResult r = service.scan_once();
     EXPECT_TRUE(r.success);
     EXPECT_EQ(r.message, "1007");
-    EXPECT_EQ(r.uid, "1007");
+    EXPECT_EQ(r.member_number, "1007");
 }
 
 TEST_F(CardServiceTest, SingleReadResetsTheCardWhenUnpoweringFails) {
@@ -384,7 +421,9 @@ TEST_F(CardServiceTest, WriteChecksTheByteLengthBeforeAnyReaderCall) {
               "Mitgliedsnummer ist zu lang. Maximal 16 Zeichen sind erlaubt."},  // 10 characters,
                                                                                  // 17 bytes
          }) {
-        expect_failure(service.write_member_number(c.number), c.message);
+        const CardResult r = service.write_member_number(c.number);
+        expect_failure(r, c.message);
+        EXPECT_EQ(r.failure, CardFailure::invalid_member_number);
     }
     EXPECT_TRUE(pcsc.calls().empty());
 }
@@ -394,7 +433,8 @@ TEST_F(CardServiceTest, WriteFillsPagesFourToSevenAndAnswersTheUid) {
     const CardResult r = service.write_member_number("1007");
     EXPECT_TRUE(r.success);
     EXPECT_EQ(r.message, std::string("Karte erfolgreich beschrieben. UID ") + kUid);
-    EXPECT_EQ(r.uid, kUid);
+    EXPECT_EQ(r.chip_uid, kUid);
+    EXPECT_EQ(r.member_number, std::nullopt);
     EXPECT_THAT(pcsc.calls(),
                 ElementsAre("establish user", "list", "connect exclusive Fake Reader 00 00",
                             "transmit FFCA000000", "transmit FFD600040431303037",
@@ -409,7 +449,7 @@ TEST_F(CardServiceTest, WriteOfSixteenBytesLeavesNoZeroAndReadsBackTheSame) {
         pcsc.tag = FakeTag{};
         ASSERT_TRUE(service.write_member_number(number).success);
         EXPECT_EQ(pcsc.current_tag()->area(), number);
-        EXPECT_EQ(service.scan().uid, number);
+        EXPECT_EQ(service.scan().member_number, number);
     }
 }
 
@@ -417,8 +457,8 @@ TEST_F(CardServiceTest, WriteKeepsBlanksThatAReadTrims) {
     pcsc.tag = FakeTag{};
     ASSERT_TRUE(service.write_member_number("  1007 ").success);
     EXPECT_EQ(pcsc.current_tag()->area(), std::string("  1007 \0\0\0\0\0\0\0\0\0", 16));
-    EXPECT_EQ(service.scan().uid, "1007");
-    EXPECT_EQ(service.scan_once().uid, "1007");
+    EXPECT_EQ(service.scan().member_number, "1007");
+    EXPECT_EQ(service.scan_once().member_number, "1007");
 }
 
 TEST_F(CardServiceTest, CardLiftedAfterPageFiveFailsOnPageSixWithTheUid) {

@@ -1,6 +1,12 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { cardListenerCount, hostCalls, layCard, setWriteAnswer } from "../lib/fake-host.mjs";
+import {
+  cardFailed,
+  cardListenerCount,
+  hostCalls,
+  layCard,
+  setWriteAnswer,
+} from "../lib/fake-host.mjs";
 import { useBrowser } from "../lib/window.mjs";
 
 const windows = useBrowser();
@@ -29,7 +35,7 @@ describe("scripted host bridge", () => {
     ]);
     assert.equal(await cardListenerCount(page), 1);
 
-    await setWriteAnswer(page, { success: false, message: "Keine Karte erkannt.", uid: null });
+    await setWriteAnswer(page, cardFailed("no_card", "Keine Karte erkannt."));
     const answers = await page.evaluate(async () => {
       const host = window.__TESSARO_HOST__;
       const settle = (p) =>
@@ -45,12 +51,10 @@ describe("scripted host bridge", () => {
         settle(host.invoke("gibt_es_nicht")),
       ]);
     });
-    assert.deepEqual(answers[0], {
-      ok: { success: false, message: "Keine Karte erkannt.", uid: null },
-    });
+    assert.deepEqual(answers[0], { ok: cardFailed("no_card", "Keine Karte erkannt.") });
     assert.ok(answers[1].rejected);
     assert.deepEqual(answers[2], {
-      ok: { success: false, message: "Mitgliedsnummer ist leer.", uid: null },
+      ok: cardFailed("invalid_member_number", "Mitgliedsnummer ist leer."),
     });
     assert.deepEqual(answers[3], { ok: null });
     assert.ok(answers[4].rejected);

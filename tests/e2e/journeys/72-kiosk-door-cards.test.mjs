@@ -3,7 +3,7 @@ import { before, describe, it } from "node:test";
 import { psql } from "../lib/backend.mjs";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
-import { hostCalls, layCard, setWriteAnswer } from "../lib/fake-host.mjs";
+import { cardFailed, cardWritten, hostCalls, layCard, setWriteAnswer } from "../lib/fake-host.mjs";
 import { createKioskEvent, groupNames, openKiosk } from "../lib/kiosk.mjs";
 import { useBrowser } from "../lib/window.mjs";
 
@@ -50,11 +50,10 @@ describe("door card writing", { skip }, () => {
     await screenshot(page, "kiosk-new-member-form");
 
     // A failed write offers another try, which reserves a new number.
-    await setWriteAnswer(page, {
-      success: false,
-      message: "Zeitüberschreitung. Es wurde keine Karte aufgelegt.",
-      uid: null,
-    });
+    await setWriteAnswer(
+      page,
+      cardFailed("timeout", "Zeitüberschreitung. Es wurde keine Karte aufgelegt."),
+    );
     await writeButton.click();
     const overlay = page.getByRole("dialog", { name: "NFC Karte beschreiben" });
     await overlay.getByText("Zeitüberschreitung. Es wurde keine Karte aufgelegt.").waitFor();
@@ -62,11 +61,7 @@ describe("door card writing", { skip }, () => {
     await screenshot(page, "kiosk-card-write-failed");
     assert.equal(await page.getByText("📡 NFC aktiv").count(), 0);
 
-    await setWriteAnswer(page, {
-      success: true,
-      message: "Karte erfolgreich beschrieben. UID 04AABBCCDDEEFF",
-      uid: "04AABBCCDDEEFF",
-    });
+    await setWriteAnswer(page, cardWritten("04AABBCCDDEEFF"));
     await overlay.getByRole("button", { name: "Nochmal versuchen" }).click();
     await overlay.getByText("Karte erfolgreich beschrieben!").waitFor();
     const numbers = await writtenNumbers(page);
@@ -151,20 +146,15 @@ describe("door card writing", { skip }, () => {
     await openKiosk(page, fixture.codes.running);
     await page.getByTestId("member-row").filter({ hasText: "Dahl, Dieter" }).click();
     const dialog = page.getByRole("dialog");
-    await setWriteAnswer(page, {
-      success: false,
-      message: "Schreiben auf Seite 4 fehlgeschlagen. SW=6A82",
-      uid: "04112233445566",
-    });
+    await setWriteAnswer(
+      page,
+      cardFailed("card_refused", "Schreiben auf Seite 4 fehlgeschlagen. SW=6A82", "04112233445566"),
+    );
     await dialog.getByRole("button", { name: "📡 NFC Karte ersetzen" }).click();
     await dialog.getByText("❌ Schreiben auf Seite 4 fehlgeschlagen. SW=6A82").waitFor();
     await screenshot(page, "kiosk-replacement-failed");
 
-    await setWriteAnswer(page, {
-      success: true,
-      message: "Karte erfolgreich beschrieben. UID 04998877665544",
-      uid: "04998877665544",
-    });
+    await setWriteAnswer(page, cardWritten("04998877665544"));
     await dialog.getByRole("button", { name: "Nochmal versuchen" }).click();
     const success = dialog.getByText("✅ Neue Karte erfolgreich beschrieben!");
     await success.waitFor();

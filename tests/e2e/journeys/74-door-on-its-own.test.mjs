@@ -6,6 +6,7 @@ import { environment } from "../lib/environment.mjs";
 import { berlinDay, insertEvent } from "../lib/events.mjs";
 import { eventCard, eventDialog, openEventsScreen } from "../lib/events-screen.mjs";
 import {
+  cardWritten,
   hostCalls,
   layUnreadableCard,
   placeCard,
@@ -264,7 +265,7 @@ describe("the door on its own", { skip }, () => {
       await page.getByText("📡 NFC aktiv").waitFor();
       await restore();
 
-      await setWriteAnswer(page, { success: true, message: "ok", uid: "04CAFE00BEEF00" });
+      await setWriteAnswer(page, cardWritten("04CAFE00BEEF00", "ok"));
       await form.getByRole("button", { name: "📡 NFC Karte beschreiben" }).click();
       await overlay.getByText("Karte erfolgreich beschrieben!").waitFor();
       const number = (await hostCalls(page)).filter((c) => c.name === "nfc_write").at(-1)

@@ -3,7 +3,7 @@ import { before, describe, it } from "node:test";
 import { createOfficeUser } from "../lib/backend.mjs";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
-import { hostCalls, setWriteAnswer } from "../lib/fake-host.mjs";
+import { cardFailed, cardWritten, hostCalls, setWriteAnswer } from "../lib/fake-host.mjs";
 import { addCheckins, addEvent, organizationIdOf, sqlJson } from "../lib/members.mjs";
 import { signIn, useBrowser } from "../lib/window.mjs";
 
@@ -207,11 +207,10 @@ describe("member register and categories", { skip }, () => {
     await dialog.waitFor({ state: "detached" });
 
     // A failed write stays open with the host's message until it is closed.
-    await setWriteAnswer(page, {
-      success: false,
-      message: "Zeitüberschreitung. Es wurde keine Karte aufgelegt.",
-      uid: null,
-    });
+    await setWriteAnswer(
+      page,
+      cardFailed("timeout", "Zeitüberschreitung. Es wurde keine Karte aufgelegt."),
+    );
     await rowOf(page, "Mustermann").getByRole("button", { name: "📡 Karte Beschreiben" }).click();
     const overlay = page.getByRole("dialog", { name: "NFC Karte beschreiben" });
     await overlay.getByText("Zeitüberschreitung. Es wurde keine Karte aufgelegt.").waitFor();
@@ -220,11 +219,7 @@ describe("member register and categories", { skip }, () => {
     await overlay.getByRole("button", { name: "Schließen" }).click();
     await overlay.waitFor({ state: "detached" });
 
-    await setWriteAnswer(page, {
-      success: true,
-      message: "Karte erfolgreich beschrieben.",
-      uid: "04A1B2C3D4E5F6",
-    });
+    await setWriteAnswer(page, cardWritten("04A1B2C3D4E5F6", "Karte erfolgreich beschrieben."));
     await rowOf(page, "Mustermann").getByRole("button", { name: "📡 Karte Beschreiben" }).click();
     await overlay.getByText("Karte erfolgreich beschrieben.").waitFor();
     await overlay.getByText("✅").waitFor();

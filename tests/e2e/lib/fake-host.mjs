@@ -86,19 +86,30 @@ export function installFakeHost({ given, savedKey, commandNames = CONTRACT_NAMES
   };
   const handlers = new Map();
   const calls = [];
-  let writeAnswer = {
-    success: true,
-    message: "Karte erfolgreich beschrieben. UID 04A1B2C3D4E5F6",
-    uid: "04A1B2C3D4E5F6",
-  };
+  const answer = (success, message, failure, memberNumber, chipUid) => ({
+    success,
+    message,
+    failure,
+    memberNumber,
+    chipUid,
+  });
+  let writeAnswer = answer(
+    true,
+    "Karte erfolgreich beschrieben. UID 04A1B2C3D4E5F6",
+    null,
+    null,
+    "04A1B2C3D4E5F6",
+  );
   // A reader without a card: a scan waits for one in vain, a single look finds none.
-  const noCard = {
-    success: false,
-    message: "Zeitüberschreitung. Es wurde keine Karte aufgelegt.",
-    uid: null,
-  };
-  const noCardNow = { success: false, message: "no_card", uid: null };
-  let readerAnswer = { success: true, message: "Kartenleser gefunden: Testleser", uid: null };
+  const noCard = answer(
+    false,
+    "Zeitüberschreitung. Es wurde keine Karte aufgelegt.",
+    "timeout",
+    null,
+    null,
+  );
+  const noCardNow = answer(false, "Keine Karte aufgelegt.", "no_card", null, null);
+  let readerAnswer = answer(true, "Kartenleser gefunden: Testleser", null, null, null);
   let listening = false;
   let lyingCard = null;
   const emit = (event, payload) => {
@@ -118,13 +129,15 @@ export function installFakeHost({ given, savedKey, commandNames = CONTRACT_NAMES
       if (typeof args.memberNumber !== "string")
         throw new Error("Befehl nfc_write: Argument memberNumber muss ein Text sein");
       if (args.memberNumber === "")
-        return { success: false, message: "Mitgliedsnummer ist leer.", uid: null };
+        return answer(false, "Mitgliedsnummer ist leer.", "invalid_member_number", null, null);
       if (new TextEncoder().encode(args.memberNumber).length > 16)
-        return {
-          success: false,
-          message: "Mitgliedsnummer ist zu lang. Maximal 16 Zeichen sind erlaubt.",
-          uid: null,
-        };
+        return answer(
+          false,
+          "Mitgliedsnummer ist zu lang. Maximal 16 Zeichen sind erlaubt.",
+          "invalid_member_number",
+          null,
+          null,
+        );
       return writeAnswer;
     },
     start_nfc_listener: () => {
@@ -276,14 +289,38 @@ export const placeCard = (page, memberNumber) =>
 export const liftCard = (page) => page.evaluate(() => window.__TESSARO_TEST__.liftCard());
 export const layUnreadableCard = (page) =>
   page.evaluate(() => window.__TESSARO_TEST__.layUnreadableCard());
-/** No reader answers (with the host's message), or a reader answers again (null). */
+/** A write the card answered with its chip's UID. */
+export const cardWritten = (
+  chipUid,
+  message = `Karte erfolgreich beschrieben. UID ${chipUid}`,
+) => ({
+  success: true,
+  message,
+  failure: null,
+  memberNumber: null,
+  chipUid,
+});
+
+/** A card command that failed with the host's kind and message (and the UID once known). */
+export const cardFailed = (failure, message, chipUid = null) => ({
+  success: false,
+  message,
+  failure,
+  memberNumber: null,
+  chipUid,
+});
+
+/** No reader answers (the host's message for no reader), or a reader answers again (null). */
 export const setReaderMissing = (page, message) =>
   page.evaluate(
-    (m) =>
-      window.__TESSARO_TEST__.setReader(
-        m === null
-          ? { success: true, message: "Kartenleser gefunden: Testleser", uid: null }
-          : { success: false, message: m, uid: null },
-      ),
-    message,
+    (answer) => window.__TESSARO_TEST__.setReader(answer),
+    message === null
+      ? {
+          success: true,
+          message: "Kartenleser gefunden: Testleser",
+          failure: null,
+          memberNumber: null,
+          chipUid: null,
+        }
+      : cardFailed("no_reader", message),
   );
