@@ -197,9 +197,10 @@ host::CommandOutcome DemoStart::card(const nlohmann::json& args) {
     // One card, one request at a time: a second choice waits until the first card is off.
     std::lock_guard lock(card_mutex_);
     bool written = false;
+    bool read = false;
     for (const auto& step : host::demo_card_script(*request)) {
-        if (step == "wait") {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        if (step == "await-read") {
+            read = await_read();
             continue;
         }
         if (step == "await-write") {
@@ -214,7 +215,10 @@ host::CommandOutcome DemoStart::card(const nlohmann::json& args) {
     }
     switch (request->action) {
         case host::DemoCardRequest::Action::present:
-            return card_answer(true, "Karte " + request->member_number + " wurde aufgelegt.");
+            return read
+                       ? card_answer(true, "Karte " + request->member_number + " wurde aufgelegt.")
+                       : card_answer(false, "Niemand hat die Demo-Karte " + request->member_number +
+                                                " gelesen; sie wurde wieder vom Leser genommen.");
         case host::DemoCardRequest::Action::blank:
             return written ? card_answer(true,
                                          "Die Demo-Karte ist beschrieben und wieder vom Leser "
@@ -231,7 +235,7 @@ host::CommandOutcome DemoStart::card(const nlohmann::json& args) {
 // Writing a member number takes several page writes: the card is done once the count rose
 // and then stood still for a moment. A card nobody writes is taken away after two minutes.
 bool DemoStart::await_write() {
-    const auto start = host::card_writes(send_control(control_, "status"));
+    const auto start = host::card_count(send_control(control_, "status"), "writes");
     if (!start) return false;
     auto last = *start;
     auto still_since = std::chrono::steady_clock::now();
@@ -239,7 +243,7 @@ bool DemoStart::await_write() {
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         const auto status = send_control(control_, "status");
-        const auto now = host::card_writes(status);
+        const auto now = host::card_count(status, "writes");
         // Taken away by hand before anything was written.
         if (!now || status.find(" present=0") != std::string::npos) return false;
         if (*now != last) {
@@ -247,6 +251,25 @@ bool DemoStart::await_write() {
             still_since = std::chrono::steady_clock::now();
         } else if (last > *start &&
                    std::chrono::steady_clock::now() - still_since > std::chrono::seconds(1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A laid card stays until the door's listener has read it, and a moment longer, as a hand
+// would hold it; a card nobody reads is taken away after fifteen seconds.
+bool DemoStart::await_read() {
+    const auto start = host::card_count(send_control(control_, "status"), "reads");
+    if (!start) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto status = send_control(control_, "status");
+        const auto now = host::card_count(status, "reads");
+        if (!now || status.find(" present=0") != std::string::npos) return false;
+        if (*now > *start) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
             return true;
         }
     }

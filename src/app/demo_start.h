@@ -46,6 +46,7 @@ private:
     void start_card();
     // True once the door wrote the blank card lying on the reader.
     bool await_write();
+    bool await_read();
 
     std::filesystem::path data_dir_;
     DemoCardPlaces places_;

@@ -205,10 +205,14 @@ test("a demo start leads from its start page through the office to a card at the
   );
   await clickButton(session, "Schließen");
   await clickButton(session, "Mitglied erstellen");
+  // The door's list keeps the new member; its banner leaves after a few seconds, which a
+  // busy machine can take to answer the click.
   await session.waitFor(
-    `return document.querySelector('[data-testid="card-banner"]')?.innerText.includes('Nora Neu angelegt')`,
-    "the new member",
+    `return [...document.querySelectorAll('[data-testid="member-name"]')]
+       .some((name) => name.innerText === 'Neu, Nora')`,
+    "the new member in the door's list",
     20000,
   );
+  assert.equal(await session.run(`return !!document.querySelector('.kiosk-form')`), false);
   await shot(session, "demo-new-member.png");
 });

@@ -37,6 +37,7 @@ Bytes Type2Tag::respond(const Bytes& command) {
             const std::size_t length = command[4] == 0 ? 16 : command[4];
             const std::size_t offset = page * 4u;
             if (offset + length > memory_.size()) return kNotFound;
+            ++reads_;
             return with_ok(Bytes(memory_.begin() + offset, memory_.begin() + offset + length));
         }
         case 0xD6: {  // Update Binary, one page

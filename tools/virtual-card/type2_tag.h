@@ -36,6 +36,8 @@ public:
         vanish_at_write_ = writes ? std::optional<int>(writes_ + *writes) : std::nullopt;
     }
     int writes() const { return writes_; }
+    // Answered reads, so whoever laid the card knows when a reader has seen it.
+    int reads() const { return reads_; }
 
 private:
     Bytes memory_;
@@ -43,6 +45,7 @@ private:
     std::optional<std::uint8_t> refused_page_;
     std::optional<int> vanish_at_write_;
     int writes_ = 0;
+    int reads_ = 0;
 };
 
 // The ATR a PC/SC Part 3 reader reports for a Type 2 tag.

@@ -26,6 +26,9 @@ TEST(Type2Tag, AnswersTheReaderPseudoCommands) {
                                            {"FFCA", "6700"}}) {
         EXPECT_EQ(to_hex(tag.respond(*from_hex(c.command))), c.response) << c.command;
     }
+    // two answered reads; the one past the end was refused
+    EXPECT_EQ(tag.reads(), 2);
+    EXPECT_EQ(tag.writes(), 1);
 }
 
 TEST(Type2Tag, RefusesTheChosenPageAndVanishesAfterTheChosenWrites) {

@@ -257,7 +257,8 @@ std::string VirtualCard::handle_command(const std::string& line) {
     if (verb == "status") {
         return std::string("ok present=") + (wants_field_ ? "1" : "0") +
                " connected=" + (vpcd_fd_ >= 0 ? "1" : "0") + " uid=" + to_hex(tag_.uid()) +
-               " area=" + to_hex(tag_.area()) + " writes=" + std::to_string(tag_.writes());
+               " area=" + to_hex(tag_.area()) + " writes=" + std::to_string(tag_.writes()) +
+               " reads=" + std::to_string(tag_.reads());
     }
     if (verb == "quit") {
         quit_ = true;

@@ -81,7 +81,7 @@ std::optional<DemoCardRequest> demo_card_request(const nlohmann::json& args, std
 std::vector<std::string> demo_card_script(const DemoCardRequest& request) {
     switch (request.action) {
         case DemoCardRequest::Action::present:
-            return {"remove", "number " + request.member_number, "place", "wait", "remove"};
+            return {"remove", "number " + request.member_number, "place", "await-read", "remove"};
         case DemoCardRequest::Action::blank:
             return {"remove", "blank", "place", "await-write", "remove"};
         case DemoCardRequest::Action::remove:
@@ -90,10 +90,11 @@ std::vector<std::string> demo_card_script(const DemoCardRequest& request) {
     return {};
 }
 
-std::optional<long> card_writes(std::string_view status) {
-    const auto at = status.find(" writes=");
+std::optional<long> card_count(std::string_view status, std::string_view counter) {
+    const std::string key = " " + std::string(counter) + "=";
+    const auto at = status.find(key);
     if (at == std::string_view::npos) return std::nullopt;
-    const auto digits = status.substr(at + 8);
+    const auto digits = status.substr(at + key.size());
     long count = 0;
     std::size_t used = 0;
     for (; used < digits.size() && std::isdigit(static_cast<unsigned char>(digits[used])); ++used)

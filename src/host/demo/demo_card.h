@@ -35,13 +35,15 @@ struct DemoCardRequest {
 // nullopt with `why` set (German) for anything else.
 std::optional<DemoCardRequest> demo_card_request(const nlohmann::json& args, std::string& why);
 
-// The virtual card's control lines that carry the request out, in order. "wait" stands for
-// the moment a member's card lies on the reader before it is taken away; "await-write" for
-// the time a blank card lies there until the door has written it (then it is taken away,
-// so the door does not read the new member's card again as a fresh one).
+// The virtual card's control lines that carry the request out, in order. "await-read" stands
+// for the time a member's card lies on the reader until the door has read it (a slow machine
+// takes its time; a card taken away unread checks nobody in); "await-write" for the time a
+// blank card lies there until the door has written it (then it is taken away, so the door
+// does not read the new member's card again as a fresh one).
 std::vector<std::string> demo_card_script(const DemoCardRequest& request);
 
-// The page writes the card's `status` line counts (`… writes=N`); nullopt when it names none.
-std::optional<long> card_writes(std::string_view status);
+// A count of the card's `status` line (`… writes=N reads=M`): "writes" for page writes,
+// "reads" for answered reads; nullopt when the line names none.
+std::optional<long> card_count(std::string_view status, std::string_view counter);
 
 }  // namespace tessaro::host

@@ -37,8 +37,9 @@ TEST(DemoCardRequest, LaysAMembersCardForAMoment) {
     const auto request =
         demo_card_request(json{{"action", "present"}, {"memberNumber", "2024-007"}}, why);
     ASSERT_TRUE(request) << why;
-    EXPECT_EQ(demo_card_script(*request),
-              (std::vector<std::string>{"remove", "number 2024-007", "place", "wait", "remove"}));
+    EXPECT_EQ(
+        demo_card_script(*request),
+        (std::vector<std::string>{"remove", "number 2024-007", "place", "await-read", "remove"}));
 }
 
 TEST(DemoCardRequest, LaysABlankCardUntilItIsWritten) {
@@ -67,9 +68,13 @@ TEST(DemoCardRequest, RefusesWhatCouldReachTheControlLine) {
     }
 }
 
-TEST(CardWrites, ReadsTheCountOfTheStatusLine) {
-    EXPECT_EQ(card_writes("ok present=1 connected=1 uid=045A1C228E6180 area=00000000 writes=4"), 4);
-    EXPECT_EQ(card_writes("ok present=0 connected=0 uid=04 area=00 writes=0"), 0);
-    EXPECT_EQ(card_writes("ok present=1 writes="), std::nullopt);
-    EXPECT_EQ(card_writes("error unknown command"), std::nullopt);
+TEST(CardCount, ReadsTheCountsOfTheStatusLine) {
+    const auto status =
+        "ok present=1 connected=1 uid=045A1C228E6180 area=00000000 writes=4 reads=12";
+    EXPECT_EQ(card_count(status, "writes"), 4);
+    EXPECT_EQ(card_count(status, "reads"), 12);
+    EXPECT_EQ(card_count("ok present=0 connected=0 uid=04 area=00 writes=0 reads=0", "writes"), 0);
+    EXPECT_EQ(card_count("ok present=1 writes= reads=3", "writes"), std::nullopt);
+    EXPECT_EQ(card_count("ok present=1 writes=4", "reads"), std::nullopt);
+    EXPECT_EQ(card_count("error unknown command", "writes"), std::nullopt);
 }
