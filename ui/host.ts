@@ -39,6 +39,8 @@ export interface BackendConnection {
   /** Empty while the local backend is still starting. */
   url: string;
   key: string;
+  /** A server paired by its pairing text: the pin of its TLS key ("sha256/…"). */
+  pin?: string;
 }
 
 export interface ConnectionCheck {
@@ -148,8 +150,8 @@ export const COMMAND_ARGS = {
   start_nfc_listener: [],
   stop_nfc_listener: [],
   backend_connection: [],
-  check_connection: ["mode", "url", "key"],
-  save_connection: ["mode", "url", "key"],
+  check_connection: ["mode", "url", "key", "pin"],
+  save_connection: ["mode", "url", "key", "pin"],
   local_backend_status: [],
   backup_status: [],
   create_backup: [],

@@ -4,6 +4,7 @@
 #include <winhttp.h>
 
 #include "host/connection/connection_probe.h"
+#include "host/connection/key_pin.h"
 
 namespace tessaro::host {
 
@@ -35,13 +36,37 @@ ProbeFacts probe_health(const Connection& connection, std::chrono::seconds timeo
         const auto ms = static_cast<int>(timeout.count() * 1000);
         ::WinHttpSetTimeouts(session, ms, ms, ms, ms);
     }
+    facts.server = windows::to_utf8(host_name);
+    const bool pinned = !connection.pin.empty();
+    if (request && pinned) {
+        // A paired server is trusted by its key alone: its certificate need not come from an
+        // authority Windows knows; the key is checked below before anything is read. (Only
+        // the publishable key, which every client holds, has gone out by then.)
+        DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_CN_INVALID |
+                      SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
+                      SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
+        ::WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
+    }
     const auto key_header = to_utf16("apikey: " + connection.key);
-    bool answered =
-        request &&
-        ::WinHttpSendRequest(request, key_header.c_str(), static_cast<DWORD>(key_header.size()),
-                             WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
-        ::WinHttpReceiveResponse(request, nullptr);
-    if (!answered) {
+    const bool sent = request && ::WinHttpSendRequest(request, key_header.c_str(),
+                                                      static_cast<DWORD>(key_header.size()),
+                                                      WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
+    std::string certificate;
+    if (sent && pinned) {
+        PCCERT_CONTEXT context = nullptr;
+        DWORD size = sizeof context;
+        if (::WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &context, &size) &&
+            context) {
+            certificate.assign(reinterpret_cast<const char*>(context->pbCertEncoded),
+                               context->cbCertEncoded);
+            ::CertFreeCertificateContext(context);
+        }
+    }
+    const bool pin_refused = sent && pinned && certificate_key_pin(certificate) != connection.pin;
+    const bool answered = sent && !pin_refused && ::WinHttpReceiveResponse(request, nullptr);
+    if (pin_refused) {
+        facts.transport = ProbeFacts::Transport::pin_mismatch;
+    } else if (!answered) {
         const DWORD error = ::GetLastError();
         facts.transport = (error == ERROR_WINHTTP_SECURE_FAILURE ||
                            error == ERROR_WINHTTP_SECURE_CERT_DATE_INVALID ||
@@ -52,6 +77,7 @@ ProbeFacts probe_health(const Connection& connection, std::chrono::seconds timeo
                               : ProbeFacts::Transport::unreachable;
     } else {
         facts.transport = ProbeFacts::Transport::answered;
+        facts.certificate = certificate;
         DWORD status = 0;
         DWORD size = sizeof(status);
         ::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,

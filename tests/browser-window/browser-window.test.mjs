@@ -254,7 +254,9 @@ test("the bridge answers the page's commands and hands it the backend connection
   assert.deepEqual(reader, {
     success: true,
     message: "Kartenleser gefunden: Virtual PCD 00 00",
-    uid: null,
+    failure: null,
+    memberNumber: null,
+    chipUid: null,
   });
   const refused = await page.evaluate(() =>
     window.__TESSARO_HOST__.invoke("nfc_write", { memberNumber: 7 }).catch((e) => `refused: ${e}`),

@@ -43,6 +43,15 @@ before(async () => {
   session = await WebDriverSession.startProgram();
   await session.waitFor(`return !!window.__TESSARO_HOST__`, "the program's bridge");
   await cardControl("remove");
+  // pcscd notices a card taken away on its next look at the reader; until then a look
+  // finds a card that is no longer there.
+  await session.waitFor(
+    `try {
+       return (await window.__TESSARO_HOST__.invoke('nfc_scan_once', {})).failure === 'no_card';
+     } catch { return false; }`,
+    "the reader without a card",
+    10000,
+  );
 });
 
 after(async () => {
@@ -115,7 +124,22 @@ const cases = [
     "check_connection",
     () => remote(serverUrls.failing),
   ],
+  [
+    "a check of a pin that is not a whole key digest",
+    "check_connection",
+    () => ({ ...remote("https://tessaro.example.org"), pin: "sha256/AAAA" }),
+  ],
+  [
+    "a check of a pinned server over plain http",
+    "check_connection",
+    () => ({ ...remote(backendUrl), pin: `sha256/${"A".repeat(43)}=` }),
+  ],
   ["saving without mode, address and key", "save_connection", {}],
+  [
+    "saving a pin that is no text",
+    "save_connection",
+    () => ({ ...remote("https://tessaro.example.org"), pin: 7 }),
+  ],
   [
     "saving plain http to another computer",
     "save_connection",

@@ -78,7 +78,7 @@ reader_check() {
   local answer
   answer="$(wine "$build/src/windows/tessaro-reader-check.exe" | tr -d '\r')"
   echo "$answer" >"$artifacts/reader-check.json"
-  [ "$answer" = '{"success":false,"message":"PC/SC Dienst nicht verfügbar: An internal consistency check failed","uid":null}' ] ||
+  [ "$answer" = '{"success":false,"message":"PC/SC Dienst nicht verfügbar: An internal consistency check failed","failure":"service_unavailable","memberNumber":null,"chipUid":null}' ] ||
     { echo "# reader check answered: $answer" && return 1; }
 }
 check "reader check on Wine's WinSCard" reader_check

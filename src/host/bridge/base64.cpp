@@ -14,6 +14,24 @@ int sextet(char c) {
 
 }  // namespace
 
+std::string encode_base64(std::string_view bytes) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t left = bytes.size() - i;
+        unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
+        if (left > 1) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (left > 2) value |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kAlphabet[value >> 18 & 63];
+        out += kAlphabet[value >> 12 & 63];
+        out += left > 1 ? kAlphabet[value >> 6 & 63] : '=';
+        out += left > 2 ? kAlphabet[value & 63] : '=';
+    }
+    return out;
+}
+
 std::optional<std::string> decode_base64(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
     std::string out;

@@ -27,7 +27,10 @@ std::optional<Connection> connection_from(const nlohmann::json& args) {
     const auto url = text_field(args, "url");
     const auto key = text_field(args, "key");
     if (mode != "remote" || !url || !key) return std::nullopt;
-    return Connection{Connection::Mode::remote, *url, *key};
+    // A server without a pin is one whose certificate the system trusts.
+    const auto pin = args.contains("pin") ? text_field(args, "pin") : std::string();
+    if (!pin) return std::nullopt;
+    return Connection{Connection::Mode::remote, *url, *key, *pin};
 }
 
 }  // namespace
@@ -94,7 +97,7 @@ void register_connection_commands(
     std::function<void(const Connection&, std::function<void(ProbeFacts)>)> probe,
     std::function<void()> changed) {
     const nlohmann::ordered_json connection_args{
-        {"mode", "string"}, {"url", "string"}, {"key", "string"}};
+        {"mode", "string"}, {"url", "string"}, {"key", "string"}, {"pin", "string"}};
     registry.add({"backend_connection", nullptr, false, nullptr,
                   answering([current = hooks.current](const nlohmann::json&) {
                       return answered(connection_json(current()));

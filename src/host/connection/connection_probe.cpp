@@ -12,6 +12,13 @@ ProbeVerdict judge_probe(const ProbeFacts& facts) {
         return {false,
                 "Das Zertifikat des Servers ist ungültig oder nicht vertrauenswürdig. Prüfe die "
                 "Adresse oder wende dich an den Betreiber des Servers."};
+    if (facts.transport == T::pin_mismatch)
+        return {false,
+                "Der Server " + facts.server +
+                    " weist sich mit einem anderen Schlüssel aus als bei der Kopplung. Das kann "
+                    "ein fremder Rechner im Netz sein: Tessaro verbindet sich nicht mit ihm. Hat "
+                    "der Betreiber den Server neu eingerichtet, koppele neu mit dem Kopplungstext "
+                    "aus „tessaro-server pair“."};
     if (facts.transport == T::unreachable)
         return {false,
                 "Der Server ist nicht erreichbar. Prüfe die Adresse und die Netzwerkverbindung."};

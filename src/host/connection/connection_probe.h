@@ -10,10 +10,13 @@ namespace tessaro::host {
 
 // What asking a server's health endpoint with a key brought back.
 struct ProbeFacts {
-    enum class Transport { answered, unreachable, certificate };
+    // pin_mismatch: a paired server showed another key than its pin names.
+    enum class Transport { answered, unreachable, certificate, pin_mismatch };
     Transport transport = Transport::unreachable;
     int status = 0;
     std::string body;
+    std::string server{};       // the host name, for messages
+    std::string certificate{};  // a paired server's certificate (DER) that matched its pin
 };
 
 struct ProbeVerdict {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/connection/key_pin.h"
 #include "host/system/private_file.h"
 
 namespace tessaro::host {
@@ -69,6 +70,10 @@ std::optional<std::string> connection_problem(const Connection& connection) {
     const bool printable = std::all_of(connection.key.begin(), connection.key.end(),
                                        [](unsigned char c) { return c > 0x20 && c < 0x7f; });
     if (!printable) return "Der Schlüssel enthält ungültige Zeichen.";
+    if (connection.pin.empty()) return std::nullopt;
+    if (auto problem = key_pin_problem(connection.pin)) return problem;
+    if (!normalized_url(connection.url).starts_with("https://"))
+        return "Ein Server mit Schlüssel-Pin muss mit https:// erreichbar sein.";
     return std::nullopt;
 }
 
@@ -85,7 +90,12 @@ ConnectionRead parse_connection(std::string_view text) {
         read.problem = "Verbindungseinstellung nennt eine unbekannte Art: " + mode;
         return read;
     }
-    Connection remote{Connection::Mode::remote, json.value("url", ""), json.value("key", "")};
+    // A field of another type reads as missing (the file may have been edited by hand).
+    const auto field = [&json](const char* name) {
+        const auto it = json.find(name);
+        return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    Connection remote{Connection::Mode::remote, field("url"), field("key"), field("pin")};
     if (auto problem = connection_problem(remote)) {
         read.problem = *problem;
         return read;
@@ -97,7 +107,11 @@ ConnectionRead parse_connection(std::string_view text) {
 
 nlohmann::ordered_json connection_json(const Connection& connection) {
     const bool local = connection.mode == Connection::Mode::local;
-    return {{"mode", local ? "local" : "remote"}, {"url", connection.url}, {"key", connection.key}};
+    nlohmann::ordered_json json{
+        {"mode", local ? "local" : "remote"}, {"url", connection.url}, {"key", connection.key}};
+    // Only a paired server has a pin; the others keep the form they always had.
+    if (!local && !connection.pin.empty()) json["pin"] = connection.pin;
+    return json;
 }
 
 std::string serialize_connection(const Connection& connection) {

@@ -17,6 +17,9 @@ struct Connection {
     Mode mode = Mode::local;
     std::string url;  // remote only: the base address without trailing slash
     std::string key;  // remote only: the publishable key
+    // remote only: the server's key pin ("sha256/…") from its pairing text; empty for a
+    // server whose certificate the system trusts
+    std::string pin{};
 
     bool operator==(const Connection&) const = default;
 };

@@ -25,3 +25,14 @@ TEST(Base64, DecodesWhatTheBrowserEncodes) {
     };
     for (const auto& c : cases) EXPECT_EQ(tessaro::host::decode_base64(c.text), c.bytes) << c.text;
 }
+
+TEST(Base64, EncodesWhatItDecodes) {
+    for (const std::string& bytes :
+         {std::string(), std::string("M"), std::string("Ma"), std::string("Man"),
+          std::string("\0\xff\0", 3), std::string("\xef\xbb\xbfNr.;Name\n")}) {
+        const auto text = tessaro::host::encode_base64(bytes);
+        EXPECT_EQ(text.size() % 4, 0u) << text;
+        EXPECT_EQ(tessaro::host::decode_base64(text), bytes) << text;
+    }
+    EXPECT_EQ(tessaro::host::encode_base64("Man"), "TWFu");
+}

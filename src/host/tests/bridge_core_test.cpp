@@ -342,6 +342,25 @@ TEST(Bridge, SavesAndChecksTheConnection) {
     EXPECT_EQ(page.received[3].value["ok"], false);
     EXPECT_EQ(page.received[3].value["message"],
               host::judge_probe({host::ProbeFacts::Transport::answered, 401, ""}).message);
+
+    // A paired server is saved with its key pin; a pin that is not text is no connection.
+    const std::string pin = "sha256/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+    page.save_problem.clear();
+    page.send(
+        {{"kind", "invoke"},
+         {"id", 5},
+         {"name", "save_connection"},
+         {"args",
+          {{"mode", "remote"}, {"url", "https://tessaro.lan"}, {"key", "pk"}, {"pin", pin}}}});
+    EXPECT_EQ(page.saved.pin, pin);
+    page.send({{"kind", "invoke"},
+               {"id", 6},
+               {"name", "save_connection"},
+               {"args",
+                {{"mode", "remote"}, {"url", "https://tessaro.lan"}, {"key", "pk"}, {"pin", 1}}}});
+    page.settle();
+    EXPECT_EQ(describe(page.received.back()),
+              R"(answer 6 refused "Befehl save_connection: mode, url und key erwartet")");
 }
 
 TEST(PageCall, CarriesAnswersAsDataNotScript) {

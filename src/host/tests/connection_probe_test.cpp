@@ -19,6 +19,7 @@ TEST(ConnectionProbe, NamesEachFailureInGerman) {
         {{T::answered, 403, ""}, false, "Schlüssel"},
         {{T::unreachable, 0, ""}, false, "nicht erreichbar"},
         {{T::certificate, 0, ""}, false, "Zertifikat"},
+        {{T::pin_mismatch, 0, "", "tessaro.lan"}, false, "Der Server tessaro.lan weist sich mit"},
         {{T::answered, 200, "<html>Welcome</html>"}, false, "kein Tessaro-Backend"},
         {{T::answered, 200, "[]"}, false, "kein Tessaro-Backend"},
         {{T::answered, 404, R"({"name":"x"})"}, false, "kein Tessaro-Backend"},

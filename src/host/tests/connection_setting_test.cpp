@@ -29,6 +29,14 @@ TEST(ConnectionSetting, ReadsWhatTheFileSays) {
         {R"({"mode":"remote","url":"http://[::1]:8000","key":"pk"})",
          {Mode::remote, "http://[::1]:8000", "pk"},
          false},
+        // A paired server keeps its key pin; a pin of another type reads as none.
+        {R"({"mode":"remote","url":"https://tessaro.lan:8443","key":"pk","pin":"sha256/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="})",
+         {Mode::remote, "https://tessaro.lan:8443", "pk",
+          "sha256/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="},
+         false},
+        {R"({"mode":"remote","url":"https://abc.example.co","key":"pk","pin":7})",
+         {Mode::remote, "https://abc.example.co", "pk"},
+         false},
         // Broken settings fall back to the program's own backend, saying why.
         {"", {}, true},
         {"{not json", {}, true},
@@ -41,6 +49,16 @@ TEST(ConnectionSetting, ReadsWhatTheFileSays) {
         {R"({"mode":"remote","url":"ftp://abc.example.co","key":"pk"})", {}, true},
         {R"({"mode":"remote","url":"https://abc.example.co:99999","key":"pk"})", {}, true},
         {R"({"mode":"remote","url":"https://abc.example.co","key":"p k"})", {}, true},
+        {R"({"mode":"remote","url":"https://tessaro.lan","key":"pk","pin":"sha256/AAAA"})",
+         {},
+         true},
+        {R"({"mode":"remote","url":"https://tessaro.lan","key":"pk","pin":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="})",
+         {},
+         true},
+        // A pin says whose key to trust over TLS; plain http has none to check.
+        {R"({"mode":"remote","url":"http://127.0.0.2:8443","key":"pk","pin":"sha256/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="})",
+         {},
+         true},
     };
     for (const auto& c : cases) {
         const auto read = parse_connection(c.text);
@@ -81,6 +99,10 @@ TEST_F(ConnectionFile, WrittenOnlyForItsOwnerAndReadBack) {
     EXPECT_EQ(file.parent_path(), home / "com.veska.tessaro");
     EXPECT_EQ(read_connection(file).connection,
               (Connection{Mode::remote, "https://abc.example.co", "pk"}));
+    const Connection paired{Mode::remote, "https://tessaro.lan:8443", "pk",
+                            "sha256/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="};
+    ASSERT_EQ(write_connection(file, paired), "");
+    EXPECT_EQ(read_connection(file).connection, paired);
 
     ASSERT_EQ(write_connection(file, {}), "");
     EXPECT_EQ(read_connection(file).connection.mode, Mode::local);

@@ -30,6 +30,7 @@
 #include "host/browser_window/launch_page.h"
 #include "host/browser_window/loopback_guard.h"
 #include "host/browser_window/window_lifetime.h"
+#include "host/connection/key_pin.h"
 #include "host/page/content_policy.h"
 #include "host/page/ui_files.h"
 #include "host/system/app_folders.h"
@@ -81,7 +82,8 @@ std::vector<std::string> split_words(const char* text) {
 // The app window: its own profile, no first-run pages, nothing fetched behind the
 // user's back. TESSARO_BROWSER_ARGS adds to it (tests: remote debugging).
 std::vector<std::string> browser_arguments(const std::string& address,
-                                           const std::filesystem::path& profile) {
+                                           const std::filesystem::path& profile,
+                                           const host::Connection& connection) {
     std::vector<std::string> args{"--app=" + address,
                                   "--user-data-dir=" + host::path_to_utf8(profile),
                                   "--no-first-run",
@@ -92,6 +94,11 @@ std::vector<std::string> browser_arguments(const std::string& address,
                                   "--disable-default-apps",
                                   "--disable-features=Translate,MediaRouter",
                                   "--password-store=basic"};
+    // A paired server shows a certificate no authority signed: the browser takes its key,
+    // and only its key, as Chromium and Edge do for a profile of their own.
+    if (connection.mode == host::Connection::Mode::remote && !connection.pin.empty())
+        args.push_back("--ignore-certificate-errors-spki-list=" +
+                       std::string(host::key_pin_digest(connection.pin)));
     for (auto& extra : split_words(std::getenv("TESSARO_BROWSER_ARGS")))
         args.push_back(std::move(extra));
     return args;
@@ -352,7 +359,8 @@ private:
         launches_[token] = file;
         tokens_.push_back({std::move(token), std::chrono::steady_clock::now()});
         if (address) *address = app;
-        return browser_arguments(host::file_url(host::generic_path_to_utf8(file)), profile());
+        return browser_arguments(host::file_url(host::generic_path_to_utf8(file)), profile(),
+                                 options_.connection.current());
     }
 
     // Tokens no page collected in time, and their launch pages.

@@ -5,13 +5,17 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <variant>
 
+#include "host/bridge/base64.h"
 #include "host/bridge/bridge_core.h"
 #include "host/bridge/bridge_script.h"
 #include "host/connection/connection_probe.h"
@@ -150,8 +154,11 @@ public:
             if (!alive->load() || !view_) return;
             // Pages already on this connection keep running.
             if (connection_page_script() == injected_connection_) return;
-            inject_page_scripts();
-            webkit_web_view_reload(view_);
+            trust_paired_server([this, alive] {
+                if (!alive->load() || !view_) return;
+                inject_page_scripts();
+                webkit_web_view_reload(view_);
+            });
         });
     }
 
@@ -224,7 +231,10 @@ private:
                          }),
                          this);
 
-        webkit_web_view_load_uri(view_, kStartUri);
+        auto alive = alive_;
+        trust_paired_server([this, alive] {
+            if (alive->load() && view_) webkit_web_view_load_uri(view_, kStartUri);
+        });
         gtk_widget_show_all(window_);
         gtk_window_present(GTK_WINDOW(window_));
         return true;
@@ -452,6 +462,45 @@ private:
     }
 
     // --- the backend connection ------------------------------------------------
+
+    // A paired server's certificate is one the system does not know. Before any page talks
+    // to it, the host checks the server's key against the pin and lets the window take
+    // exactly the certificate that showed it, for that host alone; any other key stays
+    // refused, so the page's requests fail and the connection screen says why.
+    void trust_paired_server(std::function<void()> then) {
+        const auto connection = options_.connection.current();
+        if (connection.mode != host::Connection::Mode::remote || connection.pin.empty())
+            return then();
+        auto alive = alive_;
+        std::thread([this, alive, connection, then = std::move(then)] {
+            // An unreachable server must not keep the window blank for long.
+            auto facts = host::probe_health(connection, std::chrono::seconds(5));
+            on_main_loop([this, alive, facts = std::move(facts), then] {
+                if (!alive->load()) return;
+                if (!facts.certificate.empty())
+                    allow_certificate(facts.certificate, facts.server);
+                else if (facts.transport == host::ProbeFacts::Transport::pin_mismatch)
+                    std::cerr << host::judge_probe(facts).message << '\n';
+                then();
+            });
+        }).detach();
+    }
+
+    void allow_certificate(const std::string& der, const std::string& server) {
+        std::string pem = "-----BEGIN CERTIFICATE-----\n";
+        const auto text = host::encode_base64(der);
+        for (size_t at = 0; at < text.size(); at += 64) pem += text.substr(at, 64) + "\n";
+        pem += "-----END CERTIFICATE-----\n";
+        GError* error = nullptr;
+        GTlsCertificate* certificate = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
+        if (!certificate) {
+            std::cerr << "Zertifikat des Servers unlesbar: " << error->message << '\n';
+            g_error_free(error);
+            return;
+        }
+        webkit_web_context_allow_tls_certificate_for_host(context_, certificate, server.c_str());
+        g_object_unref(certificate);
+    }
     // Pages learn the backend's address and key before their own scripts run.
     std::string connection_page_script() const {
         return connection_script(options_.connection.current(), "tessaro:");

@@ -33,7 +33,16 @@ export function installFakeHost({ given, savedKey, commandNames = CONTRACT_NAMES
     /^([A-Za-z][A-Za-z0-9+.-]*):\/\/([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(?::([0-9]{1,5}))?\/?$/.exec(
       url,
     );
-  const connectionProblem = ({ url, key }) => {
+  const connectionProblem = ({ url, key, pin = "" }) => {
+    const problem = addressProblem({ url, key });
+    if (problem || pin === "") return problem;
+    if (!/^sha256\/[A-Za-z0-9+/]{43}=$/.test(pin))
+      return "Der Schlüssel-Pin des Servers ist ungültig. Kopiere den Kopplungstext vollständig aus „tessaro-server pair“.";
+    return url.toLowerCase().startsWith("https://")
+      ? null
+      : "Ein Server mit Schlüssel-Pin muss mit https:// erreichbar sein.";
+  };
+  const addressProblem = ({ url, key }) => {
     if (url === "") return "Bitte gib die Adresse des Servers ein.";
     const parts = urlParts(url);
     if (!parts) return "Die Adresse ist ungültig. Beispiel: https://tessaro.example.org";
@@ -58,14 +67,17 @@ export function installFakeHost({ given, savedKey, commandNames = CONTRACT_NAMES
   const remoteOf = (args, command, expected) => {
     const text = (name) => typeof args?.[name] === "string";
     if (args?.mode === "local" && command === "save_connection") return { mode: "local" };
-    if (args?.mode !== "remote" || !text("url") || !text("key"))
+    const badPin = args && typeof args === "object" && "pin" in args && !text("pin");
+    if (args?.mode !== "remote" || !text("url") || !text("key") || badPin)
       throw new Error(`Befehl ${command}: ${expected} erwartet`);
-    return { mode: "remote", url: args.url, key: args.key };
+    return args.pin
+      ? { mode: "remote", url: args.url, key: args.key, pin: args.pin }
+      : { mode: "remote", url: args.url, key: args.key };
   };
   // The host's verdicts on a server, from what its health endpoint answered.
   const checkConnection = async (args) => {
-    const { url, key } = remoteOf(args, "check_connection", "url und key");
-    const problem = connectionProblem({ url, key });
+    const { url, key, pin } = remoteOf(args, "check_connection", "url und key");
+    const problem = connectionProblem({ url, key, pin });
     if (problem) return { ok: false, message: problem };
     let answer;
     try {

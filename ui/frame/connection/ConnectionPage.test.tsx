@@ -72,6 +72,47 @@ describe("connection screen", { timeout: 20_000 }, () => {
       args: { mode: "local", url: "", key: "" },
     });
   });
+
+  it("pairs with a server by its pairing text, saving only what the check accepted", async () => {
+    const pin = "sha256/cw45m6q784HmAAKMerAFRyU/nSzozr83AlQj+6BQ9rI=";
+    const paired = { mode: "remote", url: "https://tessaro.lan:8443", key: "pk", pin };
+    let verdict = { ok: false, message: "Der Server tessaro.lan weist sich mit einem anderen" };
+    const fake = withHost((name) => (name === "check_connection" ? verdict : null));
+    renderPage();
+    await userEvent.click(screen.getByRole("radio", { name: "Server im Vereinsnetz" }));
+    const field = screen.getByLabelText("Kopplungstext");
+    await userEvent.type(field, "https://tessaro.lan:8443 pk");
+    await userEvent.click(screen.getByRole("button", { name: "Verbinden" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("kein Kopplungstext");
+    expect(fake.calls).toEqual([]);
+
+    await userEvent.clear(field);
+    await userEvent.type(field, `tessaro-pairing:1 url=https://tessaro.lan:8443 key=pk pin=${pin}`);
+    await userEvent.click(screen.getByRole("button", { name: "Verbinden" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("weist sich mit einem anderen");
+    expect(fake.calls).toEqual([{ name: "check_connection", args: paired }]);
+
+    verdict = { ok: true, message: "Verbindung erfolgreich geprüft." };
+    await userEvent.click(screen.getByRole("button", { name: "Verbinden" }));
+    expect(await screen.findByRole("status")).toHaveTextContent("Verbindung erfolgreich geprüft.");
+    expect(fake.calls.slice(1)).toEqual([
+      { name: "check_connection", args: paired },
+      { name: "save_connection", args: paired },
+    ]);
+  });
+
+  it("shows the paired server it is connected to", () => {
+    const pin = "sha256/cw45m6q784HmAAKMerAFRyU/nSzozr83AlQj+6BQ9rI=";
+    setFallbackConnection({ mode: "remote", url: "https://tessaro.lan", key: "pk", pin });
+    withHost(() => null);
+    renderPage();
+    expect(screen.getByTestId("connection-current")).toHaveTextContent(
+      "Aktuell: Server im Vereinsnetz https://tessaro.lan",
+    );
+    expect(screen.getByLabelText("Kopplungstext")).toHaveValue(
+      `tessaro-pairing:1 url=https://tessaro.lan key=pk pin=${pin}`,
+    );
+  });
 });
 
 describe("start of the local backend", () => {

@@ -1,10 +1,10 @@
 import { useState } from "react";
 import { Link } from "react-router-dom";
-import { backendConnection, host, type ConnectionCheck } from "../../host";
+import { backendConnection, host, type BackendConnection, type ConnectionCheck } from "../../host";
 import { ErrorMessage, SuccessMessage } from "../../kit/FormMessages";
 import { TextField } from "../../kit/TextField";
 import {
-  connectionOf,
+  chosenConnection,
   describeConnection,
   formOf,
   reasonOf,
@@ -17,6 +17,7 @@ import "./connection.css";
 const CHOICES: ReadonlyArray<[ConnectionChoice, string]> = [
   ["local", "Auf diesem Rechner"],
   ["remote", "Server"],
+  ["paired", "Server im Vereinsnetz"],
 ];
 
 /** Which backend the program talks to: its own on this computer, or a server. */
@@ -33,32 +34,48 @@ export function ConnectionPage() {
     setError(null);
   };
 
+  const chosen = () => {
+    const read = chosenConnection(form);
+    if (!read.ok) setError(read.problem);
+    return read.ok ? read.connection : null;
+  };
+
   const runCheck = async () => {
-    setBusy("check");
     setCheck(null);
     setError(null);
+    const connection = chosen();
+    if (!connection) return null;
+    setBusy("check");
     try {
-      setCheck(await host.checkConnection(connectionOf(form)));
+      const result = await host.checkConnection(connection);
+      setCheck(result);
+      return result.ok ? connection : null;
     } catch (thrown) {
       setError(reasonOf(thrown));
+      return null;
     } finally {
       setBusy(null);
     }
   };
 
   // The host writes the setting and loads the window afresh on the new connection.
-  const save = async () => {
+  const save = async (connection: BackendConnection | null) => {
+    if (!connection) return;
     setBusy("save");
     setError(null);
     try {
-      await host.saveConnection(connectionOf(form));
+      await host.saveConnection(connection);
     } catch (thrown) {
       setError(`Fehler: ${reasonOf(thrown)}`);
       setBusy(null);
     }
   };
 
+  // A paired server is saved only once it showed the pinned key and answered as Tessaro.
+  const connect = async () => save(await runCheck());
+
   const remote = form.choice === "remote";
+  const paired = form.choice === "paired";
   return (
     <div className="center-page">
       <div className="center-card connection-page">
@@ -109,6 +126,24 @@ export function ConnectionPage() {
               onChange={(key) => change({ ...form, key })}
             />
           </>
+        ) : paired ? (
+          <div className="field">
+            <label htmlFor="connection-pairing">Kopplungstext</label>
+            <textarea
+              id="connection-pairing"
+              className="input connection-page__pairing"
+              rows={4}
+              autoComplete="off"
+              spellCheck={false}
+              placeholder="tessaro-pairing:1 url=https://… key=… pin=sha256/…"
+              value={form.pairing}
+              onChange={(e) => change({ ...form, pairing: e.target.value })}
+            />
+            <p className="connection-page__hint">
+              Führe auf dem Server „tessaro-server pair“ aus und füge die ausgegebene Zeile hier
+              ein. Tessaro vertraut dann genau diesem Server und seinem Schlüssel.
+            </p>
+          </div>
         ) : (
           <p className="connection-page__hint">
             Tessaro speichert alle Daten in einer Datenbank auf diesem Rechner und startet sie
@@ -128,14 +163,25 @@ export function ConnectionPage() {
               {busy === "check" ? "Prüfen..." : "Verbindung prüfen"}
             </button>
           )}
-          <button
-            type="button"
-            className="button button--primary"
-            disabled={busy !== null}
-            onClick={() => void save()}
-          >
-            {busy === "save" ? "Speichern..." : "Speichern"}
-          </button>
+          {paired ? (
+            <button
+              type="button"
+              className="button button--primary"
+              disabled={busy !== null}
+              onClick={() => void connect()}
+            >
+              {busy === null ? "Verbinden" : "Verbinden..."}
+            </button>
+          ) : (
+            <button
+              type="button"
+              className="button button--primary"
+              disabled={busy !== null}
+              onClick={() => void save(chosen())}
+            >
+              {busy === "save" ? "Speichern..." : "Speichern"}
+            </button>
+          )}
         </div>
       </div>
     </div>

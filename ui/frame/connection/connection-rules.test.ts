@@ -4,15 +4,15 @@ import { connectionOf, describeConnection, formOf, reasonOf } from "./connection
 describe("connection form", () => {
   it.each([
     [
-      { choice: "local", url: "https://x.org", key: "k" },
+      { choice: "local", url: "https://x.org", key: "k", pairing: "" },
       { mode: "local", url: "", key: "" },
     ],
     [
-      { choice: "remote", url: "  https://x.example.org//  ", key: " pk " },
+      { choice: "remote", url: "  https://x.example.org//  ", key: " pk ", pairing: "" },
       { mode: "remote", url: "https://x.example.org", key: "pk" },
     ],
     [
-      { choice: "remote", url: "http://127.0.0.1:5000", key: "pk" },
+      { choice: "remote", url: "http://127.0.0.1:5000", key: "pk", pairing: "" },
       { mode: "remote", url: "http://127.0.0.1:5000", key: "pk" },
     ],
   ] as const)("%j becomes %j", (form, connection) => {
@@ -24,11 +24,13 @@ describe("connection form", () => {
       choice: "remote",
       url: "https://x.org",
       key: "pk",
+      pairing: "",
     });
     expect(formOf({ mode: "local", url: "http://127.0.0.1:54321", key: "k" })).toEqual({
       choice: "local",
       url: "",
       key: "",
+      pairing: "",
     });
   });
 
