@@ -1,6 +1,7 @@
 // The health request through WinHTTP, which honours the system's proxy and certificates.
 #include "text/utf16.h"
 
+#include <wincrypt.h>
 #include <winhttp.h>
 
 #include "host/connection/connection_probe.h"
