@@ -72,6 +72,24 @@ pg_prove --set email="$(seed_value TESSARO_DEMO_EMAIL)" --set password="$(seed_v
   --set checkin_id="$(seed_value TESSARO_DEMO_CHECKIN_ID)" --set checkin_pin="$(seed_value TESSARO_DEMO_CHECKIN_PIN)" \
   "$tests/seed/check.sql" || status=1
 
+step "migrations refused on a database without a hosted platform"
+"$cluster" psql "$work" -q -X -c 'create database plain_db' >/dev/null
+plain_url="postgresql://$TESSARO_ADMIN_USER@127.0.0.1:$PGPORT/plain_db"
+if refusal="$("$cluster" migrate-hosted "$plain_url" 2>&1)"; then
+  status=1; echo "not ok - migrate-hosted refuses a database without auth.uid(): it ran"
+elif ! grep -q "es fehlt die Funktion auth.uid(). Es wurde nichts geändert." <<<"$refusal"; then
+  status=1; echo "not ok - migrate-hosted names what is missing: $refusal"
+elif [ -n "$(psql -X -t -A "$plain_url" -c "select 1 from pg_namespace where nspname = 'tessaro_migrations'")" ]; then
+  status=1; echo "not ok - the refused database stays untouched"
+else
+  echo "ok - migrate-hosted refuses a database without the platform, naming it, and writes nothing"
+fi
+if "$cluster" migrate-hosted "postgresql://$TESSARO_ADMIN_USER@127.0.0.1:$PGPORT/no_such_db" >/dev/null 2>&1; then
+  status=1; echo "not ok - migrate-hosted refuses an unreachable database"
+else
+  echo "ok - migrate-hosted refuses an unreachable database"
+fi
+
 step "migrations on a project that brings its own platform"
 "$cluster" psql "$work" -q -X -c 'create database hosted_like' >/dev/null
 # a hosted project already has these objects; here they come from the local file
@@ -85,6 +103,14 @@ if [ "$applied" = "$expected" ]; then
   echo "ok - the hosted path applies the app migrations only: $applied"
 else
   status=1; echo "not ok - the hosted path applied '$applied', expected '$expected'"
+fi
+# It says what it applied, and a second run that there was nothing left to do.
+reported="$(sed -n 's/^Angewendet: //p' "$artifacts/migrate-hosted.log" | paste -sd' ')"
+again="$("$cluster" migrate-hosted "$hosted_url")"
+if [ "$reported" = "$expected" ] && [ "$again" = "Alle Migrationen waren schon angewendet; nichts geändert." ]; then
+  echo "ok - migrate-hosted reports what it applied, and that nothing was left on a second run"
+else
+  status=1; echo "not ok - migrate-hosted reported '$reported', then '$again'"
 fi
 
 "$cluster" stop "$work"
