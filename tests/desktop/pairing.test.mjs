@@ -4,24 +4,11 @@
 // set up for an office network does.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { createHash, createPublicKey } from "node:crypto";
-import {
-  chmodSync,
-  createWriteStream,
-  existsSync,
-  mkdtempSync,
-  readFileSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
-import net from "node:net";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { backendDown, backendUp, createOfficeUser } from "../e2e/lib/backend.mjs";
-import { freePort, until } from "./plain-user.mjs";
+import { TLS_HOST, startPairedServer } from "./paired-server.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
 
-const TLS_HOST = "127.0.0.2";
 const artifacts = join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "desktop");
 const ownConnection = {
   mode: "remote",
@@ -30,31 +17,7 @@ const ownConnection = {
 };
 
 let session;
-let dir;
-let caddy;
 let server;
-let serverUrl;
-
-/** A key and a self-signed certificate for the TLS address; returns the key's pin. */
-function certificate(name) {
-  const [key, cert] = [join(dir, `${name}-key.pem`), join(dir, `${name}-cert.pem`)];
-  execFileSync("openssl", [
-    ...["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"],
-    ...["-keyout", key, "-out", cert, "-days", "30", "-subj", `/CN=${TLS_HOST}`],
-    ...["-addext", `subjectAltName=IP:${TLS_HOST}`],
-  ]);
-  const spki = createPublicKey(readFileSync(cert)).export({ type: "spki", format: "der" });
-  return { key, cert, pin: `sha256/${createHash("sha256").update(spki).digest("base64")}` };
-}
-
-const pairingText = (pin) =>
-  `tessaro-pairing:1 url=${serverUrl} key=${server.PUBLISHABLE_KEY} pin=${pin}`;
-
-const accessLog = () => join(dir, "access.log");
-const requestsReceived = () =>
-  existsSync(accessLog())
-    ? readFileSync(accessLog(), "utf8").trim().split("\n").filter(Boolean)
-    : [];
 
 async function shot(name) {
   const png = await session.cmd("GET", "screenshot");
@@ -74,47 +37,8 @@ async function pairWith(text) {
   await session.click(`//button[normalize-space()='Verbinden']`);
 }
 
-let tls;
-
 before(async () => {
-  dir = mkdtempSync("/tmp/tessaro-paired-");
-  // The cluster runs as another user when we are root; it must reach its folder.
-  chmodSync(dir, 0o755);
-  server = await backendUp(join(dir, "backend"), { port: await freePort(), corsOrigins: [] });
-  tls = certificate("server");
-  const port = await freePort();
-  serverUrl = `https://${TLS_HOST}:${port}`;
-  writeFileSync(
-    join(dir, "Caddyfile"),
-    `{
-  admin off
-  skip_install_trust
-  storage file_system ${join(dir, "caddy-data")}
-}
-${serverUrl} {
-  bind ${TLS_HOST}
-  tls ${tls.cert} ${tls.key}
-  log {
-    output file ${accessLog()}
-  }
-  reverse_proxy ${new URL(server.BACKEND_URL).host}
-}
-`,
-  );
-  caddy = spawn("caddy", ["run", "--config", join(dir, "Caddyfile"), "--adapter", "caddyfile"], {
-    env: { ...process.env, HOME: dir, XDG_DATA_HOME: dir, XDG_CONFIG_HOME: dir },
-    stdio: ["ignore", "ignore", "pipe"],
-  });
-  caddy.stderr.pipe(createWriteStream(join(artifacts, "pairing-caddy.log")));
-  await until(
-    () =>
-      new Promise((resolve) => {
-        const socket = net.connect(port, TLS_HOST, () => resolve(socket.end() && true));
-        socket.on("error", () => resolve(false));
-      }),
-    `Caddy on ${serverUrl}`,
-    15000,
-  );
+  server = await startPairedServer({ logFile: join(artifacts, "pairing-caddy.log") });
   session = await WebDriverSession.startProgram();
   await session.waitFor(`return !!document.querySelector('.start-page')`, "the start page");
 });
@@ -128,16 +52,11 @@ after(async () => {
     )
     .catch(() => {});
   await session?.close();
-  caddy?.kill("SIGTERM");
-  if (dir) {
-    await backendDown(join(dir, "backend")).catch(() => {});
-    rmSync(dir, { recursive: true, force: true });
-  }
+  await server?.stop();
 });
 
 test("a server showing another key than its pairing text names is refused in German, before any request", async () => {
-  const stranger = certificate("stranger");
-  await pairWith(pairingText(stranger.pin));
+  await pairWith(server.pairingText(server.strangerPin()));
   const shown = await session.waitFor(
     `return document.querySelector('[role=alert]')?.innerText || false`,
     "the refusal",
@@ -150,11 +69,11 @@ test("a server showing another key than its pairing text names is refused in Ger
     ),
   );
   await shot("pairing-refused");
-  assert.deepEqual(requestsReceived(), [], "the server saw no request");
+  assert.deepEqual(server.requestsReceived(), [], "the server saw no request");
   assert.deepEqual(await session.run(`return window.__TESSARO_CONNECTION__`), ownConnection);
 
   // A text that is no pairing text is refused on the screen, without asking anyone.
-  await session.type("#connection-pairing", `${serverUrl} ${server.PUBLISHABLE_KEY}`);
+  await session.type("#connection-pairing", `${server.url} ${server.key}`);
   await session.click(`//button[normalize-space()='Verbinden']`);
   await session.waitFor(
     `return document.querySelector('[role=alert]')?.innerText.includes('Das ist kein Kopplungstext')`,
@@ -163,20 +82,20 @@ test("a server showing another key than its pairing text names is refused in Ger
 });
 
 test("the window pairs by the pasted text and reaches the server through TLS with its key", async () => {
-  const office = await createOfficeUser(join(dir, "backend"));
+  const office = await server.officeUser();
   await session.run(`window.__beforePairing = true; return true;`);
-  await pairWith(pairingText(tls.pin));
+  await pairWith(server.pairingText());
   await session.waitFor(
     `return window.__beforePairing === undefined &&
-       document.querySelector('[data-testid=connection-current]')?.innerText === ${JSON.stringify(`Aktuell: Server im Vereinsnetz ${serverUrl}`)}`,
+       document.querySelector('[data-testid=connection-current]')?.innerText === ${JSON.stringify(`Aktuell: Server im Vereinsnetz ${server.url}`)}`,
     "the window loaded afresh on the paired server",
     30000,
   );
   assert.deepEqual(await session.run(`return window.__TESSARO_CONNECTION__`), {
     mode: "remote",
-    url: serverUrl,
-    key: server.PUBLISHABLE_KEY,
-    pin: tls.pin,
+    url: server.url,
+    key: server.key,
+    pin: server.pin,
   });
   await shot("pairing-paired");
   // The page's own requests go through TLS to the paired server: a sign-in is answered.
@@ -187,11 +106,11 @@ test("the window pairs by the pasted text and reaches the server through TLS wit
        body: JSON.stringify({ email: args[2], password: args[3] }),
      });
      return { status: answer.status, token: !!(await answer.json()).access_token };`,
-    serverUrl,
-    server.PUBLISHABLE_KEY,
+    server.url,
+    server.key,
     office.email,
     office.password,
   );
   assert.deepEqual(signIn, { status: 200, token: true });
-  assert.ok(requestsReceived().length > 0, "the server saw the window's requests");
+  assert.ok(server.requestsReceived().length > 0, "the server saw the window's requests");
 });

@@ -16,4 +16,5 @@ TESSARO_BROWSER_PORT="$(node -e 'const s=require("net").createServer().listen(0,
 export TESSARO_BROWSER_PORT TESSARO_BACKEND_CORS_ORIGINS="http://127.0.0.1:$TESSARO_BROWSER_PORT"
 "$TESSARO_ROOT/tests/desktop/with-real-window.sh" "$TESSARO_ARTIFACTS/browser-window" \
   node --test --test-concurrency=1 --test-reporter=spec --test-timeout=900000 \
+  "$TESSARO_ROOT/tests/browser-window/paired.test.mjs" \
   "$TESSARO_ROOT/tests/browser-window/browser-window.test.mjs"
