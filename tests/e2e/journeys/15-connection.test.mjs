@@ -40,7 +40,7 @@ describe("connection screen", { skip: environment.backendMissing ?? false }, () 
     await page.goto("/");
     await page.getByRole("link", { name: "Verbindung" }).click();
     await page.getByText("Aktuell: Lokale Datenbank auf diesem Rechner").waitFor();
-    await page.getByRole("radio", { name: "Server" }).click();
+    await page.getByRole("radio", { name: "Server", exact: true }).click();
 
     await check(page, `http://127.0.0.1:${await freePort()}`, other.PUBLISHABLE_KEY);
     await page.getByRole("alert").getByText("Der Server ist nicht erreichbar.").waitFor();
