@@ -103,6 +103,14 @@ std::optional<CardResult> check_status_word(const Bytes& response, const std::st
                               std::move(uid));
 }
 
+CardResult member_number_read(const Bytes& response) {
+    std::string number = member_number_text(response);
+    if (number.empty())
+        return CardResult::failed(CardFailure::empty_card,
+                                  "Karte ist leer oder nicht beschrieben.");
+    return CardResult::read(std::move(number));
+}
+
 CardResult single_read(PcscApi& api, SCARDCONTEXT context, const std::string& reader) {
     const auto no_card = [] {
         return CardResult::failed(CardFailure::no_card, "Keine Karte aufgelegt.");
@@ -131,11 +139,7 @@ CardResult single_read(PcscApi& api, SCARDCONTEXT context, const std::string& re
     if (!sw.ok())
         return CardResult::failed(CardFailure::card_refused,
                                   "Lesen fehlgeschlagen. SW=" + sw.hex());
-    std::string number = member_number_text(response);
-    if (number.empty())
-        return CardResult::failed(CardFailure::empty_card,
-                                  "Karte ist leer oder nicht beschrieben.");
-    return CardResult::read(std::move(number));
+    return member_number_read(response);
 }
 
 }  // namespace tessaro::nfc

@@ -68,6 +68,9 @@ std::optional<CardResult> check_status_word(const Bytes& response, const std::st
                                             std::optional<std::string> uid);
 
 // One shared connect and one read, no waiting: what the listener does per card.
+// The member number of a read area answer; a card without one is an empty card.
+CardResult member_number_read(const Bytes& response);
+
 CardResult single_read(PcscApi& api, SCARDCONTEXT context, const std::string& reader);
 
 }  // namespace tessaro::nfc

@@ -23,11 +23,7 @@ CardResult PcscCardService::scan() {
     const Bytes& bytes = std::get<Bytes>(response);
     if (auto refused = check_status_word(bytes, "Lesen der Karte", std::nullopt)) return *refused;
 
-    std::string number = member_number_text(bytes);
-    if (number.empty())
-        return CardResult::failed(CardFailure::empty_card,
-                                  "Karte ist leer oder nicht beschrieben.");
-    return CardResult::read(std::move(number));
+    return member_number_read(bytes);
 }
 
 CardResult PcscCardService::scan_once() {

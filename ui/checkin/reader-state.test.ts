@@ -45,7 +45,7 @@ describe("the door's German line for each answer of the host's reader check", ()
   it.each<[string, Parameters<typeof readerStateFrom>, string[]]>([
     [
       "no reader",
-      [cardFailed("Kein Kartenleser angeschlossen.", "no_reader")],
+      [cardFailed("no_reader", "Kein Kartenleser angeschlossen.")],
       [
         "⚠️ Kein Kartenleser angeschlossen.",
         "Kartenleser anschließen – er wird dann von selbst erkannt.",
@@ -55,8 +55,8 @@ describe("the door's German line for each answer of the host's reader check", ()
       "service not running",
       [
         cardFailed(
-          "PC/SC Dienst nicht verfügbar: The Smart card resource manager is not running",
           "service_unavailable",
+          "PC/SC Dienst nicht verfügbar: The Smart card resource manager is not running",
         ),
       ],
       SERVICE,
@@ -65,8 +65,8 @@ describe("the door's German line for each answer of the host's reader check", ()
       "service without a context for another reason",
       [
         cardFailed(
-          "PC/SC Dienst nicht verfügbar: Not enough memory available to complete this command",
           "service_unavailable",
+          "PC/SC Dienst nicht verfügbar: Not enough memory available to complete this command",
         ),
       ],
       SERVICE,
@@ -75,8 +75,8 @@ describe("the door's German line for each answer of the host's reader check", ()
       "service shut down while the readers were listed",
       [
         cardFailed(
-          "Fehler beim Lesen der Kartenleser: The Smart card resource manager has shut down",
           "service_unavailable",
+          "Fehler beim Lesen der Kartenleser: The Smart card resource manager has shut down",
         ),
       ],
       SERVICE,
@@ -85,15 +85,15 @@ describe("the door's German line for each answer of the host's reader check", ()
       "readers could not be listed",
       [
         cardFailed(
-          "Fehler beim Lesen der Kartenleser: An internal communications error has been detected",
           "reader_error",
+          "Fehler beim Lesen der Kartenleser: An internal communications error has been detected",
         ),
       ],
       FAULT,
     ],
     [
       "no host in a plain browser",
-      [cardFailed(NO_HOST_MESSAGE, "no_reader")],
+      [cardFailed("no_reader", NO_HOST_MESSAGE)],
       [
         "⚠️ Kein Kartenleser in diesem Fenster",
         "Karten liest nur das Tessaro-Programm; hier bitte von Hand einchecken.",
@@ -108,7 +108,7 @@ describe("the door's German line for each answer of the host's reader check", ()
       ],
     ],
     ["a refused command", [null, new Error("Unknown command")], NOT_READY],
-    ["a reader held by another program", [cardFailed("belegt", "reader_busy")], NOT_READY],
+    ["a reader held by another program", [cardFailed("reader_busy", "belegt")], NOT_READY],
   ])("%s", (_case, args, [text, detail]) => {
     expect(readerStateLine(readerStateFrom(...args), true)).toEqual({
       tone: "warning",

@@ -26,7 +26,7 @@ describe("card writing", () => {
       "host refusal shows its message",
       () =>
         Promise.resolve(
-          cardFailed("Mitgliedsnummer zu lang (max. 16 Zeichen).", "invalid_member_number"),
+          cardFailed("invalid_member_number", "Mitgliedsnummer zu lang (max. 16 Zeichen)."),
         ),
       { phase: "error", status: "Mitgliedsnummer zu lang (max. 16 Zeichen)." },
       [],

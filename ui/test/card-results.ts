@@ -9,10 +9,15 @@ export const cardWritten = (chipUid: string | null, message = "OK"): CardResult 
   chipUid,
 });
 
-export const cardFailed = (message: string, failure: CardFailure): CardResult => ({
+/** A card command that failed with the host's kind and message (and the UID once known). */
+export const cardFailed = (
+  failure: CardFailure,
+  message: string,
+  chipUid: string | null = null,
+): CardResult => ({
   success: false,
   message,
   failure,
   memberNumber: null,
-  chipUid: null,
+  chipUid,
 });
