@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package tessaro_<version>_amd64.deb into dist/ (or OUT_DIR) and checks it
-# with lintian and appstreamcli.
+# Builds the Debian packages tessaro_<version>_amd64.deb and tessaro-server_<version>_amd64.deb
+# into dist/ (or OUT_DIR) and checks them with lintian and appstreamcli.
 #   scripts/package.sh [OUT_DIR]
 # Install it with: sudo apt install ./dist/tessaro_<version>_amd64.deb
 set -euo pipefail
@@ -40,3 +40,6 @@ deb="$out/$(basename "${built[0]}")"
 echo "Paket: $deb"
 # Errors fail the build; warnings are shown.
 lintian --fail-on error "$deb" || { echo "lintian meldet Fehler" >&2; exit 1; }
+
+# The server package from the same build, beside it.
+"$root/scripts/package-server.sh" "$build" "$out"

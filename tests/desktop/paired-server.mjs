@@ -32,10 +32,40 @@ function certificate(dir, name) {
 }
 
 /**
+ * A server set up by the installed package (tests/server/installed-server.sh): the file
+ * TESSARO_INSTALLED_SERVER names its address, key and pin, the folder whose `db` is its
+ * cluster and the gateway's log, whose request lines from now on are what reached it.
+ */
+function installedServer(file) {
+  const server = JSON.parse(readFileSync(file, "utf8"));
+  const requests = () =>
+    readFileSync(server.accessLog, "utf8")
+      .split("\n")
+      .filter((line) => line.includes('"path"'));
+  const seenBefore = requests().length;
+  const dir = mkdtempSync("/tmp/tessaro-installed-");
+  return {
+    url: server.url,
+    key: server.key,
+    pin: server.pin,
+    strangerPin: () => certificate(dir, "stranger").pin,
+    pairingText: (pin = server.pin) =>
+      `tessaro-pairing:1 url=${server.url} key=${server.key} pin=${pin}`,
+    requestsReceived: () => requests().slice(seenBefore),
+    officeUser: () => createOfficeUser(server.dataDir),
+    async stop() {
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
  * Starts the server; `corsOrigins` are the pages (besides the program's own scheme) that
  * may call it. Caddy's messages go to `logFile`.
  */
 export async function startPairedServer({ corsOrigins = [], logFile }) {
+  if (process.env.TESSARO_INSTALLED_SERVER)
+    return installedServer(process.env.TESSARO_INSTALLED_SERVER);
   const dir = mkdtempSync("/tmp/tessaro-paired-");
   // The cluster runs as another user when we are root; it must reach its folder.
   chmodSync(dir, 0o755);

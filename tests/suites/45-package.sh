@@ -2,8 +2,8 @@
 # The Debian package: built from the test build and checked by lintian and appstreamcli,
 # installed with apt, started from its menu command as a plain user in a virtual display
 # until the start page stands on its own local backend, then removed, leaving the user's
-# data in place. Installing needs root: elsewhere only the package checks run, and under CI
-# that is a failure.
+# data in place; then the server package (tests/server/installed-server.sh). Installing needs
+# root: elsewhere only the package checks run, and under CI that is a failure.
 set -euo pipefail
 : "${TESSARO_ROOT:?}" "${TESSARO_BUILD:?}"
 export TESSARO_ARTIFACTS="${TESSARO_ARTIFACTS:-$TESSARO_ROOT/test-artifacts}"
@@ -52,3 +52,7 @@ remove
 [ ! -e /usr/bin/tessaro ] || { echo "not ok - /usr/bin/tessaro blieb nach dem Entfernen" >&2; exit 1; }
 [ -d "$data/backend/db" ] || { echo "not ok - die Daten des Benutzers sind beim Entfernen verschwunden" >&2; exit 1; }
 echo "ok - removed; the user's data stays"
+
+# The server package: installed, set up, paired with from the window, backed up, restored.
+server_debs=("$work"/dist/tessaro-server_*_amd64.deb)
+"$TESSARO_ROOT/tests/server/installed-server.sh" "${server_debs[0]}" "$logs"

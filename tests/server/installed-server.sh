@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# The server package as a volunteer admin meets it: installed with apt, set up for a name in
+# the office network, its services started from their own unit files (there is no systemd
+# as process 1 here, so this reads their command lines and runs them as their users), paired
+# with from the program's window, backed up, checked, restored and purged.
+#   tests/server/installed-server.sh DEB LOG_DIR
+# Needs root. Caddy serves TLS on 127.0.0.2, the gateway and the database stay on 127.0.0.1.
+set -euo pipefail
+: "${TESSARO_ROOT:?}" "${TESSARO_BUILD:?}"
+deb="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+logs="$2"
+host=127.0.0.2
+units=/lib/systemd/system
+lib=/usr/lib/tessaro-server
+state=/var/lib/tessaro
+
+ok() { echo "ok - $*"; }
+fail() { echo "not ok - $*" >&2; exit 1; }
+# Runs a command that must fail; its message (stdout and stderr) lands in $refusal.
+refused() {
+  if refusal="$("$@" 2>&1)"; then fail "accepted: $*"; fi
+}
+
+[ "$(id -u)" -eq 0 ] || fail "the server package test needs root"
+! dpkg -s tessaro-server >/dev/null 2>&1 || fail "tessaro-server is already installed here; the test would replace it"
+! pg_lsclusters -h 2>/dev/null | awk '$2 == "tessaro"' | grep -q . || fail "a cluster named tessaro exists already"
+
+work="$(mktemp -d /tmp/tessaro-server-test.XXXXXX)"
+chmod 0755 "$work"
+service_pids=()
+stop_services() {
+  local pid
+  for pid in "${service_pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  for pid in "${service_pids[@]}"; do
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  done
+  service_pids=()
+}
+cleanup() {
+  stop_services
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -q tessaro-server >>"$logs/server-purge.log" 2>&1 || true
+  pg_dropcluster 15 tessaro --stop >/dev/null 2>&1 || true
+  rm -rf "$state" /etc/tessaro "$work"
+  deluser --system --quiet tessaro >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+port=""
+for _ in $(seq 1 100); do
+  p=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
+  (exec 3<>"/dev/tcp/$host/$p") 2>/dev/null || { port="$p"; break; }
+done
+
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" >"$logs/server-install.log" 2>&1 \
+  || { cat "$logs/server-install.log" >&2; fail "apt could not install $(basename "$deb")"; }
+for file in /usr/sbin/tessaro-server $lib/tessaro-backend $lib/backend/cluster/tessaro-cluster \
+  /usr/share/man/man8/tessaro-server.8.gz "$units/tessaro-backend.service" "$units/tessaro-proxy.service" \
+  "$units/tessaro-backup.service" "$units/tessaro-backup.timer"; do
+  [ -e "$file" ] || fail "$file is missing after the installation"
+done
+getent passwd tessaro >/dev/null || fail "the system user tessaro was not created"
+ok "server package installed with apt"
+
+systemd-analyze verify "$units"/tessaro-*.service "$units"/tessaro-*.timer 2>&1 | tee "$logs/systemd-analyze.log"
+[ ! -s "$logs/systemd-analyze.log" ] || fail "systemd-analyze verify reports problems in the units"
+grep -q '^ProtectSystem=strict' "$units/tessaro-backend.service" || fail "the gateway's unit is not sandboxed"
+ok "units verified by systemd-analyze"
+
+# Bad input is refused in German and leaves nothing behind.
+refused tessaro-server setup --lan 'verein;rm -rf /'
+[[ "$refusal" == *"ist kein gültiger Rechnername"* ]] || fail "bad name: $refusal"
+refused tessaro-server setup --domain 192.168.1.10
+[[ "$refusal" == *"braucht es einen Namen, keine IP-Adresse"* ]] || fail "IP as domain: $refusal"
+[ ! -e /etc/tessaro/server.conf ] || fail "a refused setup wrote server.conf"
+ok "setup refuses bad names and changes nothing"
+
+tessaro-server setup --lan "$host" --bind "$host" --https-port "$port" >"$logs/server-setup.log" 2>&1 \
+  || { cat "$logs/server-setup.log" >&2; fail "setup --lan failed"; }
+grep -q "^Angewendet: 0001_schema.sql" "$logs/server-setup.log" || fail "setup did not report the migrations it applied"
+pg_lsclusters -h | awk '$1 == 15 && $2 == "tessaro" && $4 == "online"' | grep -q . || fail "cluster 15/tessaro is not online"
+[ "$(stat -c '%a %U' /etc/tessaro/gateway.env)" = "600 root" ] || fail "gateway.env is readable by others"
+[ "$(stat -c '%a %G' $state/tls/server.key)" = "640 caddy" ] || fail "the TLS key is not for caddy alone"
+ok "set up for $host with a cluster of its own"
+
+# A unit's ExecStart run as its User=, with its EnvironmentFile= and Environment=.
+unit_value() { sed -n "s/^$2=//p" "$units/$1" | head -n 1; }
+start_unit() {
+  local unit="$1" user command file env=()
+  user="$(unit_value "$unit" User)"
+  command="$(unit_value "$unit" ExecStart)"
+  file="$(unit_value "$unit" EnvironmentFile)"
+  [ -z "$file" ] || mapfile -t env < <(grep -E '^[A-Z_][A-Z0-9_]*=' "$file")
+  local words
+  # the unit's words, split as systemd splits these plain lines
+  read -ra words <<<"$(unit_value "$unit" Environment) $command"
+  setsid runuser -u "$user" -- env "${env[@]}" "${words[@]}" </dev/null >>"$logs/server-$unit.log" 2>&1 &
+  service_pids+=("$!")
+}
+start_unit tessaro-backend.service
+start_unit tessaro-proxy.service
+
+key="$(cat $state/gateway/publishable-key 2>/dev/null || true)"
+# As the paired programs do: the key's pin decides, not a certificate authority.
+key_pin="$(openssl pkey -in $state/tls/server.key -pubout -outform DER | openssl dgst -sha256 -binary | base64)"
+through_tls() {
+  local path="$1"; shift
+  curl -fsS -m 5 -k --pinnedpubkey "sha256//$key_pin" -H "apikey: $key" "$@" "https://$host:$port$path"
+}
+for _ in $(seq 1 100); do
+  key="$(cat $state/gateway/publishable-key 2>/dev/null || true)"
+  [ -n "$key" ] && through_tls /auth/v1/health >/dev/null 2>&1 && break
+  sleep 0.2
+done
+through_tls /auth/v1/health >/dev/null || fail "the gateway does not answer through Caddy on https://$host:$port"
+ok "services started from their units; TLS on $host:$port"
+
+pairing="$(tessaro-server pair)"
+text="$(grep '^tessaro-pairing:1 ' <<<"$pairing")" || fail "pair printed no pairing text"
+served_pin="sha256/$(openssl s_client -connect "$host:$port" </dev/null 2>/dev/null | openssl x509 -pubkey -noout \
+  | openssl pkey -pubin -outform DER | openssl dgst -sha256 -binary | base64)"
+[ "$text" = "tessaro-pairing:1 url=https://$host:$port key=$key pin=$served_pin" ] || fail "pairing text $text"
+[ "$(grep -c '▀\|▄\|█' <<<"$pairing")" -gt 10 ] || fail "pair printed no QR code"
+ok "pair prints the address, key and the pin of the key Caddy serves, with a QR code"
+
+# The program's window pairs with it by the pasted text (refused with another pin).
+mkdir -p "$work/server"
+ln -s "$state/cluster" "$work/server/db"
+cat >"$work/installed.json" <<EOF
+{"url": "https://$host:$port", "key": "$key", "pin": "$served_pin", "dataDir": "$work/server",
+ "accessLog": "$logs/server-tessaro-backend.service.log"}
+EOF
+rm -rf "$logs/desktop"
+mkdir -p "$logs/desktop"
+TESSARO_INSTALLED_SERVER="$work/installed.json" TESSARO_ARTIFACTS="$logs" \
+  "$TESSARO_ROOT/tests/desktop/with-real-window.sh" "$logs/desktop" \
+  node --test --test-reporter=spec --test-timeout=300000 "$TESSARO_ROOT/tests/desktop/pairing.test.mjs"
+
+cluster_psql() { "$lib/backend/cluster/tessaro-cluster" psql "$state/cluster" -X -q -t -A "$@"; }
+
+refused tessaro-server status
+[[ "$refusal" == *"Noch keine Sicherung"* ]] || fail "status without a backup: $refusal"
+# Older daily backups (empty stand-ins, a rotation only reads names) and one from a clock
+# that ran ahead: 7 daily and 4 weekly stay, the future one takes no place.
+for days in $(seq 1 60); do : >"$state/backups/tessaro-$(date -d "-$days days" +%F).dump"; done
+: >"$state/backups/tessaro-$(date -d "+3 days" +%F).dump"
+tessaro-server backup >"$logs/server-backup.log"
+backup="$state/backups/tessaro-$(date +%F).dump"
+[ -s "$backup" ] || fail "backup wrote no $backup"
+for days in 0 1 2 3 4 5 6 -3; do
+  [ -e "$state/backups/tessaro-$(date -d "-$days days" +%F).dump" ] || fail "rotation removed the backup of $days days ago"
+done
+kept="$(find "$state/backups" -name 'tessaro-*.dump' | wc -l)"
+if [ "$kept" -lt 9 ] || [ "$kept" -gt 12 ]; then fail "rotation kept $kept backups"; fi
+[ ! -e "$state/backups/tessaro-$(date -d "-40 days" +%F).dump" ] || fail "rotation kept a backup of 40 days ago"
+tessaro-server status >"$logs/server-status.log" || { cat "$logs/server-status.log" >&2; fail "status needs attention after the backup"; }
+ok "status asks for a backup until there is one; the backup rotates 7 daily and 4 weekly"
+
+# A certificate close to its end: status warns, the daily job renews it with the same key.
+openssl req -x509 -new -key $state/tls/server.key -out $state/tls/server.crt -days 5 -subj "/CN=$host" \
+  -addext "subjectAltName=IP:$host" 2>/dev/null
+refused tessaro-server status
+[[ "$refusal" == *"Zertifikat läuft am"* ]] || fail "status with an expiring certificate: $refusal"
+tessaro-server renew --if-due >/dev/null
+tessaro-server status >/dev/null || fail "status needs attention after the renewal"
+[ "$(tessaro-server pair | grep '^tessaro-pairing:1 ')" = "$text" ] || fail "the renewal changed the pin"
+ok "status warns of an expiring certificate; renewing keeps the key and the pin"
+
+# Restore: what was written after the backup is gone, the replaced state is kept, the
+# running gateway answers from the restored database.
+users_before="$(cluster_psql -c 'select count(*) from auth.users')"
+cluster_psql -c "insert into auth.users (email) values ('nach-der-sicherung@verein.example')"
+printf 'kein Dump' >"$work/fake.dump"
+refused tessaro-server restore "$work/fake.dump" --yes
+[[ "$refusal" == *"ist keine lesbare Sicherung"* ]] || fail "restore of a non-backup: $refusal"
+refused tessaro-server restore "$backup" </dev/null
+[[ "$refusal" == *"--yes"* ]] || fail "restore without confirmation: $refusal"
+tessaro-server restore "$backup" --yes >"$logs/server-restore.log" 2>&1 \
+  || { cat "$logs/server-restore.log" >&2; fail "restore failed"; }
+kept="$(tail -n 1 "$logs/server-restore.log")"
+[ "$(cluster_psql -c 'select count(*) from auth.users')" = "$users_before" ] || fail "the restore kept a user made after the backup"
+[ "$(cluster_psql -d postgres -c "select count(*) from pg_database where datname = '$kept'")" = 1 ] \
+  || fail "the replaced state $kept was not kept"
+sign_up() {
+  through_tls /auth/v1/signup -X POST -H 'content-type: application/json' \
+    -d '{"email": "nach-der-wiederherstellung@verein.example", "password": "Ruder-2026!"}'
+}
+for _ in $(seq 1 50); do sign_up >/dev/null 2>&1 && break; sleep 0.2; done
+[ "$(cluster_psql -c "select count(*) from auth.users where email = 'nach-der-wiederherstellung@verein.example'")" = 1 ] \
+  || fail "the gateway does not write into the restored database"
+ok "restore replaces the data, keeps the former state and the gateway goes on"
+
+# A database that is no hosted project is refused before anything is written.
+cluster_psql -c 'create database plain'
+port_db="$(sed -n 's/^PGPORT=//p' $state/cluster/cluster.env)"
+admin_pw="$(sed -n 's/^TESSARO_ADMIN_PASSWORD=//p' $state/cluster/cluster.env)"
+refused env PGPASSWORD="$admin_pw" tessaro-server migrate --database-url "postgresql://tessaro_admin@127.0.0.1:$port_db/plain"
+[[ "$refusal" == *"es fehlt die Funktion auth.uid()"*"Es wurde nichts geändert"* ]] || fail "migrate to a plain database: $refusal"
+[ "$(cluster_psql -d plain -c "select count(*) from pg_namespace where nspname = 'tessaro_migrations'")" = 0 ] \
+  || fail "migrate wrote into a database it refused"
+ok "migrate --database-url refuses a database without the platform's roles"
+
+refused tessaro-server mail --host smtp.example.de --security none --sender verein@example.de
+[[ "$refusal" == *"Passwort im Klartext"* ]] || fail "mail without TLS off this machine: $refusal"
+[ ! -e /etc/tessaro/mail.conf ] || fail "a refused mail setting was written"
+ok "mail refuses to send a password unencrypted over the network"
+
+# An upgrade migrates on its own; purging keeps the register.
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "$deb" >"$logs/server-upgrade.log" 2>&1
+grep -q "Alle Migrationen waren schon angewendet" "$logs/server-upgrade.log" || fail "the upgrade did not migrate"
+stop_services
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -q tessaro-server >"$logs/server-purge.log" 2>&1
+if [ -e /usr/sbin/tessaro-server ] || [ -e /etc/tessaro/gateway.env ]; then fail "purge left the program or its settings"; fi
+pg_lsclusters -h | awk '$1 == 15 && $2 == "tessaro"' | grep -q . || fail "purge removed the register's database"
+ok "an upgrade migrates; purging removes settings and keeps the register"
