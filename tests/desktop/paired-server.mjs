@@ -14,7 +14,7 @@ import {
 } from "node:fs";
 import net from "node:net";
 import { join } from "node:path";
-import { backendDown, backendUp, createOfficeUser } from "../e2e/lib/backend.mjs";
+import { backendDown, backendUp, createOfficeUser, seedDemo } from "../e2e/lib/backend.mjs";
 import { freePort, until } from "./plain-user.mjs";
 
 export const TLS_HOST = "127.0.0.2";
@@ -53,6 +53,7 @@ function installedServer(file) {
       `tessaro-pairing:1 url=${server.url} key=${server.key} pin=${pin}`,
     requestsReceived: () => requests().slice(seenBefore),
     officeUser: () => createOfficeUser(server.dataDir),
+    demoDoor: () => seedDemo(server.dataDir),
     async stop() {
       rmSync(dir, { recursive: true, force: true });
     },
@@ -123,6 +124,8 @@ ${url} {
         ? readFileSync(accessLog, "utf8").trim().split("\n").filter(Boolean)
         : [],
     officeUser: () => createOfficeUser(join(dir, "backend")),
+    /** The demo organization's running meeting on this server: its door ID and PIN. */
+    demoDoor: () => seedDemo(join(dir, "backend")),
     async stop() {
       caddy.kill("SIGTERM");
       await backendDown(join(dir, "backend")).catch(() => {});

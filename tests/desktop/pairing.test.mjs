@@ -8,6 +8,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { TLS_HOST, startPairedServer } from "./paired-server.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
+import { cardControl } from "./virtual-card.mjs";
 
 const artifacts = join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "desktop");
 const ownConnection = {
@@ -44,6 +45,7 @@ before(async () => {
 });
 
 after(async () => {
+  await cardControl("remove").catch(() => {});
   // The tests after this one expect the window on the backend it was given.
   await session
     ?.run(
@@ -113,4 +115,37 @@ test("the window pairs by the pasted text and reaches the server through TLS wit
   );
   assert.deepEqual(signIn, { status: 200, token: true });
   assert.ok(server.requestsReceived().length > 0, "the server saw the window's requests");
+});
+
+test("at the paired server's door a member card checks its member in", async () => {
+  const door = await server.demoDoor();
+  await cardControl("remove");
+  await session.cmd("POST", "url", { url: "tessaro://app/checkin" });
+  await session.waitFor(
+    `return !!document.querySelector('input[placeholder="z.B. A1B2C3"]')`,
+    "the door's entry",
+  );
+  await session.type('input[placeholder="z.B. A1B2C3"]', door.id.toLowerCase());
+  await session.type("input[type=password]", `${door.pin}\uE007`);
+  await session.waitFor(
+    `return document.body.innerText.includes('📡 NFC aktiv')`,
+    "the door open on the paired server, listening for cards",
+    30000,
+  );
+  const name = await session.run(`
+    const row = [...document.querySelectorAll('[data-testid="member-row"]')].find((r) => r.innerText.includes('#1003'));
+    const [last, first] = row.querySelector('[data-testid="member-name"]').innerText.split(', ');
+    return first + ' ' + last;`);
+  await cardControl("number 1003");
+  await cardControl("place");
+  const banner = await session.waitFor(
+    `const t = document.querySelector('[data-testid="card-banner"]')?.innerText ?? '';
+     return t.includes('Eingecheckt') ? t : false;`,
+    "the check-in banner",
+    20000,
+  );
+  assert.equal(banner.trim(), `📡 ✅ Eingecheckt: ${name}`);
+  await shot("pairing-door-checked-in");
+  await cardControl("remove");
+  await session.run(`await window.__TESSARO_HOST__.invoke('stop_nfc_listener'); return true;`);
 });

@@ -89,6 +89,13 @@ export async function createOfficeUser(dataDir) {
   return { email, password };
 }
 
+/** The demo organization with its running meeting (made afresh): the door's ID and PIN. */
+export async function seedDemo(dataDir) {
+  const out = await run(clusterTool, ["seed-demo", path.join(dataDir, "db")]);
+  const value = (name) => String(out).match(new RegExp(`^${name}=(.*)$`, "m"))?.[1];
+  return { id: value("TESSARO_DEMO_CHECKIN_ID"), pin: value("TESSARO_DEMO_CHECKIN_PIN") };
+}
+
 /** Stops only the gateway; the cluster keeps its data. */
 export async function stopGateway(dataDir) {
   const pid = Number((await readFile(path.join(dataDir, "gateway.pid"), "utf8")).trim());
