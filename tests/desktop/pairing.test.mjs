@@ -149,3 +149,25 @@ test("at the paired server's door a member card checks its member in", async () 
   await cardControl("remove");
   await session.run(`await window.__TESSARO_HOST__.invoke('stop_nfc_listener'); return true;`);
 });
+
+test("a paired server that shows another key at the next start is named in the banner", async () => {
+  // As if the server had been set up afresh with a new key since the pairing: the window
+  // trusts a certificate for as long as it runs, so the key matters from the next start.
+  await session.run(
+    `await window.__TESSARO_HOST__.invoke('save_connection', args[0]); return true;`,
+    { mode: "remote", url: server.url, key: server.key, pin: server.strangerPin() },
+  );
+  await session.close();
+  session = await WebDriverSession.startProgram();
+  const shown = await session.waitFor(
+    `return document.querySelector('.connection-banner')?.innerText || false`,
+    "the banner after the start",
+    30000,
+  );
+  assert.match(shown, /weist sich mit einem anderen Schlüssel aus als bei der Kopplung/);
+  // The whole reason is readable, not cut off at the window's edges.
+  const fits = await session.run(`const banner = document.querySelector('.connection-banner');
+    return banner.scrollWidth <= banner.clientWidth && banner.scrollHeight <= banner.clientHeight;`);
+  assert.ok(fits, "the banner shows the whole reason");
+  await shot("pairing-key-changed");
+});

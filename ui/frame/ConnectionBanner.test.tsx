@@ -75,6 +75,44 @@ describe("connection banner", () => {
   });
 });
 
+describe("connection banner on a paired server", () => {
+  const paired = {
+    mode: "remote" as const,
+    url: "https://tessaro.verein.lan",
+    key: "pk",
+    pin: `sha256/${"A".repeat(43)}=`,
+  };
+  const mismatch =
+    "Der Server tessaro.verein.lan weist sich mit einem anderen Schlüssel aus als bei der Kopplung.";
+
+  it.each([
+    [
+      "the host's reason when the server shows another key",
+      { ok: false, message: mismatch },
+      mismatch,
+    ],
+    ["the plain text when the host finds the server fine", { ok: true, message: "ok" }, TEXT],
+  ])("shows %s", async (_case, check, shown) => {
+    setFallbackConnection(paired);
+    const bridge = new FakeHostBridge((name) => (name === "check_connection" ? check : null));
+    setFallbackHostBridge(bridge);
+    renderBanner([noAnswer]);
+    await settle();
+    expect(screen.getByRole("alert")).toHaveTextContent(shown);
+    expect(bridge.calls.find((c) => c.name === "check_connection")?.args).toMatchObject(paired);
+  });
+
+  it("does not ask the host while the server answers", async () => {
+    setFallbackConnection(paired);
+    const bridge = new FakeHostBridge(() => ({ ok: true, message: "" }));
+    setFallbackHostBridge(bridge);
+    renderBanner([{}]);
+    await settle();
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(bridge.calls.some((c) => c.name === "check_connection")).toBe(false);
+  });
+});
+
 describe("connection banner while the program's own backend starts", () => {
   const starting = { state: "starting", step: 2, steps: 5, text: "Datenbank wird angelegt" };
   const failed = {

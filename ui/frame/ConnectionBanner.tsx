@@ -46,14 +46,21 @@ export function useConnectionProbe() {
   const local = useLocalBackendBanner();
   const probing = local.kind === "probe";
   const [unreachable, setUnreachable] = useState(false);
+  const [detail, setDetail] = useState<string | null>(null);
   const latest = useRef(0);
   const wasShown = useRef(false);
 
   const probe = useCallback(async () => {
     const run = ++latest.current;
     const shownNow = bannerShownAfter(await probeBackend(client));
+    // A paired server that shows another key than the pinned one looks unreachable to the
+    // page; the host's own check tells the user which server and what changed.
+    const connection = backendConnection();
+    const check =
+      shownNow && connection.pin ? await host.checkConnection(connection).catch(() => null) : null;
     // An older probe that answers late must not overrule a newer one.
     if (run !== latest.current) return;
+    setDetail(check && !check.ok ? check.message : null);
     setUnreachable(shownNow);
     if (wasShown.current && !shownNow) announceConnectionRestored();
     wasShown.current = shownNow;
@@ -82,15 +89,23 @@ export function useConnectionProbe() {
   }, [probe, probing]);
 
   const text =
-    local.kind === "failed" ? local.reason : probing && unreachable ? NO_CONNECTION_MESSAGE : null;
-  return { text, canRetry: probing, probe };
+    local.kind === "failed"
+      ? local.reason
+      : probing && unreachable
+        ? (detail ?? NO_CONNECTION_MESSAGE)
+        : null;
+  const fromHost = text !== null && text === detail;
+  return { text, fromHost, canRetry: probing, probe };
 }
 
 export function ConnectionBanner() {
-  const { text, canRetry, probe } = useConnectionProbe();
+  const { text, fromHost, canRetry, probe } = useConnectionProbe();
   if (text === null) return null;
   return (
-    <div className="connection-banner" role="alert">
+    <div
+      className={`connection-banner${fromHost ? " connection-banner--reason" : ""}`}
+      role="alert"
+    >
       <span aria-hidden="true">⚠️</span>
       <span className="connection-banner__text">{text}</span>
       {canRetry && (
