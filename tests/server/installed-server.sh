@@ -204,6 +204,18 @@ refused tessaro-server mail --host smtp.example.de --security none --sender vere
 [ ! -e /etc/tessaro/mail.conf ] || fail "a refused mail setting was written"
 ok "mail refuses to send a password unencrypted over the network"
 
+# Caddy logs a request that found no gateway, without the door's key or the session.
+kill -TERM -- "-${service_pids[0]}"
+for _ in $(seq 1 50); do kill -0 "${service_pids[0]}" 2>/dev/null || break; sleep 0.1; done
+code="$(curl -s -o /dev/null -w '%{http_code}' -m 5 -k --pinnedpubkey "sha256//$key_pin" \
+  -H 'X-Checkin-Key: geheimer-tuerschluessel' -H 'Authorization: Bearer geheimes-token' \
+  "https://$host:$port/rest/v1/rpc/toggle_checkin")" || true
+[ "$code" = 502 ] || fail "a request without the gateway got $code"
+grep -q 'toggle_checkin' "$logs/server-tessaro-proxy.service.log" || fail "Caddy did not log the failed request"
+! grep -q 'geheimer-tuerschluessel\|geheimes-token' "$logs/server-tessaro-proxy.service.log" \
+  || fail "Caddy's log holds the door key or the session"
+ok "Caddy's log of a failed request leaves out the door key and the session"
+
 # An upgrade migrates on its own; purging keeps the register.
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "$deb" >"$logs/server-upgrade.log" 2>&1
 grep -q "Alle Migrationen waren schon angewendet" "$logs/server-upgrade.log" || fail "the upgrade did not migrate"
