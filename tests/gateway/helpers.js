@@ -161,10 +161,10 @@ export function linkFor(address) {
   return message.match(/https?:\/\/\S+/)[0];
 }
 
-async function freePort() {
+export async function freePort(host = "127.0.0.1") {
   return new Promise((resolve, reject) => {
     const srv = net.createServer();
-    srv.listen(0, "127.0.0.1", () => {
+    srv.listen(0, host, () => {
       const { port } = srv.address();
       srv.close(() => resolve(port));
     });
@@ -185,12 +185,14 @@ function clusterEnv() {
 }
 
 // A second gateway on the same cluster and data folder (same secret), with its own settings.
-export async function startGateway(args = []) {
+// `dataDir` gives it a folder of its own (outbox, mail status) that must hold the same
+// secret and publishable key.
+export async function startGateway(args = [], { dataDir = `${DATA_DIR}/gateway` } = {}) {
   const port = await freePort();
   const db = clusterEnv();
   const child = spawn(
     process.env.TESSARO_BACKEND_BIN,
-    ["--data-dir", `${DATA_DIR}/gateway`, "--port", String(port), ...args],
+    ["--data-dir", dataDir, "--port", String(port), ...args],
     {
       env: {
         PATH: process.env.PATH,

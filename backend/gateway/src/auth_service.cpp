@@ -180,11 +180,12 @@ std::string html_page(const std::string& title, const std::string& text) {
 }  // namespace
 
 AuthService::AuthService(PgPool& pool, const Config& config, const InstallationKeys& keys,
-                         Outbox& outbox, SessionGuard* sessions)
+                         Outbox& outbox, MailCourier* courier, SessionGuard* sessions)
     : pool_(pool),
       config_(config),
       keys_(keys),
       outbox_(outbox),
+      courier_(courier),
       sessions_(sessions),
       signin_failures_(config.signin_max_failures,
                        std::chrono::seconds(config.signin_window_seconds)),
@@ -205,11 +206,22 @@ std::string AuthService::confirmation_link(const std::string& token, const std::
     return link;
 }
 
-std::string AuthService::send_confirmation(const std::string& email, const std::string& link) {
-    return outbox_.send(
+Letter AuthService::write_letter(const std::string& kind, const std::string& to,
+                                 const std::string& subject, const std::string& body) {
+    Letter letter{kind, to, subject, body, ""};
+    letter.file = outbox_.send(kind, to, subject, body);
+    return letter;
+}
+
+Letter AuthService::write_confirmation(const std::string& email, const std::string& link) {
+    return write_letter(
         "confirmation", email, "Bitte bestätige deine E-Mail-Adresse",
         "Hallo,\n\nbitte bestätige deine E-Mail-Adresse für Tessaro mit diesem Link:\n" + link +
             "\n\nDer Link ist 24 Stunden gültig.");
+}
+
+void AuthService::dispatch(Letter letter) {
+    if (courier_) courier_->hand_over(std::move(letter));
 }
 
 HttpAnswer AuthService::handle(const AuthRequest& request) {
@@ -373,10 +385,11 @@ HttpAnswer AuthService::signup(const AuthRequest& request) {
         // The message is written before the account exists, so no account is left
         // without its link; it is removed again when the account is not committed.
         const nlohmann::json user = load_user(tx, *user_id);
-        const std::string written =
-            send_confirmation(*email, confirmation_link(*confirmation, "signup", request));
-        tx.commit_with(written);
+        Letter letter =
+            write_confirmation(*email, confirmation_link(*confirmation, "signup", request));
+        tx.commit_with(letter.file);
         mail->keep();
+        dispatch(std::move(letter));
         return json_answer(200, user);
     }
     tx.run("UPDATE auth.users SET last_sign_in_at = now() WHERE id = $1::uuid", {*user_id});
@@ -569,14 +582,15 @@ HttpAnswer AuthService::update_user(const AuthRequest& request) {
     }
     const nlohmann::json updated = load_user(tx, user.id);
     if (mail_to) {
-        const std::string written = outbox_.send(
+        Letter letter = write_letter(
             "email-change", *mail_to, "Bitte bestätige deine neue E-Mail-Adresse",
             "Hallo,\n\nbitte bestätige deine neue E-Mail-Adresse für Tessaro mit diesem Link:\n" +
                 link +
                 "\n\nDer Link ist 24 Stunden gültig. Bis dahin bleibt deine bisherige Adresse "
                 "gültig.");
-        tx.commit_with(written);
+        tx.commit_with(letter.file);
         mail->keep();
+        dispatch(std::move(letter));
     } else {
         tx.commit();
     }
@@ -606,8 +620,10 @@ HttpAnswer AuthService::resend(const AuthRequest& request) {
             "UPDATE auth.users SET confirmation_token = $2, confirmation_sent_at = now(), "
             "updated_at = now() WHERE id = $1::uuid",
             {*user_id, sha256_hex(token)});
-        tx.commit_with(send_confirmation(*email, confirmation_link(token, "signup", request)));
+        Letter letter = write_confirmation(*email, confirmation_link(token, "signup", request));
+        tx.commit_with(letter.file);
         mail.keep();
+        dispatch(std::move(letter));
     }
     return json_answer(200, nlohmann::json::object());
 }

@@ -4,6 +4,7 @@
 #include "auth_rules.h"
 #include "config.h"
 #include "http_answer.h"
+#include "mail_courier.h"
 #include "outbox.h"
 #include "pg_pool.h"
 #include "rate_limiter.h"
@@ -26,9 +27,11 @@ struct AuthRequest {
 // gateway's own role `tessaro_auth_admin`.
 class AuthService {
 public:
-    // `sessions` (may be null) learns when sessions end, so REST stops trusting them at once.
+    // `courier` (null without a relay) takes messages on to the relay once they are
+    // committed. `sessions` (may be null) learns when sessions end, so REST stops trusting
+    // them at once.
     AuthService(PgPool& pool, const Config& config, const InstallationKeys& keys, Outbox& outbox,
-                SessionGuard* sessions = nullptr);
+                MailCourier* courier, SessionGuard* sessions = nullptr);
     HttpAnswer handle(const AuthRequest& request);
 
 private:
@@ -45,13 +48,18 @@ private:
     void sessions_ended();
     std::string confirmation_link(const std::string& token, const std::string& type,
                                   const AuthRequest& request) const;
-    // Writes the message and returns its file.
-    std::string send_confirmation(const std::string& email, const std::string& link);
+    // Writes the message to the outbox; `dispatch` takes it on to the relay after the
+    // commit, so no one gets a link to a change that was rolled back.
+    Letter write_letter(const std::string& kind, const std::string& to, const std::string& subject,
+                        const std::string& body);
+    Letter write_confirmation(const std::string& email, const std::string& link);
+    void dispatch(Letter letter);
 
     PgPool& pool_;
     const Config& config_;
     const InstallationKeys& keys_;
     Outbox& outbox_;
+    MailCourier* courier_;
     SessionGuard* sessions_;
     RateLimiter signin_failures_;  // per address
     RateLimiter emails_;

@@ -58,6 +58,14 @@ std::string usage_text() {
   --signups-per-hour-per-client N  Registrierungen je Stunde und Client (Standard 300)
   --signups-per-hour N           Registrierungen je Stunde insgesamt (Standard 1000)
   --access-log DATEI             Zugriffsprotokoll (Standard: Standardausgabe)
+  --mail-config DATEI            Nachrichten über einen Mail-Server (SMTP) verschicken; die
+                                 Datei enthält key=value-Zeilen: host, port,
+                                 security (starttls, tls oder none, none nur auf diesem
+                                 Rechner), user und password_file (nur zusammen, ohne sie
+                                 keine Anmeldung), sender.
+                                 Was nicht verschickt werden kann, bleibt im Postausgang;
+                                 DIR/mail-status.json sagt, wie der letzte Versand ausging.
+                                 Ohne die Option bleiben alle Nachrichten im Postausgang.
   --pool-share N                 Verbindungen, die ein Nutzer gleichzeitig belegen darf
                                  (Standard 0: die Hälfte des Pools)
   --pool-reserved N              Verbindungen nur für RPC-Aufrufe und den Einlass (Standard 2)
@@ -183,6 +191,7 @@ Config parse_config(int argc, char** argv) {
               c.signups_per_hour = to_int("--signups-per-hour", v, 1, 1000000);
           }}},
         {"access-log", {true, [&](const std::string& v) { c.access_log = v; }}},
+        {"mail-config", {true, [&](const std::string& v) { c.mail_config = v; }}},
         {"pool-share",
          {true, [&](const std::string& v) { c.pool_share = to_int("--pool-share", v, 0, 200); }}},
         {"pool-reserved",

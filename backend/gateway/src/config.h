@@ -35,6 +35,8 @@ struct Config {
     int signups_per_hour_per_client = 300;
     int signups_per_hour = 1000;
     std::string access_log;  // file; empty: standard output
+    // SMTP relay settings (key=value file); empty: messages stay in the outbox.
+    std::string mail_config;
     // Fair use of the pool: connections one caller may hold at once (0: half the pool),
     // connections kept for RPC calls and the door, and how long a caller over its share
     // waits for one of its own before the answer is 503.

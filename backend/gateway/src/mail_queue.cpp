@@ -48,6 +48,7 @@ DrainOutcome drain_mail_queue(MailQueueStore& store, const MailWriter& writer,
         log_event(
             log,
             {{"event", "mail_delivered"}, {"kind", mail->kind}, {"to", mail->to}, {"file", file}});
+        if (writer.committed) writer.committed(file, *mail);
     }
     return outcome;
 }

@@ -29,6 +29,8 @@ public:
 struct MailWriter {
     std::function<std::string(const QueuedMail&)> write;  // the file written; throws on failure
     std::function<void(const std::string& file)> discard;
+    // Once the message has left the queue for good (may be empty): a relay takes it from here.
+    std::function<void(const std::string& file, const QueuedMail&)> committed;
 };
 
 struct DrainOutcome {
@@ -38,8 +40,9 @@ struct DrainOutcome {
 
 // Delivers until the queue is empty, a step fails or `stopping` says so. A message leaves
 // the queue only once its file is written; when the removal cannot be committed, the file
-// goes again, so the message is sent once the next attempt succeeds, not twice. The log
-// names recipient and file, never the text, which may carry a code.
+// goes again, so the message is sent once the next attempt succeeds, not twice. It goes on
+// (`committed`) only once its removal is committed, as a relay cannot take a message back.
+// The log names recipient and file, never the text, which may carry a code.
 DrainOutcome drain_mail_queue(MailQueueStore& store, const MailWriter& writer,
                               const std::function<bool()>& stopping, std::ostream& log);
 

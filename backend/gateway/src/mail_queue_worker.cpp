@@ -67,9 +67,9 @@ private:
 
 }  // namespace
 
-MailQueueWorker::MailQueueWorker(std::string conninfo, Outbox& outbox,
+MailQueueWorker::MailQueueWorker(std::string conninfo, Outbox& outbox, MailCourier* courier,
                                  std::chrono::seconds interval)
-    : conninfo_(std::move(conninfo)), outbox_(outbox), interval_(interval) {
+    : conninfo_(std::move(conninfo)), outbox_(outbox), courier_(courier), interval_(interval) {
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("mail queue: no pipe for stopping");
     thread_ = std::thread([this] { run(); });
@@ -102,10 +102,14 @@ void MailQueueWorker::disconnect() {
 
 void MailQueueWorker::drain() {
     PgMailQueueStore store(conn_);
-    MailWriter writer{[this](const QueuedMail& mail) {
-                          return outbox_.send(mail.kind, mail.to, mail.subject, mail.body);
-                      },
-                      [](const std::string& file) { ::unlink(file.c_str()); }};
+    MailWriter writer{
+        [this](const QueuedMail& mail) {
+            return outbox_.send(mail.kind, mail.to, mail.subject, mail.body);
+        },
+        [](const std::string& file) { ::unlink(file.c_str()); },
+        [this](const std::string& file, const QueuedMail& mail) {
+            if (courier_) courier_->hand_over({mail.kind, mail.to, mail.subject, mail.body, file});
+        }};
     drain_mail_queue(
         store, writer, [this] { return stopping_.load(); }, std::cout);
     if (PQstatus(conn_) != CONNECTION_OK) disconnect();

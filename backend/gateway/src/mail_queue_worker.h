@@ -6,17 +6,19 @@
 #include <string>
 #include <thread>
 
+#include "mail_courier.h"
 #include "outbox.h"
 
 namespace tessaro::gateway {
 
-// Sends what the database queues in private.mail_queue through the outbox, on its own
-// thread and its own connection (not a pooled one: it stays subscribed to the queue's
-// channel). It drains at start, on every notification and once per `interval`, so a
-// missed notification delays a message by at most that long.
+// Sends what the database queues in private.mail_queue through the outbox (and on to the
+// relay through `courier`, when there is one), on its own thread and its own connection
+// (not a pooled one: it stays subscribed to the queue's channel). It drains at start, on every
+// notification and once per `interval`, so a missed notification delays a message by at most that
+// long.
 class MailQueueWorker {
 public:
-    MailQueueWorker(std::string conninfo, Outbox& outbox,
+    MailQueueWorker(std::string conninfo, Outbox& outbox, MailCourier* courier,
                     std::chrono::seconds interval = std::chrono::seconds(60));
     ~MailQueueWorker();  // finishes the message at hand, then stops
     MailQueueWorker(const MailQueueWorker&) = delete;
@@ -32,6 +34,7 @@ private:
 
     std::string conninfo_;
     Outbox& outbox_;
+    MailCourier* courier_;
     std::chrono::seconds interval_;
     PGconn* conn_ = nullptr;
     int wake_[2] = {-1, -1};  // written once to stop the thread

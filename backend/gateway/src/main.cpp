@@ -2,17 +2,21 @@
 
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "auth_service.h"
 #include "auth_sessions.h"
 #include "config.h"
 #include "http_server.h"
+#include "mail_config.h"
+#include "mail_courier.h"
 #include "mail_queue_worker.h"
 #include "outbox.h"
 #include "pg_pool.h"
 #include "schema_loader.h"
 #include "secrets.h"
+#include "smtp_sender.h"
 
 using namespace tessaro::gateway;
 
@@ -29,6 +33,22 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         std::cerr << "tessaro-backend: " << e.what() << "\n\n" << usage_text();
         return 2;
+    }
+    // Set up before any thread starts (libcurl's global setup is not thread-safe).
+    std::unique_ptr<SmtpSender> relay;
+    if (!config.mail_config.empty()) {
+        try {
+            MailConfig mail = load_mail_config(config.mail_config);
+            const char* security = mail.security == MailSecurity::StartTls ? "starttls"
+                                   : mail.security == MailSecurity::Tls    ? "tls"
+                                                                           : "none";
+            std::cout << R"({"event":"mail_relay","host":")" << mail.host << R"(","port":)"
+                      << mail.port << R"(,"security":")" << security << "\"}" << std::endl;
+            relay = std::make_unique<SmtpSender>(std::move(mail));
+        } catch (const std::exception& e) {
+            std::cerr << "tessaro-backend: " << e.what() << std::endl;
+            return 2;
+        }
     }
 
     // Signals are taken by one thread only, so shutdown runs outside a signal handler.
@@ -75,12 +95,18 @@ int main(int argc, char** argv) {
         }
     }
     Outbox outbox(config.data_dir + "/outbox");
-    // Mail the database queues (invitations) goes to the same outbox.
-    MailQueueWorker mail_queue("application_name=tessaro-mail-queue connect_timeout=5", outbox);
+    // With a relay, every message still goes to the outbox first and leaves it once sent.
+    std::unique_ptr<MailCourier> courier;
+    if (relay)
+        courier =
+            std::make_unique<MailCourier>(*relay, config.data_dir + "/mail-status.json", std::cout);
+    // Mail the database queues (invitations) goes the same way.
+    MailQueueWorker mail_queue("application_name=tessaro-mail-queue connect_timeout=5", outbox,
+                               courier.get());
     SessionGuard sessions(database_session_lookup(pool),
                           std::chrono::milliseconds(config.session_cache_ms));
     install_rest_session_guard(&sessions);
-    AuthService auth(pool, config, keys, outbox, &sessions);
+    AuthService auth(pool, config, keys, outbox, courier.get(), &sessions);
     AuthCleanup cleanup(pool, std::chrono::seconds(config.cleanup_interval_seconds),
                         std::chrono::seconds(config.session_timeout_seconds) +
                             std::chrono::seconds(config.jwt_expiry_seconds));

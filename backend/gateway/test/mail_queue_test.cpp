@@ -46,8 +46,10 @@ struct FakeQueue : MailQueueStore {
 };
 
 // Files by name; writing the recipient named in `fail_for` throws as a full disk would.
+// `handed` lists what went on towards a relay.
 struct FakeOutbox {
     std::vector<std::string> files;
+    std::vector<std::string> handed;
     std::string fail_for;
     MailWriter writer() {
         return {[this](const QueuedMail& m) {
@@ -55,7 +57,8 @@ struct FakeOutbox {
                     files.push_back("outbox/" + m.to + ".txt");
                     return files.back();
                 },
-                [this](const std::string& file) { std::erase(files, file); }};
+                [this](const std::string& file) { std::erase(files, file); },
+                [this](const std::string& file, const QueuedMail&) { handed.push_back(file); }};
     }
 };
 
@@ -90,6 +93,7 @@ TEST_P(Drain, LeavesEveryMessageEitherWrittenOrQueued) {
     EXPECT_EQ(outcome.delivered, c.delivered);
     EXPECT_EQ(outcome.failed, c.failed);
     EXPECT_EQ(outbox.files, c.files);
+    EXPECT_EQ(outbox.handed, c.files) << "only what left the queue for good goes on to a relay";
     std::vector<std::string> left;
     for (const auto& m : queue.rows) left.push_back(m.to);
     EXPECT_EQ(left, c.left);
