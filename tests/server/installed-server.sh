@@ -135,6 +135,19 @@ TESSARO_INSTALLED_SERVER="$work/installed.json" TESSARO_ARTIFACTS="$logs" \
   "$TESSARO_ROOT/tests/desktop/with-real-window.sh" "$logs/desktop" \
   node --test --test-reporter=spec --test-timeout=300000 "$TESSARO_ROOT/tests/desktop/pairing.test.mjs"
 
+# Behind Caddy the door's wrong-PIN throttle still counts per client: one machine guessing
+# locks itself out, not every door of every organization on the server.
+open_door() {
+  curl -s -m 5 -k --pinnedpubkey "sha256//$key_pin" --interface "$1" -H "apikey: $key" \
+    -H 'content-type: application/json' -d "{\"p_checkin_id\": \"$2\", \"p_checkin_pin\": \"0000\"}" \
+    "https://$host:$port/rest/v1/rpc/open_checkin"
+}
+for n in $(seq 1 12); do open_door 127.0.0.4 "RATEN$n" >/dev/null; done
+[[ "$(open_door 127.0.0.4 RATEN13)" == *too_many_attempts* ]] || fail "the guessing client was not throttled"
+answer="$(open_door 127.0.0.5 ANDERE1)"
+[[ "$answer" != *too_many_attempts* ]] || fail "another client was throttled with the guessing one: $answer"
+ok "behind Caddy a client guessing door PINs is throttled alone"
+
 cluster_psql() { "$lib/backend/cluster/tessaro-cluster" psql "$state/cluster" -X -q -t -A "$@"; }
 
 refused tessaro-server status

@@ -35,6 +35,8 @@ std::string usage_text() {
   --port N                       Port (Standard 54321)
   --public-url URL               Basis-URL für Links in Nachrichten (Standard http://HOST:PORT)
   --cors-origins "o1,o2"         zusätzlich erlaubte Origins (tessaro://app ist immer erlaubt)
+  --trusted-proxy "a1,a2"        Adressen eines Reverse-Proxys davor (z. B. 127.0.0.1): deren
+                                 X-Forwarded-For nennt den Client (Grenzen je Client)
   --pool-size N                  Datenbankverbindungen (Standard 8)
   --jwt-expiry SEKUNDEN          Gültigkeit der Access-Tokens (Standard 3600)
   --require-email-confirmation   Registrierung erst nach Bestätigung per E-Mail-Link
@@ -87,6 +89,8 @@ Config parse_config(int argc, char** argv) {
         {"port", {true, [&](const std::string& v) { c.port = to_int("--port", v, 1, 65535); }}},
         {"public-url", {true, [&](const std::string& v) { c.public_url = v; }}},
         {"cors-origins", {true, [&](const std::string& v) { c.cors_origins = split_origins(v); }}},
+        {"trusted-proxy",
+         {true, [&](const std::string& v) { c.trusted_proxies = split_origins(v); }}},
         {"pool-size",
          {true, [&](const std::string& v) { c.pool_size = to_int("--pool-size", v, 1, 200); }}},
         {"jwt-expiry",

@@ -10,6 +10,8 @@ struct Config {
     std::string data_dir;    // secret, publishable key, outbox
     std::string public_url;  // base of links in outgoing messages; default http://host:port
     std::vector<std::string> cors_origins;
+    // Peers (a reverse proxy on this machine) whose X-Forwarded-For names the client.
+    std::vector<std::string> trusted_proxies;
     int pool_size = 8;
     int jwt_expiry_seconds = 3600;
     bool require_email_confirmation = false;

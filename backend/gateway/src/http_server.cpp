@@ -9,6 +9,7 @@
 
 #include "auth_rules.h"
 #include "door_keys.h"
+#include "forwarded_client.h"
 #include "jwt.h"
 #include "peer_user.h"
 #include "request_limits.h"
@@ -145,7 +146,8 @@ std::variant<RequestIdentity, HttpAnswer> resolve_identity(const httplib::Reques
 
 // Whose share of the pool a REST request uses: the signed-in user, else the door the
 // request names, else the client's address.
-ShareTicket pool_ticket(const httplib::Request& req, const RequestIdentity& who, DoorKeys& doors) {
+ShareTicket pool_ticket(const httplib::Request& req, const std::string& client,
+                        const RequestIdentity& who, DoorKeys& doors) {
     CallerFacts facts;
     facts.authenticated = who.authenticated;
     const auto claims = nlohmann::json::parse(who.claims_json, nullptr, false);
@@ -153,7 +155,7 @@ ShareTicket pool_ticket(const httplib::Request& req, const RequestIdentity& who,
         facts.subject = claims["sub"].get<std::string>();
     facts.door_header = req.get_header_value("x-checkin-key");
     facts.door_known = !facts.authenticated && doors.known(facts.door_header);
-    facts.client_address = req.remote_addr;
+    facts.client_address = client;
     facts.rpc = std::string(req.matches[1]).rfind("rpc/", 0) == 0;
     return share_ticket(facts);
 }
@@ -181,7 +183,7 @@ DoorKeys::Lookup database_door_lookup(PgPool& pool) {
     };
 }
 
-std::string headers_json(const httplib::Request& req) {
+std::string headers_json(const httplib::Request& req, const std::string& client, bool proxied) {
     nlohmann::json j = nlohmann::json::object();
     for (const auto& [k, v] : req.headers) {
         if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT")
@@ -192,10 +194,12 @@ std::string headers_json(const httplib::Request& req) {
     // caller wrote itself (the door's throttle counts failures per client by it). Only the
     // calls that try codes need the local caller's user, so only they pay for the lookup.
     const std::string resource = req.matches.size() > 1 ? std::string(req.matches[1]) : "";
+    // Behind a trusted proxy the client is the address it forwarded; the local user of
+    // the proxy's socket would be the same for everyone.
     j["x-forwarded-for"] =
-        resource == "rpc/open_checkin" || resource == "rpc/board_figures"
+        !proxied && (resource == "rpc/open_checkin" || resource == "rpc/board_figures")
             ? client_identity({req.remote_addr, req.remote_port, req.local_addr, req.local_port})
-            : req.remote_addr;
+            : client;
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -291,7 +295,7 @@ void HttpServer::install_routes() {
         // Path only: query strings carry filter values such as kiosk PINs.
         nlohmann::json line = {{"ts", iso_time()},        {"method", req.method},
                                {"path", req.path},        {"status", res.status},
-                               {"role", t_role},          {"client", req.remote_addr},
+                               {"role", t_role},          {"client", client_of(req)},
                                {"bytes", res.body.size()}};
         std::lock_guard lock(log_mutex);
         access_log_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
@@ -383,12 +387,14 @@ void HttpServer::handle_rest(const httplib::Request& req, httplib::Response& res
                                std::nullopt, std::nullopt}));
     }
     RequestSettings settings;
-    settings.headers_json = headers_json(req);
+    const std::string client = client_of(req);
+    settings.headers_json =
+        headers_json(req, client, is_trusted_proxy(req.remote_addr, config_.trusted_proxies));
     settings.method = req.method;
     settings.path = req.path;
     settings.statement_timeout_ms = config_.statement_timeout_ms;
     settings.max_response_bytes = config_.max_response_bytes;
-    settings.share = pool_ticket(req, who, door_keys_);
+    settings.share = pool_ticket(req, client, who, door_keys_);
     send(res, execute_rest(pool_, schema_, raw, who, settings));
 }
 
@@ -405,9 +411,14 @@ void HttpServer::handle_auth(const httplib::Request& req, httplib::Response& res
     a.query = query_params(req);
     a.body = body;
     a.bearer = bearer_token(req);
-    a.client_ip = req.remote_addr;
+    a.client_ip = client_of(req);
     t_role = "auth";
     send(res, auth_.handle(a));
+}
+
+std::string HttpServer::client_of(const httplib::Request& req) const {
+    return forwarded_client(req.remote_addr, req.get_header_value("X-Forwarded-For"),
+                            config_.trusted_proxies);
 }
 
 bool HttpServer::listen() { return server_.listen(config_.host, config_.port); }

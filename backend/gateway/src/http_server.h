@@ -25,6 +25,8 @@ public:
 
 private:
     void install_routes();
+    // The caller's address; behind a trusted proxy, the one it forwarded.
+    std::string client_of(const httplib::Request& req) const;
     void handle_rest(const httplib::Request& req, httplib::Response& res, const std::string& body);
     void handle_auth(const httplib::Request& req, httplib::Response& res, const std::string& body);
     // False when the body was refused; the answer is then already in `res`.
