@@ -95,8 +95,22 @@ start_unit() {
   read -ra words <<<"$(unit_value "$unit" Environment) $command"
   setsid runuser -u "$user" -- env "${env[@]}" "${words[@]}" </dev/null >>"$logs/server-$unit.log" 2>&1 &
   service_pids+=("$!")
+  started_pid="$!"
+}
+stop_gateway() {
+  kill -TERM -- "-$gateway_pid" 2>/dev/null || true
+  for _ in $(seq 1 50); do kill -0 "$gateway_pid" 2>/dev/null || break; sleep 0.1; done
+}
+# What systemctl restart does after a new setting.
+restart_gateway() {
+  stop_gateway
+  start_unit tessaro-backend.service
+  gateway_pid="$started_pid"
+  for _ in $(seq 1 100); do through_tls /auth/v1/health >/dev/null 2>&1 && return; sleep 0.2; done
+  fail "the gateway did not come back"
 }
 start_unit tessaro-backend.service
+gateway_pid="$started_pid"
 start_unit tessaro-proxy.service
 
 key="$(cat $state/gateway/publishable-key 2>/dev/null || true)"
@@ -217,9 +231,60 @@ refused tessaro-server mail --host smtp.example.de --security none --sender vere
 [ ! -e /etc/tessaro/mail.conf ] || fail "a refused mail setting was written"
 ok "mail refuses to send a password unencrypted over the network"
 
+# Mail through the association's relay: a stand-in on 127.0.0.5 that wants a login.
+relay_port=""
+for _ in $(seq 1 100); do
+  p=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
+  (exec 3<>"/dev/tcp/127.0.0.5/$p") 2>/dev/null || { relay_port="$p"; break; }
+done
+mkdir -p "$work/inbox"
+printf 'relay-geheim\n' >"$work/relay-password"
+"$TESSARO_ROOT/tests/gateway/smtp-receiver.py" --host 127.0.0.5 --port "$relay_port" \
+  --user verein@verein.example --password-file "$work/relay-password" --folder "$work/inbox" \
+  >"$logs/smtp-receiver.log" 2>&1 &
+service_pids+=("$!")
+for _ in $(seq 1 50); do grep -q ready "$logs/smtp-receiver.log" && break; sleep 0.2; done
+grep -q ready "$logs/smtp-receiver.log" || fail "the mail relay stand-in did not start: $(tail -n 3 "$logs/smtp-receiver.log")"
+set_mail() {
+  printf '%s\n' "$1" | tessaro-server mail --host 127.0.0.5 --port "$relay_port" --security none \
+    --user verein@verein.example --sender verein@verein.example >/dev/null
+  [ "$(stat -c '%a %U' /etc/tessaro/smtp-password)" = "600 tessaro" ] || fail "the relay's password is readable by others"
+  restart_gateway
+}
+sign_up_as() {
+  through_tls /auth/v1/signup -X POST -H 'content-type: application/json' \
+    -d "{\"email\": \"$1\", \"password\": \"Ruder-2026!\"}" >/dev/null
+}
+confirmed() { cluster_psql -c "select count(*) from auth.users where email = '$1' and email_confirmed_at is not null"; }
+
+set_mail falsch
+sign_up_as wartet@verein.example || fail "sign-up with a relay that refuses the login"
+for _ in $(seq 1 100); do grep -q '"ok":false' $state/gateway/mail-status.json 2>/dev/null && break; sleep 0.2; done
+refused tessaro-server status
+[[ "$refusal" == *"⚠ Mail: "*"Die Links warten im Postausgang"* ]] || fail "status with a refused login: $refusal"
+waiting="$(tessaro-server outbox)"
+[[ "$waiting" == *"wartet@verein.example"*"/auth/v1/verify?token="* ]] || fail "the outbox does not show the waiting link: $waiting"
+ok "a relay refusing the login: sign-up works, status says so, the link waits in the outbox"
+
+set_mail relay-geheim
+sign_up_as angekommen@verein.example || fail "sign-up with a working relay"
+for _ in $(seq 1 100); do grep -ql angekommen "$work"/inbox/*.json 2>/dev/null && break; sleep 0.2; done
+message="$(grep -l angekommen "$work"/inbox/*.json | head -n 1)"
+[ -n "$message" ] || fail "no mail for angekommen@verein.example at the relay"
+link="$(/usr/bin/python3 -c 'import email, re, sys
+mail = email.message_from_binary_file(open(sys.argv[1], "rb"))
+part = next(p for p in mail.walk() if p.get_content_type() == "text/plain")
+print(re.search(r"https://\S+", part.get_payload(decode=True).decode()).group(0))' "${message%.json}.eml")"
+[[ "$link" == "https://$host:$port/auth/v1/verify?token="* ]] || fail "the mail's link: $link"
+curl -s -o /dev/null -m 5 -k --pinnedpubkey "sha256//$key_pin" "$link"
+[ "$(confirmed angekommen@verein.example)" = 1 ] || fail "the mail's link did not confirm the account"
+[ "$(confirmed wartet@verein.example)" = 0 ] || fail "an account was confirmed without its link"
+tessaro-server status >"$logs/server-status-mail.log" || fail "status needs attention with a working relay"
+grep -q "Mail über 127.0.0.5 funktioniert" "$logs/server-status-mail.log" || fail "status does not say that mail works"
+ok "with the relay's password the mail arrives and its link confirms the account"
+
 # Caddy logs a request that found no gateway, without the door's key or the session.
-kill -TERM -- "-${service_pids[0]}"
-for _ in $(seq 1 50); do kill -0 "${service_pids[0]}" 2>/dev/null || break; sleep 0.1; done
+stop_gateway
 code="$(curl -s -o /dev/null -w '%{http_code}' -m 5 -k --pinnedpubkey "sha256//$key_pin" \
   -H 'X-Checkin-Key: geheimer-tuerschluessel' -H 'Authorization: Bearer geheimes-token' \
   "https://$host:$port/rest/v1/rpc/toggle_checkin")" || true
