@@ -4,6 +4,13 @@
 -- 2xx and still says no (a toggle without success, a list or count without rows), which
 -- is how a door or office user that lost access would see it. done() prints one line for
 -- the runner, in microseconds.
+-- With BENCH_PAUSE_MS a client waits that long before each request, as a door between two
+-- cards or an office user between two screens; without it, it asks again at once.
+local pause = tonumber(os.getenv("BENCH_PAUSE_MS") or "")
+if pause then
+  function delay() return pause end
+end
+
 local threads = {}
 local clients = 0
 non2xx, refused = 0, 0

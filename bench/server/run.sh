@@ -9,12 +9,16 @@
 # requests/s per kind, the total, the peak memory of gateway, PostgreSQL and Caddy, and
 # the machine's load. Exits 1 when a request was refused (not 2xx, a socket error, or a
 # 2xx answer that says no); a missed latency target is only reported.
-#   bench/server/run.sh [SECONDS]
+#   bench/server/run.sh [--paced] [SECONDS]
 set -euo pipefail
 export LC_ALL=C.UTF-8  # ${#label} counts characters, awk prints decimal points
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 export TESSARO_BUILD="${TESSARO_BUILD:-$root/build}"
+# --paced: each door lays a card every half second and each office user opens a screen
+# every two seconds (a busy evening of 20 meetings) instead of sending as fast as answered.
+door_pause=""; office_pause=""
+if [ "${1:-}" = --paced ]; then door_pause=500; office_pause=2000; shift; fi
 secs="${1:-${BENCH_SECONDS:-60}}"
 if ! [[ "$secs" =~ ^[0-9]+$ ]] || [ "$secs" -lt 5 ] || [ "$secs" -gt 86400 ]; then
   echo "Die Dauer ($secs) muss eine ganze Zahl von Sekunden zwischen 5 und 86400 sein." >&2
@@ -60,10 +64,11 @@ read -r load1 load5 load15 _ </proc/loadavg
 printf 'Tessaro-Server unter Last: 200 Organisationen × 1.000 Mitglieder, %d s, alles über Caddy (HTTPS)\n' "$secs"
 printf 'Rechner: %d Kerne, Last zu Beginn %s %s %s (1/5/15 min)\n' "$(nproc)" "$load1" "$load5" "$load15"
 build_type="$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$TESSARO_BUILD/CMakeCache.txt" 2>/dev/null || true)"
-# Behind Caddy every connection comes from Caddy's address, so the gateway's limit of
-# connections per client address must hold all that Caddy opens at once (one per request
-# in flight); below that Caddy's surplus connections are turned away.
-export TESSARO_MAX_CONNECTIONS_PER_CLIENT="${TESSARO_MAX_CONNECTIONS_PER_CLIENT:-128}"
+# As the server package runs it: every connection comes from Caddy, so the gateway lets
+# Caddy hold the connections of all clients and takes the client from Caddy's
+# X-Forwarded-For.
+export TESSARO_MAX_CONNECTIONS_PER_CLIENT="${TESSARO_MAX_CONNECTIONS_PER_CLIENT:-1024}"
+export TESSARO_TRUSTED_PROXY=127.0.0.1
 printf 'Gateway: %s, Build %s (%s), %s Datenbankverbindungen, bis %s Verbindungen von Caddy\n\n' \
   "$TESSARO_BUILD" "${build_type:-unbekannt}" \
   "$([ "$build_type" = Release ] && echo "wie ausgeliefert" || echo "langsamer als ausgeliefert")" \
@@ -173,11 +178,18 @@ mapfile -t server_pg_pids < <(postgres_pids)
 # `times` only here in the shell itself: in a subshell it would count the subshell's children
 times >"$work/times-before"
 cpu_before=("$(cpu_ticks "$GATEWAY_PID")" "$(cpu_ticks "${server_pg_pids[@]}")" "$(cpu_ticks "$caddy_pid")" "$(children_cpu "$work/times-before")")
-printf 'Last läuft %d s: 20 Türen und 20 Büro-Nutzer ...\n' "$secs"
+if [ -n "$door_pause" ]; then
+  printf 'Last läuft %d s: 20 Türen (eine Karte je %d ms) und 20 Büro-Nutzer (eine Anfrage je %d ms) ...\n' \
+    "$secs" "$door_pause" "$office_pause"
+else
+  printf 'Last läuft %d s: 20 Türen und 20 Büro-Nutzer, jede Anfrage sofort nach der Antwort ...\n' "$secs"
+fi
 load_pids=()
 for entry in "${kinds[@]}"; do
   IFS='|' read -r kind _ script clients <<<"$entry"
-  wrk -t"$clients" -c"$clients" -d"${secs}s" --timeout 30s -s "$here/$script" "$SERVER_URL" \
+  pause="$office_pause"
+  [ "$kind" != door ] || pause="$door_pause"
+  BENCH_PAUSE_MS="$pause" wrk -t"$clients" -c"$clients" -d"${secs}s" --timeout 30s -s "$here/$script" "$SERVER_URL" \
     >"$work/$kind.out" 2>&1 &
   load_pids+=($!)
 done
