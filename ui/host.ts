@@ -107,6 +107,41 @@ export interface DemoCardResult {
   message: string;
 }
 
+/** A movement the door made while the server could not be reached, as the page hands it over. */
+export interface DoorMovement {
+  /** Random, so the server takes each movement once however often it is sent. */
+  id: string;
+  memberNumber: string;
+  /** As the door saw it. */
+  direction: "in" | "out";
+  /** The door's clock, corrected by its offset against the server; ISO 8601 UTC. */
+  at: string;
+  source: "card" | "hand";
+  door: string;
+}
+
+/** A movement as the journal keeps it on the disk. */
+export interface JournalLine {
+  id: string;
+  event: string;
+  member_number: string;
+  direction: "in" | "out";
+  at: string;
+  source: "card" | "hand";
+  door: string;
+}
+
+export type JournalAppended = { saved: true; waiting: number } | { saved: false; message: string };
+
+export interface JournalContent {
+  movements: JournalLine[];
+  /** Lines that could not be read (broken off by a power cut) and were skipped. */
+  damaged: number;
+}
+
+export type JournalRemoved =
+  { removed: true; waiting: number } | { removed: false; message: string };
+
 export type Unlisten = () => Promise<void> | void;
 
 export interface HostBridge {
@@ -131,6 +166,12 @@ interface Commands {
   restore_backup: { args: { choice: string }; answer: BackupRestored };
   demo_info: { args: undefined; answer: DemoInfo | null };
   demo_card: { args: DemoCardRequest; answer: DemoCardResult };
+  door_journal_append: {
+    args: { eventId: string; movement: DoorMovement };
+    answer: JournalAppended;
+  };
+  door_journal_read: { args: { eventId: string }; answer: JournalContent };
+  door_journal_remove: { args: { eventId: string; ids: string[] }; answer: JournalRemoved };
   /** The bridge script's: links that leave the window, downloads the page cannot save. */
   open_url: { args: { url: string }; answer: null };
   save_download: { args: { fileName: string; data: string }; answer: null };
@@ -159,6 +200,9 @@ export const COMMAND_ARGS = {
   restore_backup: ["choice"],
   demo_info: [],
   demo_card: ["action", "memberNumber"],
+  door_journal_append: ["eventId", "movement"],
+  door_journal_read: ["eventId"],
+  door_journal_remove: ["eventId", "ids"],
   open_url: ["url"],
   save_download: ["fileName", "data"],
 } as const satisfies Record<CommandName, readonly string[]>;

@@ -4,6 +4,7 @@
 
 #include "app/app_config.h"
 #include "host/backup/backup_commands.h"
+#include "host/door/door_journal.h"
 #include "host/system/utf8_path.h"
 #include "nfc/pcsc_factory.h"
 
@@ -103,7 +104,10 @@ void Program::follow_own_backend(const std::function<void(const LocalBackendStat
 
 int Program::run(host::BackupCommands* backups,
                  const std::function<void(host::CommandTable&)>& prepare) {
+    // The door's offline journal stays in the data folder across restarts of the program.
+    host::DoorJournal door_journal(folders_.data / "door-journal");
     host::CommandTable commands(*cards_, *listener_, emitter(), backups);
+    commands.add_door_journal(door_journal);
     if (prepare) prepare(commands);
     return window_->run(commands);
 }

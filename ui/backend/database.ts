@@ -166,6 +166,10 @@ type CheckinLedgerRow = {
   source: "card" | "hand" | "office";
   device_name: string | null;
   counts_for_quorum: boolean;
+  /** Set for a movement the door made offline and sent later (0018_door_sync). */
+  movement_id: string | null;
+  sent_at: string | null;
+  effect: "applied" | "unchanged" | null;
 };
 
 /** The quorum as the chair established it at one moment; only the annotation changes. */
@@ -283,6 +287,21 @@ export type Database = {
     };
     Views: { [_ in never]: never };
     Functions: {
+      door_clock: { Args: Record<string, never>; Returns: string };
+      sync_door_movements: {
+        Args: {
+          p_event_id: string;
+          p_movements: {
+            id: string;
+            member_number: string;
+            direction: "in" | "out";
+            at: string;
+            source: "card" | "hand";
+            door: string;
+          }[];
+        };
+        Returns: Json;
+      };
       generate_member_number: { Args: { org_id: string }; Returns: string };
       generate_event_code: { Args: { length: number }; Returns: string };
       toggle_checkin_by_member_number: {

@@ -16,7 +16,7 @@ import {
 import { CardWriteOverlay } from "./CardWriteOverlay";
 import { DemoCardPanel } from "./DemoCardPanel";
 import { DoorFindings } from "./DoorFindings";
-import { loadCategories, loadMembers, toggleCheckin } from "./checkin-api";
+import { loadCategories, loadMembers, toggleCheckin, type ToggleSource } from "./checkin-api";
 import { forgetHandover, readHandover } from "./handover";
 import { useKioskClientFactory } from "./kiosk-client";
 import { MemberDialog } from "./MemberDialog";
@@ -30,6 +30,9 @@ import { useReaderCheck } from "./use-reader-check";
 import { useProvisionalMember } from "./use-provisional-member";
 import { useReplacementCard } from "./use-replacement-card";
 import { useTimers } from "./use-timers";
+import { useOfflineDoor } from "./use-offline-door";
+import { localCheckins, nextDirection } from "./offline-rules";
+import { OfflineStrips } from "./OfflineStrips";
 import "./kiosk.css";
 
 export const CHECKIN_RELOAD_MS = 10_000;
@@ -44,17 +47,21 @@ export function CheckinSessionPage() {
   return <KioskSession key={handover.event.id} event={handover.event} access={handover.access} />;
 }
 
-type ManualStrip = { action: "in" | "out"; name: string } | { action: "failure"; text: string };
+type ManualStrip =
+  { action: "in" | "out"; name: string; offline?: boolean } | { action: "failure"; text: string };
 
 export const LOAD_FAILED = "Die Daten des Einlasses konnten nicht geladen werden.";
 export const NO_MEMBER_NUMBER = "Mitglied hat keine Mitgliedsnummer.";
+export const UNKNOWN_OFFLINE = "Mitglied nicht in der Liste dieses Einlasses";
+export const NEW_MEMBER_OFFLINE =
+  "Neue Mitglieder brauchen eine Mitgliedsnummer vom Server: lege sie an, sobald die Verbindung zurück ist.";
 
 function manualStripText(strip: ManualStrip): string {
   switch (strip.action) {
     case "in":
-      return `✅ Eingecheckt: ${strip.name}`;
+      return `✅ Eingecheckt${strip.offline ? " (offline)" : ""}: ${strip.name}`;
     case "out":
-      return `↩️ Ausgecheckt: ${strip.name}`;
+      return `↩️ Ausgecheckt${strip.offline ? " (offline)" : ""}: ${strip.name}`;
     case "failure":
       return `⚠️ ${strip.text}`;
   }
@@ -116,19 +123,67 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     };
   }, [loadLists]);
 
-  const loadProblem =
-    listsError ?? (checkinsError ? translateBackendError(checkinsError, LOAD_FAILED) : null);
+  const offlineDoor = useOfflineDoor(client, event.id, () => void loadLists());
+  const { offline, goOffline, record: recordOffline, send: sendJournal } = offlineDoor;
+  // The door shows what it knows: the last loaded check-ins with its waiting movements.
+  const shownCheckins = useMemo(
+    () =>
+      offlineDoor.waiting.length === 0
+        ? checkins
+        : localCheckins(checkins, offlineDoor.waiting, members ?? [], event.id),
+    [checkins, offlineDoor.waiting, members, event.id],
+  );
+  const shown = useRef({ checkins: shownCheckins, members, offline });
+  useEffect(() => {
+    shown.current = { checkins: shownCheckins, members, offline };
+  }, [shownCheckins, members, offline]);
+
+  const loadProblem = offline
+    ? null
+    : (listsError ?? (checkinsError ? translateBackendError(checkinsError, LOAD_FAILED) : null));
+
+  // Offline the door toggles against what it shows and writes the movement to its journal
+  // before it says so.
+  const toggleOffline = useCallback(
+    async (memberNumber: string, source: ToggleSource): Promise<CardBanner> => {
+      const member = (shown.current.members ?? []).find((m) => m.memberNumber === memberNumber);
+      if (!member)
+        return { action: "failure", name: `Karte ${memberNumber}`, reason: UNKNOWN_OFFLINE };
+      const direction = nextDirection(shown.current.checkins, member.id);
+      const problem = await recordOffline({ memberNumber, direction, source });
+      const name = `${member.firstName} ${member.lastName}`;
+      if (problem !== "") return { action: "failure", name, reason: problem };
+      return { action: direction, name, offline: true };
+    },
+    [recordOffline],
+  );
 
   const toggleByCard = useCallback(
     async (memberNumber: string) => {
-      const outcome = await toggleCheckin(client, event.id, memberNumber, "card");
-      const banner = bannerForToggle(memberNumber, outcome);
+      let banner: CardBanner;
+      if (shown.current.offline) {
+        banner = await toggleOffline(memberNumber, "card");
+      } else {
+        const outcome = await toggleCheckin(client, event.id, memberNumber, "card");
+        if (!outcome.ok && outcome.unreachable) {
+          goOffline();
+          banner = await toggleOffline(memberNumber, "card");
+        } else {
+          banner = bannerForToggle(memberNumber, outcome);
+        }
+      }
       setCardBanner(banner);
-      if (banner.action !== "failure") await reloadCheckins();
       later(() => clearIfShown(setCardBanner, banner), BANNER_MS);
+      if (banner.action !== "failure" && !shown.current.offline) await reloadCheckins();
     },
-    [client, event.id, later, reloadCheckins],
+    [client, event.id, later, reloadCheckins, goOffline, toggleOffline],
   );
+
+  // Each reload tells whether the server answers again; then the journal goes out.
+  const reloadAndSend = useCallback(async () => {
+    const rows = await reloadCheckins();
+    if (rows && shown.current.offline) await sendJournal();
+  }, [reloadCheckins, sendJournal]);
 
   const onCard = useCallback(
     (raw: string) => {
@@ -151,7 +206,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     enabled: !loading,
     onCard,
     onUnreadable: showUnreadable,
-    onTick: () => void reloadCheckins(),
+    onTick: () => void reloadAndSend(),
     tickMs: CHECKIN_RELOAD_MS,
   });
 
@@ -212,7 +267,19 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     };
     try {
       if (member.memberNumber === null || member.memberNumber === "") return fail(NO_MEMBER_NUMBER);
-      const toggled = await toggleCheckin(client, event.id, member.memberNumber, "hand");
+      const toggled = shown.current.offline
+        ? null
+        : await toggleCheckin(client, event.id, member.memberNumber, "hand");
+      if (toggled === null || (!toggled.ok && toggled.unreachable)) {
+        goOffline();
+        const banner = await toggleOffline(member.memberNumber, "hand");
+        if (banner.action === "failure") return fail(banner.reason);
+        if (banner.action !== "in" && banner.action !== "out") return;
+        const strip: ManualStrip = { action: banner.action, name: banner.name, offline: true };
+        setManualStrip(strip);
+        later(() => clearIfShown(setManualStrip, strip), BANNER_MS);
+        return;
+      }
       if (!toggled.ok) return fail(toggled.message);
       const data = toggled.data;
       if (data?.success !== true) return fail(failureReason(data?.error));
@@ -239,7 +306,14 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
     );
   }
 
-  const figures = quorumFigures(event, presenceOf(checkins));
+  const figures = quorumFigures(event, presenceOf(shownCheckins));
+
+  function newMember() {
+    if (!offline) return provisional.toggleForm();
+    const strip: ManualStrip = { action: "failure", text: NEW_MEMBER_OFFLINE };
+    setManualStrip(strip);
+    later(() => clearIfShown(setManualStrip, strip), CREATED_BANNER_MS);
+  }
 
   return (
     <div className="kiosk-page kiosk-session">
@@ -256,8 +330,15 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
           Abmelden
         </button>
       </header>
-      {checkinsLoaded && <FiguresBar figures={figures} total={event.member_count} />}
+      {checkinsLoaded && (
+        <FiguresBar
+          figures={figures}
+          total={event.member_count}
+          offline={offline || offlineDoor.waiting.length > 0}
+        />
+      )}
       <main className="kiosk-main">
+        <OfflineStrips door={offlineDoor} members={members ?? []} eventName={event.name} />
         {loadProblem && (
           <div className="kiosk-alert" role="alert" data-testid="load-problem">
             <span>⚠️ {loadProblem}</span>
@@ -310,11 +391,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
             value={search}
             onChange={(e) => setSearch(e.target.value)}
           />
-          <button
-            type="button"
-            className="kiosk-button kiosk-button--new"
-            onClick={provisional.toggleForm}
-          >
+          <button type="button" className="kiosk-button kiosk-button--new" onClick={newMember}>
             + Neues Mitglied
           </button>
         </div>
@@ -338,7 +415,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
         {members && (
           <AttendanceList
             members={members}
-            checkins={checkins}
+            checkins={shownCheckins}
             search={search}
             busyMemberId={busyMemberId}
             onSelect={openMember}
@@ -348,7 +425,7 @@ function KioskSession({ event, access }: { event: CheckinEvent; access: KioskAcc
       {selected && (
         <MemberDialog
           member={selected}
-          checkins={checkins}
+          checkins={shownCheckins}
           replacement={replacementCard.replacement}
           onReplaceCard={() => void replacementCard.replace(selected)}
           onToggle={() => void toggleByHand(selected)}

@@ -1,7 +1,16 @@
 import { MEMBER_COUNT_MISSING, stillMissingText } from "../shared/quorum";
 import type { QuorumFigures } from "../shared/quorum-progress";
 
-export function FiguresBar({ figures, total }: { figures: QuorumFigures; total: number }) {
+export function FiguresBar({
+  figures,
+  total,
+  offline = false,
+}: {
+  figures: QuorumFigures;
+  total: number;
+  /** The figures come from the door's last lists and its waiting movements. */
+  offline?: boolean;
+}) {
   const { present, presentVoting, required, reached, progress, memberCountMissing } = figures;
   return (
     <section className="kiosk-figures" aria-label="Quorum">
@@ -15,6 +24,11 @@ export function FiguresBar({ figures, total }: { figures: QuorumFigures; total: 
         <Figure label="Benötigt" value={required} testId="figure-required" reached={reached} />
         <Figure label="Gesamt" value={total} testId="figure-total" />
         {reached && <span className="kiosk-figures__badge">✅ Quorum erreicht!</span>}
+        {offline && (
+          <span className="kiosk-figures__offline" data-testid="figures-offline">
+            Stand offline
+          </span>
+        )}
       </div>
       <div
         className="kiosk-progress"

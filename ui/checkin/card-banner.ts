@@ -3,7 +3,7 @@ import type { ToggleResult } from "./types";
 
 /** The feedback line of the card reader; failures carry the reason beside the card. */
 export type CardBanner =
-  | { action: "in" | "out" | "info"; name: string }
+  | { action: "in" | "out" | "info"; name: string; offline?: boolean }
   | { action: "failure"; name: string; reason: string }
   | { action: "unreadable" };
 
@@ -45,11 +45,15 @@ export function bannerText(banner: CardBanner): string {
     case "failure":
       return `⚠️ ${banner.name}`;
     case "in":
-      return `📡 ✅ Eingecheckt: ${banner.name}`;
+      return banner.offline
+        ? `✅ Eingecheckt (offline): ${banner.name}`
+        : `📡 ✅ Eingecheckt: ${banner.name}`;
     case "info":
       return `ℹ️ ${banner.name}`;
     case "out":
-      return `📡 ↩️ Ausgecheckt: ${banner.name}`;
+      return banner.offline
+        ? `↩️ Ausgecheckt (offline): ${banner.name}`
+        : `📡 ↩️ Ausgecheckt: ${banner.name}`;
     case "unreadable":
       return "⚠️ Karte nicht lesbar";
   }

@@ -2,6 +2,7 @@
 // opens the door with the check-in ID and PIN, all later ones carry the door key it got.
 import type { PostgrestSingleResponse } from "@supabase/supabase-js";
 import type { BackendClient } from "../backend/client";
+import type { DoorMovement } from "../host";
 import { isConnectionFailure, translateBackendError } from "../backend/errors";
 import { failureOf, rows, settle, type BackendAnswer, type Result } from "../backend/result";
 import {
@@ -236,4 +237,33 @@ export async function createProvisionalMember(
     voting_right_type: member.category.voting_right_type,
   };
   return { ok: true, data: toEntry({ ...row, member_categories: category }, true) };
+}
+
+/** The server's time, against which the door measures its own clock. */
+export function doorClock(client: BackendClient): Promise<Result<string | null>> {
+  return settle(client.rpc("door_clock"), (answer) =>
+    typeof answer.data === "string" ? answer.data : null,
+  );
+}
+
+/** Sends movements the door made offline; the answer names what became of each. */
+export function syncDoorMovements(
+  client: BackendClient,
+  eventId: string,
+  movements: readonly DoorMovement[],
+): Promise<Result<unknown>> {
+  return settle(
+    client.rpc("sync_door_movements", {
+      p_event_id: eventId,
+      p_movements: movements.map((m) => ({
+        id: m.id,
+        member_number: m.memberNumber,
+        direction: m.direction,
+        at: m.at,
+        source: m.source,
+        door: m.door,
+      })),
+    }),
+    (answer): unknown => answer.data,
+  );
 }

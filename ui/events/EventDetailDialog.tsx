@@ -33,6 +33,7 @@ import {
 } from "./events-api";
 import { otherRunningMessage } from "./meeting-start";
 import { RegisterCountHint } from "./RegisterCountHint";
+import { LateMovementsNote } from "./LateMovementsNote";
 import { useVotingMemberCount } from "./use-voting-member-count";
 
 /** While a meeting runs the dialog follows the door, as often as the door reloads. */
@@ -376,6 +377,7 @@ export function EventDetailDialog({
         </section>
 
         {ev.status !== "planned" && <MeetingPresenceSection event={ev} />}
+        {ev.status !== "planned" && <LateMovementsNote eventId={ev.id} />}
 
         {ev.status === "finished" && ev.delete_at && (
           <div className="deletion-box">

@@ -1,6 +1,7 @@
 #include "host/bridge/command_table.h"
 
 #include "host/backup/backup_commands.h"
+#include "host/door/door_journal.h"
 
 namespace tessaro::host {
 namespace {
@@ -79,6 +80,8 @@ void CommandTable::register_demo_commands() {
                        return demo_.card(args.is_null() ? nlohmann::json::object() : args);
                    })});
 }
+
+void CommandTable::add_door_journal(DoorJournal& journal) { journal.register_in(registry_); }
 
 bool CommandTable::is_blocking(const std::string& name) const {
     const auto* spec = registry_.find(name);

@@ -12,6 +12,7 @@
 namespace tessaro::host {
 
 class BackupCommands;
+class DoorJournal;
 
 using EventEmitter = std::function<void(const std::string& event, const nlohmann::json& payload)>;
 
@@ -33,6 +34,10 @@ public:
 
     // Without this, demo_info answers null and demo_card is refused.
     void set_demo(DemoHooks demo) { demo_ = std::move(demo); }
+
+    // The door's offline journal; without it the door_journal_* commands are unknown.
+    // The journal must outlive this table.
+    void add_door_journal(DoorJournal& journal);
 
     // Synchronous: checks the call, then runs the command on the calling thread.
     CommandOutcome call(const std::string& name, const nlohmann::json& args) const;

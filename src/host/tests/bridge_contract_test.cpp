@@ -6,6 +6,7 @@
 #include "host/backup/backup_commands.h"
 #include "host/bridge/bridge_core.h"
 #include "host/bridge/download_command.h"
+#include "host/door/door_journal.h"
 
 // The page is written against src/host/bridge/bridge_contract.json (ui/host.ts and the test
 // host of the browser journeys read it). This fails when the commands registered here
@@ -50,7 +51,10 @@ TEST(BridgeContract, MatchesTheCheckedInContract) {
     NoBackups service;
     const auto ignore = [](const std::string&, const nlohmann::json&) {};
     host::BackupCommands backups(service, ignore);
-    const host::CommandTable table(cards, listener, ignore, &backups);
+    host::CommandTable table(cards, listener, ignore, &backups);
+    // Nothing is written: the contract only names the commands.
+    host::DoorJournal journal(std::filesystem::temp_directory_path() / "tessaro-no-journal");
+    table.add_door_journal(journal);
     host::WindowSide side;
     side.run_on_main = [](std::function<void()> fn) { fn(); };
     side.post_to_page = [](const host::PageCall&) {};

@@ -285,12 +285,20 @@ describe("the door on its own", { skip }, () => {
       );
       assert.equal(created, number);
 
+      // Without an answer the door goes offline and keeps the toggle in its journal.
       restore = await cutOff(page, "**/rpc/toggle_checkin_by_member_number");
       await page.getByTestId("member-row").filter({ hasText: "Albers, Anna" }).click();
       await page.getByRole("button", { name: "✓ Manuell einchecken" }).click();
       await page
         .getByTestId("manual-strip")
-        .filter({ hasText: `⚠️ Anna Albers: ${NO_CONNECTION}` })
+        .filter({ hasText: "✅ Eingecheckt (offline): Anna Albers" })
+        .waitFor();
+      await page.getByTestId("offline-strip").filter({ hasText: "(1 wartend)" }).waitFor();
+      // a new member needs a number from the server: the door says so instead of a form
+      await page.getByRole("button", { name: "+ Neues Mitglied" }).click();
+      await page
+        .getByTestId("manual-strip")
+        .filter({ hasText: "Neue Mitglieder brauchen eine Mitgliedsnummer vom Server" })
         .waitFor();
       await restore();
       await context.close();

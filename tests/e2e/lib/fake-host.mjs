@@ -131,7 +131,24 @@ export function installFakeHost({ given, savedKey, commandNames = CONTRACT_NAMES
     if (listening && lyingCard !== null)
       setTimeout(() => emit("nfc-card-read", { member_number: lyingCard }), 50);
   };
+  // The door's offline journal, kept for the page's lifetime as the host keeps it on disk.
+  const journal = new Map();
   const commands = {
+    door_journal_append: ({ eventId, movement }) => {
+      const { memberNumber, ...rest } = movement;
+      const lines = [
+        ...(journal.get(eventId) ?? []),
+        { ...rest, member_number: memberNumber, event: eventId },
+      ];
+      journal.set(eventId, lines);
+      return { saved: true, waiting: lines.length };
+    },
+    door_journal_read: ({ eventId }) => ({ movements: journal.get(eventId) ?? [], damaged: 0 }),
+    door_journal_remove: ({ eventId, ids }) => {
+      const lines = (journal.get(eventId) ?? []).filter((line) => !ids.includes(line.id));
+      journal.set(eventId, lines);
+      return { removed: true, waiting: lines.length };
+    },
     nfc_check_reader: () => readerAnswer,
     nfc_scan: () => noCard,
     nfc_scan_once: () => noCardNow,

@@ -10,6 +10,7 @@ import { printInFrame } from "./print-frame";
 import { buildReportHtml, type ReportOrganization } from "./report-html";
 import { buildLedgerCsv, ledgerCsvFileName } from "../../presence/ledger-csv";
 import { loadFindings, loadLedger } from "../../presence/presence-api";
+import { lateMovementsReportHtml, loadLateMovements } from "../late-movements";
 import { presenceReportSection } from "../../presence/report-section";
 import { requiredCount } from "../../shared/quorum";
 
@@ -75,24 +76,27 @@ export async function runExport(
       done();
       tell(await saved);
     } else {
-      const [ledger, findings] = await Promise.all([
+      const [ledger, findings, late] = await Promise.all([
         loadLedger(client, event.id),
         loadFindings(client, event.id),
+        loadLateMovements(client, event.id),
       ]);
       if (!ledger.ok) return stop(ledger.message);
       if (!findings.ok) return stop(findings.message);
+      if (!late.ok) return stop(late.message);
       const html = buildReportHtml({
         event,
         organization: heldOrganization,
         data,
         fontCssUrl: reportFontCssUrl(),
         branding: MAKER_BRANDING,
-        presenceHtml: presenceReportSection({
-          movements: ledger.data,
-          findings: findings.data,
-          required: requiredCount(event),
-          finishedAt: event.finished_at,
-        }),
+        presenceHtml:
+          presenceReportSection({
+            movements: ledger.data,
+            findings: findings.data,
+            required: requiredCount(event),
+            finishedAt: event.finished_at,
+          }) + lateMovementsReportHtml(late.data),
       });
       printInFrame(html, done);
     }
