@@ -9,6 +9,7 @@ import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { signInAndExport } from "../browser-window/export-in-window.mjs";
+import { startPairedServer } from "../desktop/paired-server.mjs";
 
 const { chromium } = createRequire(new URL("../e2e/package.json", import.meta.url))(
   "playwright-core",
@@ -86,4 +87,30 @@ test("the user signs in and a CSV export lands in Wine's Downloads folder", asyn
   assert.equal(notice, `✅ Gespeichert unter Downloads/${expected}`);
   const csv = readFileSync(join(process.env.WINE_USER_DIR, "Downloads", expected), "utf8");
   assert.ok(csv.startsWith(`\uFEFF"Tessaro Export – ${EVENT_NAME}"`), csv.slice(0, 80));
+});
+
+test("a paired server passes the check through WinHTTP with its pin, another key is refused", async () => {
+  const server = await startPairedServer({
+    corsOrigins: [`http://127.0.0.1:${appPort}`],
+    logFile: join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "windows", "paired-caddy.log"),
+  });
+  try {
+    const check = (pin) =>
+      page.evaluate(
+        (connection) => window.__TESSARO_HOST__.invoke("check_connection", connection),
+        { mode: "remote", url: server.url, key: server.key, pin },
+      );
+    assert.deepEqual(await check(server.pin), {
+      ok: true,
+      message: "Verbindung erfolgreich geprüft.",
+    });
+    const refused = await check(server.strangerPin());
+    assert.equal(refused.ok, false);
+    assert.match(
+      refused.message,
+      /weist sich mit einem anderen Schlüssel aus als bei der Kopplung/,
+    );
+  } finally {
+    await server.stop();
+  }
 });
