@@ -252,9 +252,20 @@ void refuse_busy(int sock) {
         ::send(sock, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// What the client already sent is read before the socket closes: closing with unread data
+// resets the connection, and the reset can reach the client before it has read the answer.
+// Only what is there now: a refused client must not hold a worker.
+void discard_pending(int sock) {
+    char buffer[4096];
+    for (int round = 0; round < 16; ++round)
+        if (::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT) <= 0) break;
+}
+
 }  // namespace
 
 ReadFault GuardedServer::current_fault() { return t_stream ? t_stream->fault() : ReadFault::None; }
+
+bool GuardedServer::widen_backlog(int backlog) { return ::listen(svr_sock_, backlog) == 0; }
 
 void GuardedServer::close_after_response() {
     if (t_stream) t_stream->close_requested = true;
@@ -266,7 +277,9 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     const std::string address = peer_address(sock);
     if (!quota_.enter(address)) {
         refuse_busy(sock);
-        ::shutdown(sock, SHUT_RDWR);
+        discard_pending(sock);
+        ::shutdown(sock, SHUT_WR);
+        discard_pending(sock);
         ::close(sock);
         return false;
     }

@@ -33,6 +33,10 @@ public:
     static ReadFault current_fault();
     // The rest of the request stays unread, so the connection cannot carry another one.
     static void close_after_response();
+    // cpp-httplib listens with a backlog of 5: a burst of connections (a proxy opening many
+    // at once, doors coming back after a network drop) would have its connects dropped and
+    // retried a second later. Between bind_to_port and listen_after_bind.
+    bool widen_backlog(int backlog);
 
 private:
     bool process_and_close_socket(socket_t sock) override;

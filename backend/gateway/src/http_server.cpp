@@ -421,7 +421,11 @@ std::string HttpServer::client_of(const httplib::Request& req) const {
                             config_.trusted_proxies);
 }
 
-bool HttpServer::listen() { return server_.listen(config_.host, config_.port); }
+bool HttpServer::listen() {
+    if (!server_.bind_to_port(config_.host, config_.port)) return false;
+    if (!server_.widen_backlog(1024)) std::cerr << "tessaro-backend: Warteschlange bleibt kurz\n";
+    return server_.listen_after_bind();
+}
 
 void HttpServer::stop() { server_.stop(); }
 
