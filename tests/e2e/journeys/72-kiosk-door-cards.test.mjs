@@ -77,8 +77,9 @@ describe("door card writing", { skip }, () => {
     assert.equal(await page.getByTestId("figure-present").innerText(), "0");
     const commands = (await hostCalls(page))
       .map((call) => call.name)
-      // the door also asks whether a demo card can be laid
-      .filter((name) => !["nfc_write", "nfc_check_reader", "demo_info"].includes(name));
+      // the door also asks whether a demo card can be laid and reads its offline journal
+      .filter((name) => !["nfc_write", "nfc_check_reader", "demo_info"].includes(name))
+      .filter((name) => !name.startsWith("door_journal_"));
     assert.deepEqual(commands, ["start_nfc_listener", "stop_nfc_listener"]);
 
     // The written card belongs to nobody yet: the listener waits for the member.
