@@ -23,7 +23,9 @@ async function focusDialog(title) {
       return found.length > 0 && found;
     },
     `the dialog "${title}"`,
-    30000,
+    // The system's file dialog can take long to open on a loaded machine (it reads the
+    // recently used files and mounts first).
+    60000,
   );
   // Drawn and ready for keys before the first one arrives.
   await pause(500);
