@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { writeFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { WebDriverSession } from "./webdriver.mjs";
+import { openDoor } from "./door-entry.mjs";
 import { cardControl, plugReader } from "./virtual-card.mjs";
 
 const artifacts = join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "desktop");
@@ -50,20 +51,10 @@ test(
   needsDemo,
   async () => {
     assertDemoEvent();
-    await session.cmd("POST", "url", { url: "tessaro://app/checkin" });
-    await session.waitFor(
-      `return !!document.querySelector('input[placeholder="z.B. A1B2C3"]')`,
-      "the kiosk entry",
-    );
-    await session.type(
-      'input[placeholder="z.B. A1B2C3"]',
-      process.env.TESSARO_DEMO_CHECKIN_ID.toLowerCase(),
-    );
-    await session.type("input[type=password]", `${process.env.TESSARO_DEMO_CHECKIN_PIN}\uE007`);
-    await session.waitFor(
-      `return document.body.innerText.includes('📡 NFC aktiv')`,
-      "the check-in session with its listener",
-    );
+    await openDoor(session, {
+      id: process.env.TESSARO_DEMO_CHECKIN_ID.toLowerCase(),
+      pin: process.env.TESSARO_DEMO_CHECKIN_PIN,
+    });
     const access = JSON.parse(await session.run(`return sessionStorage.getItem('checkin_access')`));
     assert.match(access.doorKey, /^[0-9a-f]{64}$/, "the window keeps the door key");
     assert.deepEqual(Object.keys(access).sort(), ["doorKey", "eventId"], "no ID or PIN kept");

@@ -17,6 +17,7 @@ import {
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { WebDriverSession } from "./webdriver.mjs";
+import { openDoor } from "./door-entry.mjs";
 import { cardControl } from "./virtual-card.mjs";
 
 const run = promisify(execFile);
@@ -56,16 +57,11 @@ const shot = async (name) => {
 const textOf = (testId) =>
   session.run(`return document.querySelector('[data-testid="${testId}"]')?.innerText ?? ''`);
 
-async function openDoor() {
-  await session.cmd("POST", "url", { url: "tessaro://app/checkin" });
-  await session.waitFor(
-    `return !!document.querySelector('input[placeholder="z.B. A1B2C3"]')`,
-    "the kiosk entry",
-  );
-  await session.type('input[placeholder="z.B. A1B2C3"]', process.env.TESSARO_DEMO_CHECKIN_ID);
-  await session.type("input[type=password]", `${process.env.TESSARO_DEMO_CHECKIN_PIN}\uE007`);
-  await session.waitFor(`return document.body.innerText.includes('📡 NFC aktiv')`, "the door");
-}
+const openDemoDoor = () =>
+  openDoor(session, {
+    id: process.env.TESSARO_DEMO_CHECKIN_ID,
+    pin: process.env.TESSARO_DEMO_CHECKIN_PIN,
+  });
 
 // Lays the card and waits for the banner it brings (another text than the last one shown).
 async function layCard(number, previous) {
@@ -118,7 +114,7 @@ test(
   needsDemo,
   async () => {
     assert.ok(!demoMissing, "the demo event's codes are missing: the demo seed failed");
-    await openDoor();
+    await openDemoDoor();
     const eventId = JSON.parse(
       await session.run(`return sessionStorage.getItem('checkin_access')`),
     ).eventId;
@@ -165,7 +161,7 @@ test(
     await backend("up", backendDir, "--port", port());
     session = await WebDriverSession.startProgram();
     await session.waitFor(`return document.readyState === 'complete'`, "the UI again");
-    await openDoor();
+    await openDemoDoor();
     await session.waitFor(
       `return (document.querySelector('[data-testid="left-behind"]')?.innerText ?? '').includes('6 Buchungen dieses Einlasses von vorhin')`,
       "the offer to send what the last session left",

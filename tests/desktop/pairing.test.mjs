@@ -8,6 +8,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { TLS_HOST, startPairedServer } from "./paired-server.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
+import { openDoor } from "./door-entry.mjs";
 import { cardControl } from "./virtual-card.mjs";
 
 const artifacts = join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "desktop");
@@ -120,18 +121,7 @@ test("the window pairs by the pasted text and reaches the server through TLS wit
 test("at the paired server's door a member card checks its member in", async () => {
   const door = await server.demoDoor();
   await cardControl("remove");
-  await session.cmd("POST", "url", { url: "tessaro://app/checkin" });
-  await session.waitFor(
-    `return !!document.querySelector('input[placeholder="z.B. A1B2C3"]')`,
-    "the door's entry",
-  );
-  await session.type('input[placeholder="z.B. A1B2C3"]', door.id.toLowerCase());
-  await session.type("input[type=password]", `${door.pin}\uE007`);
-  await session.waitFor(
-    `return document.body.innerText.includes('📡 NFC aktiv')`,
-    "the door open on the paired server, listening for cards",
-    30000,
-  );
+  await openDoor(session, { id: door.id.toLowerCase(), pin: door.pin, timeoutMs: 30000 });
   const name = await session.run(`
     const row = [...document.querySelectorAll('[data-testid="member-row"]')].find((r) => r.innerText.includes('#1003'));
     const [last, first] = row.querySelector('[data-testid="member-name"]').innerText.split(', ');
