@@ -5,6 +5,7 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "auth_rules.h"
@@ -33,13 +34,17 @@ std::string lower(std::string s) {
     return s;
 }
 
-void send(httplib::Response& res, const HttpAnswer& a) {
+// The answer is taken, not copied: a member list can be megabytes.
+void send(httplib::Response& res, HttpAnswer a) {
     res.status = a.status;
     for (const auto& [k, v] : a.headers) res.set_header(k, v);
-    if (!a.content_type.empty())
-        res.set_content(a.body, a.content_type.c_str());
-    else
+    if (!a.content_type.empty()) {
+        res.body = std::move(a.body);
+        res.headers.erase("Content-Type");
+        res.set_header("Content-Type", a.content_type);
+    } else {
         res.body.clear();
+    }
 }
 
 HttpAnswer gateway_error(int status, const std::string& message, const std::string& hint = "") {

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <signal.h>
 
 #include <fstream>
@@ -20,7 +21,22 @@
 
 using namespace tessaro::gateway;
 
+namespace {
+
+// Answers of a few hundred kilobytes are built, copied into the HTTP response and freed on
+// every request. With glibc's defaults each of them gets fresh pages (mmap, or the heap
+// grown and trimmed back with madvise), so most of the gateway's time went to page faults
+// and TLB flushes instead of work. Freed memory is kept for the next request instead; an
+// answer beyond the threshold still gets pages of its own.
+void keep_freed_memory_for_reuse() {
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    keep_freed_memory_for_reuse();
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
             std::cout << usage_text();

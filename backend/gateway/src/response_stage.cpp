@@ -1,5 +1,6 @@
 #include "response_stage.h"
 
+#include <utility>
 #include <variant>
 
 namespace tessaro::gateway {
@@ -75,14 +76,13 @@ std::optional<int> status_from_setting(const std::optional<std::string>& setting
     return status;
 }
 
-StagedAnswer stage_response(const Plan& plan, const QueryResult& result,
-                            size_t max_response_bytes) {
+StagedAnswer stage_response(const Plan& plan, QueryResult result, size_t max_response_bytes) {
     if (result.too_large || (result.body && result.body->size() > max_response_bytes))
         return refused(errors::response_too_large(max_response_bytes));
     if (singular_applies(plan) && result.rows != 1)
         return refused(errors::singular_mismatch(result.rows));
 
-    const std::string body = result.body.value_or("");
+    std::string body = std::move(result.body).value_or("");
     HttpAnswer a;
     if (plan.singular) a.content_type = kObjectType;
     if (const auto* read = std::get_if<ReadPlan>(&plan.body)) {
@@ -93,7 +93,7 @@ StagedAnswer stage_response(const Plan& plan, const QueryResult& result,
                                          : content_range(offset, result.rows, result.total));
         const bool partial = result.total && offset + result.rows < *result.total;
         a.status = partial && !plan.singular ? 206 : 200;
-        a.body = plan.head ? "" : body;
+        if (!plan.head) a.body = std::move(body);
     } else if (const auto* mutation = std::get_if<MutationPlan>(&plan.body)) {
         if (mutation->action == Action::Insert) {
             a.status = 201;
@@ -102,17 +102,17 @@ StagedAnswer stage_response(const Plan& plan, const QueryResult& result,
             a.status = mutation->representation ? 200 : 204;
             a.headers.emplace_back("Content-Range", content_range(0, result.rows, std::nullopt));
         }
-        if (mutation->representation) a.body = body;
+        if (mutation->representation) a.body = std::move(body);
     } else {
         const auto& call = std::get<CallPlan>(plan.body);
         a.status = call.returns_void ? 204 : 200;
-        a.body = call.returns_void ? "" : body;
+        if (!call.returns_void) a.body = std::move(body);
         if (const auto chosen = status_from_setting(result.status_setting)) a.status = *chosen;
     }
     if (const std::string applied = preference_applied(plan); !applied.empty())
         a.headers.emplace_back("Preference-Applied", applied);
     if (a.status == 204) a.content_type.clear();
-    return {a, true};
+    return {std::move(a), true};
 }
 
 }  // namespace tessaro::gateway

@@ -39,6 +39,6 @@ std::optional<HttpAnswer> answer_without_statement(const Plan& plan);
 // count for a single object, size for changes that return a body).
 bool commit_waits_for_answer(const Plan& plan);
 
-StagedAnswer stage_response(const Plan& plan, const QueryResult& result, size_t max_response_bytes);
+StagedAnswer stage_response(const Plan& plan, QueryResult result, size_t max_response_bytes);
 
 }  // namespace tessaro::gateway

@@ -122,13 +122,13 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
         if (PQntuples(status) == 1 && !PQgetisnull(status, 0, 0))
             result.status_setting = PQgetvalue(status, 0, 0);
     }
-    StagedAnswer staged = stage_response(plan, result, settings.max_response_bytes);
+    StagedAnswer staged = stage_response(plan, std::move(result), settings.max_response_bytes);
     if (commit_later) {
         auto end = pg_exec(conn, staged.commit ? "COMMIT" : "ROLLBACK");
         if (!end.ok() && staged.commit)
             return error_answer(error_from_database(*end.error, identity.authenticated));
     }
-    return staged.answer;
+    return std::move(staged.answer);
 }
 
 }  // namespace tessaro::gateway
