@@ -177,11 +177,13 @@ cmd_up() {
   fi
 
   local key=""
-  for _ in $(seq 1 150); do
+  # The gateway answers a few hundred milliseconds after its start; asking often lets the
+  # window go on as soon as it does (30 s in all).
+  for _ in $(seq 1 600); do
     [ -z "$key" ] && [ -f "$dir/gateway/publishable-key" ] && key="$(cat "$dir/gateway/publishable-key")"
     if [ -n "$key" ] && probe "$port" "$key"; then break; fi
     pid_alive "$supervisor" || { tail -n 20 "$dir/gateway.log" >&2 || true; die "tessaro-backend ist beim Start beendet worden."; }
-    sleep 0.2
+    sleep 0.05
   done
   probe "$port" "$key" || { tail -n 20 "$dir/gateway.log" >&2 || true; die "tessaro-backend antwortet nicht."; }
   pid="$(gateway_pid "$dir")" || die "tessaro-backend antwortet, aber $dir/gateway.pid fehlt."

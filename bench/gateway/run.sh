@@ -6,10 +6,12 @@
 # p50/p99 latency and the ratio gateway ÷ direct. Then (d): the door's toggle from 2
 # connections, alone and while the office account floods slow reads from 8 connections
 # (more than its share of the pool); prints the toggle's p50/p95/p99 and what the flood got.
-#   bench/gateway/run.sh [SECONDS]
+#   bench/gateway/run.sh [SECONDS] [--before FORMER_CHECKOUT]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
+. "$here/../lib/before-after.sh"
+bench_before_after "$0" "$@"
+root="${TESSARO_ROOT:-$(cd "$here/../.." && pwd)}"
 export TESSARO_BUILD="${TESSARO_BUILD:-$root/build}"
 secs="${1:-${BENCH_SECONDS:-30}}"
 connections=8
@@ -111,6 +113,12 @@ for case in "a:(a) kiosk members + category (500):members" "b:(b) toggle RPC:tog
   read -r d_tps d_p50 d_p99 _ < <(summary <<<"$d_all")
   ratio="$(awk -v g="$g_rps" -v d="$d_tps" 'BEGIN { printf "%.2f", (d > 0 ? g / d : 0) }')"
   printf '%-34s %12s %8s %8s %6s | %12s %8s %8s | %6s\n' "$label" "$g_rps" "$g_p50" "$g_p99" "$g_err" "$d_tps" "$d_p50" "$d_p99" "$ratio"
+  short="${label:0:3} $name"
+  bench_figure "$short gateway" "$g_rps" "r/s"
+  bench_figure "$short gateway p99" "$g_p99" "ms"
+  bench_figure "$short direct" "$d_tps" "r/s"
+  bench_figure "$short direct p99" "$d_p99" "ms"
+  bench_figure "$short gateway÷direct" "$ratio" ""
 done
 
 # (d) the door under load from one heavy account.
@@ -140,5 +148,9 @@ printf '\n(d) door toggle (2 connections) while the office account floods slow r
 printf '%-34s %12s %8s %8s %8s %6s\n' "" "toggle r/s" "p50 ms" "p95 ms" "p99 ms" "non2xx"
 printf '%-34s %12s %8s %8s %8s %6s\n' "door alone" "$alone_rps" "$alone_p50" "$alone_p95" "$alone_p99" "$alone_err"
 printf '%-34s %12s %8s %8s %8s %6s\n' "door during the flood" "$load_rps" "$load_p50" "$load_p95" "$load_p99" "$load_err"
+bench_figure "(d) door alone p95" "$alone_p95" "ms"
+bench_figure "(d) door alone p99" "$alone_p99" "ms"
+bench_figure "(d) door during flood p95" "$load_p95" "ms"
+bench_figure "(d) door during flood p99" "$load_p99" "ms"
 printf 'flood: %s requests (%s r/s), %s answered non-2xx (over its share: 503; statement timeout: 504)\n' \
   "${heavy_total:-0}" "${heavy_rps:-0}" "${heavy_refused:-0}"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the benchmark commands: figures and the former build beside the current one.
 #
 # A benchmark records each figure with `bench_figure LABEL VALUE UNIT` (bash) or

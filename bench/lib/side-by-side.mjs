@@ -17,7 +17,9 @@ const valueOf = (rows, label) => rows.find(([l]) => l === label);
 const width = Math.max(20, ...labels.map((l) => l.length));
 const cell = (row) => (row ? `${row[1]} ${row[2]}`.trim() : "–");
 
-console.log(`${"".padEnd(width)}  ${"vorher".padStart(14)}  ${"nachher".padStart(14)}  nachher÷vorher`);
+console.log(
+  `${"".padEnd(width)}  ${"vorher".padStart(14)}  ${"nachher".padStart(14)}  nachher÷vorher`,
+);
 for (const label of labels) {
   const b = valueOf(before, label);
   const n = valueOf(now, label);
@@ -25,5 +27,7 @@ for (const label of labels) {
     b && n && Number(n[1]) > 0 && Number(b[1]) > 0
       ? `${(Number(n[1]) / Number(b[1])).toFixed(2)}`
       : "";
-  console.log(`${label.padEnd(width)}  ${cell(b).padStart(14)}  ${cell(n).padStart(14)}  ${factor}`);
+  console.log(
+    `${label.padEnd(width)}  ${cell(b).padStart(14)}  ${cell(n).padStart(14)}  ${factor}`,
+  );
 }

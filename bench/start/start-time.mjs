@@ -5,6 +5,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { WebDriverSession } from "../../tests/desktop/webdriver.mjs";
+import { figure } from "../lib/figures.mjs";
 
 const root = process.env.TESSARO_ROOT;
 const work = process.env.TESSARO_DESKTOP_WORK;
@@ -64,10 +65,13 @@ async function launch(binary, args, url = "", key = "") {
   return { seconds, memory };
 }
 
-const line = (what, { seconds, memory }) =>
+const line = (what, { seconds, memory }) => {
   console.log(
     `${what.padEnd(44)} ${seconds.toFixed(2).padStart(7)} s   window ${memory.toFixed(0)} MiB`,
   );
+  figure(what.replace(/^nachher, /, ""), seconds.toFixed(2), "s");
+  figure(`${what.replace(/^nachher, /, "")}: Fenster`, memory.toFixed(0), "MiB");
+};
 
 // The former start: the backend tool brings the backend up, the UI is built against it
 // with the address baked in, then the program starts.

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -93,22 +94,31 @@ int main(int argc, char** argv) {
         demo =
             std::make_unique<app::DemoStart>(folders.data, app::locate_demo_card(executable_dir()));
 
+    auto& connections = program.connections();
+    const auto follow_own_backend = [&] {
+        program.follow_own_backend([&demo, &local_backend](const app::LocalBackendStatus& status) {
+            if (demo && status.state == app::LocalBackendStatus::State::ready)
+                demo->backend_ready(local_backend.seeded_demo());
+            if (demo && status.state == app::LocalBackendStatus::State::failed)
+                demo->unavailable(
+                    "Die Demo ist nicht bereit, weil die lokale Datenbank nicht gestartet werden "
+                    "konnte.");
+        });
+    };
+    // The backend starts while the toolkit and the web view are being set up, which takes
+    // about as long as the backend's own start. Without a display there is no window to
+    // wait for, and the program says so at once instead of starting a database first.
+    const bool early = browser || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (early) follow_own_backend();
     std::string why_not;
     const bool opened = browser ? program.open(shell::browser::create_browser_shell, why_not)
                                 : program.open(shell::create_native_shell, why_not);
     if (!opened) {
         std::cerr << "Tessaro kann nicht starten: " << why_not << '\n';
+        connections.release([] {});
         return 1;
     }
-    auto& connections = program.connections();
-    program.follow_own_backend([&demo, &local_backend](const app::LocalBackendStatus& status) {
-        if (demo && status.state == app::LocalBackendStatus::State::ready)
-            demo->backend_ready(local_backend.seeded_demo());
-        if (demo && status.state == app::LocalBackendStatus::State::failed)
-            demo->unavailable(
-                "Die Demo ist nicht bereit, weil die lokale Datenbank nicht gestartet werden "
-                "konnte.");
-    });
+    if (!early) follow_own_backend();
     // A backend another window runs answers at once, without a progress report.
     if (demo && connections.local_status().value("state", "") == "ready")
         demo->backend_ready(local_backend.seeded_demo());

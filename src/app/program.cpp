@@ -85,7 +85,12 @@ bool Program::open(const WindowOpener& opener, std::string& why_not) {
     cards_ = nfc::make_pcsc_card_service();
     listener_ = nfc::make_pcsc_listener();
     window_ = opener(options_, why_not);
-    return window_ != nullptr;
+    if (!window_) return false;
+    shown_.store(window_.get());
+    // The backend may have become ready after the page took its connection and before the
+    // window could hear of it; the window loads afresh only if its page is behind.
+    window_->connection_changed();
+    return true;
 }
 
 host::EventEmitter Program::emitter() {
@@ -97,8 +102,11 @@ host::EventEmitter Program::emitter() {
 void Program::follow_own_backend(const std::function<void(const LocalBackendStatus&)>& also) {
     connections_.begin([this, also](const LocalBackendStatus& status) {
         if (also) also(status);
-        window_->emit(host::event_name(host::HostEvent::local_backend), status.to_json());
-        if (status.state == LocalBackendStatus::State::ready) window_->connection_changed();
+        // Before the window stands, its page asks for the status when it loads.
+        shell::Shell* window = shown_.load();
+        if (!window) return;
+        window->emit(host::event_name(host::HostEvent::local_backend), status.to_json());
+        if (status.state == LocalBackendStatus::State::ready) window->connection_changed();
     });
 }
 

@@ -4,6 +4,7 @@
 // connection (with the program's own backend where the system has one), the member cards,
 // the commands and the window. The mains add only what their system differs in.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -72,8 +73,10 @@ public:
     // Sends an event to every page of the window; callable from any thread.
     host::EventEmitter emitter();
 
-    // The window reports the own backend's progress and loads afresh once it is ready;
-    // `also` hears each step first.
+    // Starts the own backend; the window reports its progress and loads afresh once it is
+    // ready. Called before open(), the backend starts while the window is still being made,
+    // and one that is ready before the page loads needs no second load. `also` hears each
+    // step first.
     void follow_own_backend(const std::function<void(const LocalBackendStatus&)>& also = {});
 
     // Runs the window with the card, listener and (given) backup commands until it closes;
@@ -88,6 +91,8 @@ private:
     std::unique_ptr<nfc::CardService> cards_;
     std::unique_ptr<nfc::NfcListenerState> listener_;
     std::unique_ptr<shell::Shell> window_;
+    // The backend's worker thread reports to the window only once it stands.
+    std::atomic<shell::Shell*> shown_{nullptr};
 };
 
 // The window's settings every system shares.

@@ -29,8 +29,8 @@ namespace {
 // and TLB flushes instead of work. Freed memory is kept for the next request instead; an
 // answer beyond the threshold still gets pages of its own.
 void keep_freed_memory_for_reuse() {
-    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 }
 
 }  // namespace
