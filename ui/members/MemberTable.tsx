@@ -75,15 +75,25 @@ const MemberLine = memo(function MemberLine({
   );
 });
 
-/** The member register; only the rows near the visible part are in the page. */
-export function MemberTable({ members, ...actions }: { members: readonly MemberRow[] } & Actions) {
+/**
+ * The member register; only the rows near the visible part are in the page. While only the
+ * first members are there (`complete` false) the table says it does not know its length.
+ */
+export function MemberTable({
+  members,
+  complete,
+  ...actions
+}: { members: readonly MemberRow[]; complete: boolean } & Actions) {
   const body = useRef<HTMLTableSectionElement>(null);
-  const { start, end } = useRowWindow(body, members.length, MEMBER_ROW_HEIGHT);
+  const { start, end } = useRowWindow(body, members, MEMBER_ROW_HEIGHT);
   const above = start * MEMBER_ROW_HEIGHT;
   const below = (members.length - end) * MEMBER_ROW_HEIGHT;
   return (
     <div className="data-table-frame">
-      <table className="data-table members-table" aria-rowcount={members.length + 1}>
+      <table
+        className="data-table members-table"
+        aria-rowcount={complete ? members.length + 1 : -1}
+      >
         <colgroup>
           <col style={{ width: "46%" }} />
           <col style={{ width: "22%" }} />
@@ -108,8 +118,9 @@ export function MemberTable({ members, ...actions }: { members: readonly MemberR
               <td colSpan={6} style={{ height: above }} />
             </tr>
           )}
-          {members.slice(start, end).map((member) => (
-            <MemberLine key={member.id} member={member} {...actions} />
+          {/* Keyed by place: a keystroke in the search refills the rows instead of replacing them. */}
+          {members.slice(start, end).map((member, i) => (
+            <MemberLine key={start + i} member={member} {...actions} />
           ))}
           {below > 0 && (
             <tr className="data-table__spacer" aria-hidden="true">

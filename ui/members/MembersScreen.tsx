@@ -18,13 +18,16 @@ import { MemberTable } from "./MemberTable";
 import {
   createMember,
   deleteMember,
+  FIRST_MEMBERS,
   loadCategoryChoices,
+  loadFirstMembers,
   loadMembers,
   nextMemberNumber,
   storeCardUid,
   updateMember,
 } from "./members-api";
 import { NewMemberForm } from "./NewMemberForm";
+import { useRegister } from "./use-register";
 import { RegisterTransferButtons } from "./transfer/RegisterTransferButtons";
 import "./members.css";
 import { countOf } from "../shared/plural";
@@ -33,29 +36,49 @@ const CARD_SUCCESS_CLOSE_MS = 3000;
 const NO_MEMBERS: MemberRow[] = [];
 const NO_CATEGORIES: CategoryChoice[] = [];
 
+/** Runs `work` when the window is idle (or soon, where it cannot tell); returns the cancel. */
+function whenIdle(work: () => void): () => void {
+  if (typeof window.requestIdleCallback === "function") {
+    const idle = window.requestIdleCallback(work, { timeout: 500 });
+    return () => window.cancelIdleCallback(idle);
+  }
+  const timer = window.setTimeout(work, 100);
+  return () => window.clearTimeout(timer);
+}
+
 export function MembersScreen() {
   const client = useBackend();
   const { organization } = useOrganization();
   const organizationId = organization?.id ?? null;
 
-  const membersRequest = useLatestRequest(
+  const register = useRegister(
     organizationId,
-    useCallback((id: string) => loadMembers(client, id), [client]),
+    useMemo(
+      () => ({
+        first: (id: string) => loadFirstMembers(client, id),
+        size: FIRST_MEMBERS,
+        all: (id: string) => loadMembers(client, id),
+      }),
+      [client],
+    ),
   );
   const categoriesRequest = useLatestRequest(
     organizationId,
     useCallback((id: string) => loadCategoryChoices(client, id), [client]),
   );
-  const members = membersRequest.data ?? NO_MEMBERS;
+  const members = register.rows ?? NO_MEMBERS;
   const categories = categoriesRequest.data ?? NO_CATEGORIES;
-  const loaded = membersRequest.data !== null;
-  const reloadMembers = membersRequest.reload;
+  // Rows to show, perhaps only the first members; the count, a search and the export wait
+  // for the whole register (`complete`).
+  const loaded = register.rows !== null;
+  const complete = register.complete;
+  const reloadMembers = register.reload;
   const reloadCategories = categoriesRequest.reload;
   const retryLoads = useCallback(() => {
     reloadMembers();
     reloadCategories();
   }, [reloadMembers, reloadCategories]);
-  const loadFailure = membersRequest.failure ?? categoriesRequest.failure;
+  const loadFailure = register.failure ?? categoriesRequest.failure;
 
   const [search, setSearch] = useState("");
   const [formOpen, setFormOpen] = useState(false);
@@ -73,8 +96,14 @@ export function MembersScreen() {
   useEffect(() => () => window.clearTimeout(closeTimer.current), []);
 
   const search_ = useMemo(() => createMemberSearch(members), [members]);
-  const shown = useMemo(() => search_(search), [search_, search]);
+  const searching = search !== "";
+  const shown = useMemo(
+    () => (complete || !searching ? search_(search) : NO_MEMBERS),
+    [search_, search, complete, searching],
+  );
   const confirmedCount = useMemo(() => members.filter((m) => m.is_confirmed).length, [members]);
+  // The search's index is built once the register is shown, before the first keystroke.
+  useEffect(() => (complete ? whenIdle(search_.prepare) : undefined), [search_, complete]);
 
   const refuseNewMember = (failure: Failure) => {
     setFormError(`Fehler: ${failure.message}`);
@@ -150,7 +179,7 @@ export function MembersScreen() {
         <div>
           <h1 className="page-title">Mitglieder</h1>
           <p className="page-subtitle">
-            {loaded
+            {complete
               ? countOf(confirmedCount, "bestätigtes Mitglied", "bestätigte Mitglieder")
               : "– bestätigte Mitglieder"}
           </p>
@@ -159,7 +188,7 @@ export function MembersScreen() {
           <RegisterTransferButtons
             organizationId={organizationId}
             organizationName={organization?.name ?? ""}
-            shownMembers={shown}
+            shownMembers={complete ? shown : NO_MEMBERS}
             onImported={() => void reloadMembers()}
           />
           <button
@@ -211,13 +240,17 @@ export function MembersScreen() {
         loadFailure ? null : (
           <div className="empty-state">Laden...</div>
         )
+      ) : !complete && searching ? (
+        // only the first members are there yet: a search waits for all of them
+        <div className="empty-state">Laden...</div>
       ) : shown.length === 0 ? (
         <div className="empty-state">
-          {search !== "" ? "Keine Mitglieder gefunden." : "Noch keine Mitglieder angelegt."}
+          {searching ? "Keine Mitglieder gefunden." : "Noch keine Mitglieder angelegt."}
         </div>
       ) : (
         <MemberTable
           members={shown}
+          complete={complete}
           onEdit={onEdit}
           onWriteCard={onWriteCard}
           onDelete={onDelete}

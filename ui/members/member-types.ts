@@ -1,7 +1,19 @@
 import type { Row } from "../backend/database";
 
-/** A row of `members` with its category as the members screen loads it. */
-export type MemberRow = Row<"members"> & {
+/** A member with its category as the members screen loads it (`MEMBER_COLUMNS`). */
+export type MemberRow = Pick<
+  Row<"members">,
+  | "id"
+  | "first_name"
+  | "last_name"
+  | "email"
+  | "member_number"
+  | "category_id"
+  | "is_active"
+  | "is_confirmed"
+  | "updated_at"
+  | "updated_by_name"
+> & {
   member_categories: { name: string; color: string } | null;
 };
 

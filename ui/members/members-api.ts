@@ -9,13 +9,45 @@ export const MEMBERS_LOAD_FALLBACK = "Fehler beim Laden der Mitglieder.";
 export const CATEGORIES_LOAD_FALLBACK = "Fehler beim Laden der Kategorien.";
 const SAVE_FALLBACK = "Das Mitglied konnte nicht gespeichert werden.";
 
+/**
+ * The columns the members screen uses (table, edit dialog, card writing, export), not the
+ * whole row: the register's answer is the screen's largest, and the backend builds and the
+ * page reads every column of every member.
+ */
+export const MEMBER_COLUMNS =
+  "id, first_name, last_name, email, member_number, category_id, is_active, is_confirmed, updated_at, updated_by_name, member_categories(name, color)";
+
+/** The first answer holds this many members: a screenful on any screen, with room to scroll. */
+export const FIRST_MEMBERS = 100;
+
+// Ordered by last name; the id only settles equal names, so that the first members and the
+// whole register list them in the same order.
+function membersOf(client: BackendClient, organizationId: string) {
+  return client
+    .from("members")
+    .select(MEMBER_COLUMNS)
+    .eq("organization_id", organizationId)
+    .order("last_name", { ascending: true })
+    .order("id", { ascending: true });
+}
+
+/** The whole register, ordered by last name. */
 export function loadMembers(client: BackendClient, organizationId: string) {
   return settle(
-    client
-      .from("members")
-      .select("*, member_categories(name, color)")
-      .eq("organization_id", organizationId)
-      .order("last_name", { ascending: true }),
+    membersOf(client, organizationId),
+    (answer): MemberRow[] => rows(answer),
+    MEMBERS_LOAD_FALLBACK,
+  );
+}
+
+/** The register's first `count` members in the order of `loadMembers`. */
+export function loadFirstMembers(
+  client: BackendClient,
+  organizationId: string,
+  count: number = FIRST_MEMBERS,
+) {
+  return settle(
+    membersOf(client, organizationId).limit(count),
     (answer): MemberRow[] => rows(answer),
     MEMBERS_LOAD_FALLBACK,
   );
