@@ -6,9 +6,13 @@ import { useLatestRequest } from "./use-latest-request";
 
 /** A fetcher whose answers the test gives, request by request. */
 function heldFetcher() {
-  const waiting: Array<{ key: string; answer: (result: Result<string>) => void }> = [];
-  const load = (key: string) =>
-    new Promise<Result<string>>((resolve) => waiting.push({ key, answer: resolve }));
+  const waiting: Array<{
+    key: string;
+    signal: AbortSignal;
+    answer: (result: Result<string>) => void;
+  }> = [];
+  const load = (key: string, signal: AbortSignal) =>
+    new Promise<Result<string>>((resolve) => waiting.push({ key, signal, answer: resolve }));
   const answer = (index: number, result: Result<string>) =>
     act(async () => {
       waiting[index].answer(result);
@@ -20,6 +24,16 @@ function heldFetcher() {
 const noAnswer = failureOf({ message: "TypeError: Load failed" }, "Fehler beim Laden.");
 
 describe("latest request wins", () => {
+  it("aborts the signal of a request whose answer would be dropped", async () => {
+    const fetcher = heldFetcher();
+    const { result, unmount } = renderHook(() => useLatestRequest("A", fetcher.load));
+    act(() => result.current.reload());
+    await waitFor(() => expect(fetcher.waiting).toHaveLength(2));
+    expect(fetcher.waiting.map((w) => w.signal.aborted)).toEqual([true, false]);
+    unmount();
+    expect(fetcher.waiting[1].signal.aborted).toBe(true);
+  });
+
   it("shows only the newest answer, keeps the last good one over a failure and drops another key's", async () => {
     const fetcher = heldFetcher();
     const initialProps: { key: string | null } = { key: "A" };

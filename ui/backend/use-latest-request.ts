@@ -6,7 +6,9 @@
 // Use: `const members = useLatestRequest(organizationId, loadMembersOf)` with a stable
 // (`useCallback`) fetcher `(key) => Promise<Result<T>>`; render `members.failure` with
 // "Erneut versuchen" calling `members.reload`, and `members.data`, which keeps the last good
-// answer for this key when a later load fails. No key (null) sends nothing.
+// answer for this key when a later load fails. No key (null) sends nothing. The fetcher's
+// second argument is aborted when its answer would be dropped, so a load of many requests can
+// stop sending them.
 import { useCallback, useEffect, useState } from "react";
 import { onConnectionRestored } from "./connection-signal";
 import type { Failure, Result } from "./result";
@@ -31,7 +33,7 @@ export interface LatestRequest<T> {
 
 export function useLatestRequest<T>(
   key: string | null,
-  load: (key: string) => Promise<Result<T>>,
+  load: (key: string, signal: AbortSignal) => Promise<Result<T>>,
 ): LatestRequest<T> {
   const [attempt, setAttempt] = useState(0);
   const [settled, setSettled] = useState<Settled<T> | null>(null);
@@ -39,7 +41,8 @@ export function useLatestRequest<T>(
   useEffect(() => {
     if (key === null) return;
     let ignore = false;
-    void load(key).then((result) => {
+    const stop = new AbortController();
+    void load(key, stop.signal).then((result) => {
       if (ignore) return;
       setSettled((previous) => {
         const kept = previous?.key === key ? previous.data : null;
@@ -50,6 +53,7 @@ export function useLatestRequest<T>(
     });
     return () => {
       ignore = true;
+      stop.abort();
     };
   }, [key, attempt, load]);
 

@@ -153,7 +153,7 @@ export function DashboardScreen() {
   );
   const rankingRequest = useLatestRequest(
     organizationId,
-    useCallback((id: string) => loadRankingRows(client, id), [client]),
+    useCallback((id: string, signal: AbortSignal) => loadRankingRows(client, id, signal), [client]),
   );
   const figures = figuresRequest.data;
   const ranking = useMemo(

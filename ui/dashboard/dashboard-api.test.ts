@@ -3,14 +3,16 @@ import type { BackendClient } from "../backend/client";
 import { loadRankingRows, MEMBER_IDS_PER_REQUEST } from "./dashboard-api";
 
 // Answers the members read with `count` members and each check-in read with one row per asked id.
-function rankingBackend(count: number, failCheckinRead = -1) {
+function rankingBackend(count: number, failCheckinRead = -1, onCheckinRead = () => {}) {
   const checkinReads: string[][] = [];
   const from = (table: string) => ({
     select: () => {
       const query = {
         eq: () => query,
+        abortSignal: () => query,
         in: (_column: string, ids: string[]) => {
           const read = checkinReads.push(ids) - 1;
+          onCheckinRead();
           return Promise.resolve(
             read === failCheckinRead
               ? { data: null, error: { message: "kaputt" } }
@@ -62,6 +64,14 @@ describe("ranking rows of a large organization", () => {
       ok: false,
       message: "Fehler beim Laden des Rankings.",
     });
+  });
+
+  it("asks for no further part once the dashboard was left", async () => {
+    const left = new AbortController();
+    // 1,000 members are ten parts; the dashboard is left while the first four are under way
+    const { client, checkinReads } = rankingBackend(1000, -1, () => left.abort());
+    expect(await loadRankingRows(client, "org", left.signal)).toMatchObject({ ok: false });
+    expect(checkinReads).toHaveLength(4);
   });
 
   it("stops without members", async () => {

@@ -1,6 +1,6 @@
 // Requests of the dashboard. The figures are exact counts, no rows are transferred.
 import type { BackendClient } from "../backend/client";
-import { count, rows, settle, type BackendAnswer, type Result } from "../backend/result";
+import { count, failureOf, rows, settle, type BackendAnswer, type Result } from "../backend/result";
 import { quorumFigures, type QuorumFigures } from "../shared/quorum-progress";
 import type { CheckinRef, RankedMemberRow } from "./ranking";
 
@@ -90,6 +90,13 @@ export async function loadFigures(
 export const MEMBER_IDS_PER_REQUEST = 100;
 const PARTS_AT_ONCE = 4;
 
+function withSignal<Q extends { abortSignal: (signal: AbortSignal) => Q }>(
+  query: Q,
+  signal: AbortSignal | undefined,
+): Q {
+  return signal ? query.abortSignal(signal) : query;
+}
+
 function chunks<T>(items: readonly T[], size: number): T[][] {
   const out: T[][] = [];
   for (let i = 0; i < items.length; i += size) out.push(items.slice(i, i + size));
@@ -98,11 +105,14 @@ function chunks<T>(items: readonly T[], size: number): T[][] {
 
 /**
  * Members the ranking takes into account with all their check-in rows; null when the
- * organization has no such member.
+ * organization has no such member. Once `signal` is aborted (the dashboard was left) no
+ * further part is asked for and those under way are cancelled: a large register's parts
+ * would otherwise hold the user's share of the backend while the next screen loads.
  */
 export async function loadRankingRows(
   client: BackendClient,
   organizationId: string,
+  signal?: AbortSignal,
 ): Promise<Result<{ members: RankedMemberRow[]; checkins: CheckinRef[] } | null>> {
   const loaded = await settle(
     client
@@ -123,12 +133,16 @@ export async function loadRankingRows(
   );
   const checkins: CheckinRef[] = [];
   for (let i = 0; i < parts.length; i += PARTS_AT_ONCE) {
+    if (signal?.aborted) return failureOf(signal.reason, RANKING_LOAD_FALLBACK);
     const answers = await Promise.all(
       parts
         .slice(i, i + PARTS_AT_ONCE)
         .map((ids) =>
           settle(
-            client.from("checkins").select("member_id, event_id").in("member_id", ids),
+            withSignal(client.from("checkins").select("member_id, event_id"), signal).in(
+              "member_id",
+              ids,
+            ),
             (answer): CheckinRef[] => rows(answer),
             RANKING_LOAD_FALLBACK,
           ),
