@@ -56,6 +56,10 @@ wait "$one" || { status=1; echo "not ok - pgbench: toggles of one member (see pg
 bench -c 20 -t 15 -f "$tests/concurrency/member-number.pgbench" \
   || { status=1; echo "not ok - pgbench: member numbers (see pgbench.log)"; }
 pg_prove "$tests/concurrency/check.sql" || status=1
+"$cluster" psql "$work" -q -X -v ON_ERROR_STOP=1 -f "$tests/concurrency/import-numbers-setup.sql" >/dev/null
+bench -c 10 -t 10 -f "$tests/concurrency/import-numbers.pgbench" \
+  || { status=1; echo "not ok - pgbench: imports and single members drawing numbers at once (see pgbench.log)"; }
+pg_prove "$tests/concurrency/import-numbers-check.sql" || status=1
 "$cluster" psql "$work" -q -X -v ON_ERROR_STOP=1 -f "$tests/concurrency/meeting-start-setup.sql" >/dev/null
 bench -c 20 -t 1 -f "$tests/concurrency/meeting-start.pgbench" \
   || { status=1; echo "not ok - pgbench: meeting starts from parallel doors (see pgbench.log)"; }
