@@ -4,7 +4,8 @@ import { createOfficeUser, psql } from "../lib/backend.mjs";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
 import { organizationIdOf, sqlJson } from "../lib/members.mjs";
-import { signIn, useBrowser } from "../lib/window.mjs";
+import { openMembersScreen } from "../lib/members-screen.mjs";
+import { useBrowser } from "../lib/window.mjs";
 
 const skip = environment.backendMissing
   ? `lokales Backend fehlt (${environment.backendMissing})`
@@ -97,12 +98,7 @@ describe("a register larger than the screen's first answer", { skip }, () => {
         await route.continue();
       },
     );
-    await signIn(page, user);
-    await page.waitForURL("**/dashboard");
-    await page
-      .getByRole("navigation")
-      .getByRole("button", { name: /Mitglieder/ })
-      .click();
+    await openMembersScreen(page, user);
 
     // Only the first members: shown, but neither counted, nor searched, nor exported.
     await table(page).locator("tbody tr td").first().waitFor();
@@ -153,12 +149,7 @@ describe("a register larger than the screen's first answer", { skip }, () => {
         if ((url.searchParams.get("order") ?? "").startsWith("last_name"))
           reads.push(url.searchParams.get("limit") ?? "all");
     });
-    await signIn(page, user);
-    await page.waitForURL("**/dashboard");
-    await page
-      .getByRole("navigation")
-      .getByRole("button", { name: /Mitglieder/ })
-      .click();
+    await openMembersScreen(page, user);
     await page.getByText(`${confirmed} bestätigte Mitglieder`).waitFor();
     assert.deepEqual(reads, ["100", "all"]);
 
