@@ -8,6 +8,7 @@ import {
   client,
   newOffice,
   must,
+  openDoor,
   startGateway,
   sleep,
   BACKEND_URL,
@@ -348,6 +349,43 @@ test("a request trickling in past the deadline is answered and frees its worker"
     await stillServes(gw.url, "after slow requests");
     assert.equal(await snapshot(), before);
     assert.equal(gw.child.exitCode, null, "the gateway still runs");
+  } finally {
+    await gw.stop();
+  }
+});
+
+test("a call whose one answer is over --max-response-bytes is refused and its change undone", async () => {
+  // The call and its commit go to the database together; the size is checked there.
+  const own = await newOffice({ members: 1 });
+  const [member] = own.members;
+  await must(
+    own.client
+      .from("members")
+      .update({ first_name: "Sehr lang ".repeat(120) })
+      .eq("id", member.id),
+  );
+  const gw = await startGateway(["--max-response-bytes", "1024"]);
+  try {
+    const { door } = await openDoor(own.event, gw.url);
+    const presence = () =>
+      must(own.client.from("checkins").select("*").eq("event_id", own.event.id).order("id"));
+    const before = JSON.stringify(await presence());
+    const toggle = () =>
+      door.rpc("toggle_checkin_by_member_number", {
+        p_event_id: own.event.id,
+        p_member_number: member.member_number,
+      });
+    const refused = await toggle();
+    assert.equal(refused.status, 500);
+    assert.equal(refused.error.code, "PGRST500");
+    assert.match(refused.error.details, /1024 bytes/);
+    assert.equal(JSON.stringify(await presence()), before, "the check-in was undone");
+
+    await must(own.client.from("members").update({ first_name: "Kurz" }).eq("id", member.id));
+    const served = await must(toggle());
+    assert.equal(served.success, true);
+    assert.equal(served.first_name, "Kurz");
+    assert.equal((await presence()).filter((c) => c.member_id === member.id).length, 1);
   } finally {
     await gw.stop();
   }

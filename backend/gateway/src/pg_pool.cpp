@@ -138,14 +138,21 @@ PgPool::Acquired PgPool::acquire(const ShareTicket& ticket, std::chrono::millise
     const auto now = std::chrono::steady_clock::now();
     const auto deadline = now + timeout;
     const auto share_deadline = now + std::min(share_wait_, timeout);
+    const ShareQueue::Place place = queue_.join(ticket);
     for (;;) {
-        const Admission admission = shares_.try_take(ticket);
+        const Admission admission = queue_.try_take(shares_, place);
         if (admission == Admission::Granted) break;
         const bool over_share = admission == Admission::OverShare;
         const auto until = over_share ? share_deadline : deadline;
-        if (std::chrono::steady_clock::now() >= until) return {std::nullopt, over_share};
+        if (std::chrono::steady_clock::now() >= until) {
+            queue_.leave(place);
+            // Those behind may have waited only for this caller to take its turn.
+            available_.notify_all();
+            return {std::nullopt, over_share};
+        }
         available_.wait_until(lock, until);
     }
+    queue_.leave(place);
     PGconn* conn = nullptr;
     if (!idle_.empty()) {
         conn = idle_.back();

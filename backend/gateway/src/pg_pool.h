@@ -98,6 +98,7 @@ private:
     std::string conninfo_;
     std::chrono::milliseconds share_wait_;
     PoolShares shares_;
+    ShareQueue queue_;
     std::vector<PGconn*> idle_;
     std::mutex mutex_;
     std::condition_variable available_;

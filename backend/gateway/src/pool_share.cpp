@@ -24,10 +24,16 @@ PoolShares::PoolShares(const ShareLimits& limits)
       // At least one connection stays open to ordinary requests.
       reserved_(std::min(limits.reserved, size_ - 1)) {}
 
-Admission PoolShares::try_take(const ShareTicket& ticket) {
+Admission PoolShares::admission(const ShareTicket& ticket) const {
     if (!ticket.key.empty() && held_by(ticket.key) >= per_key_) return Admission::OverShare;
     const size_t capacity = ticket.lane == Lane::Short ? size_ : general_capacity();
     if (in_use_ >= capacity) return Admission::PoolBusy;
+    return Admission::Granted;
+}
+
+Admission PoolShares::try_take(const ShareTicket& ticket) {
+    const Admission answer = admission(ticket);
+    if (answer != Admission::Granted) return answer;
     ++in_use_;
     if (!ticket.key.empty()) ++held_[ticket.key];
     return Admission::Granted;
@@ -44,6 +50,21 @@ void PoolShares::give_back(const ShareTicket& ticket) {
 size_t PoolShares::held_by(const std::string& key) const {
     auto it = held_.find(key);
     return it == held_.end() ? 0 : it->second;
+}
+
+ShareQueue::Place ShareQueue::join(const ShareTicket& ticket) {
+    return waiting_.insert(waiting_.end(), ticket);
+}
+
+void ShareQueue::leave(Place place) { waiting_.erase(place); }
+
+Admission ShareQueue::try_take(PoolShares& shares, Place place) const {
+    // The caller's own limits first, so one over its share keeps waiting for its share.
+    const Admission own = shares.admission(*place);
+    if (own != Admission::Granted) return own;
+    for (auto ahead = waiting_.begin(); ahead != place; ++ahead)
+        if (shares.admission(*ahead) == Admission::Granted) return Admission::Waiting;
+    return shares.try_take(*place);
 }
 
 }  // namespace tessaro::gateway

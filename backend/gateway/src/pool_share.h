@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <list>
 #include <map>
 #include <string>
 
@@ -34,7 +35,8 @@ struct CallerFacts {
 
 ShareTicket share_ticket(const CallerFacts& facts);
 
-enum class Admission { Granted, OverShare, PoolBusy };
+// Waiting: a caller that arrived earlier can take the free place and gets it first.
+enum class Admission { Granted, OverShare, PoolBusy, Waiting };
 
 // Who holds how many connections; no locking, the pool serialises the calls.
 class PoolShares {
@@ -43,6 +45,8 @@ public:
 
     // Takes a place when the answer is Granted.
     Admission try_take(const ShareTicket& ticket);
+    // What try_take would answer, without taking anything.
+    Admission admission(const ShareTicket& ticket) const;
     void give_back(const ShareTicket& ticket);
 
     size_t in_use() const { return in_use_; }
@@ -56,6 +60,24 @@ private:
     size_t reserved_;
     size_t in_use_ = 0;
     std::map<std::string, size_t> held_;
+};
+
+// The callers waiting for a place, in arrival order. A freed place goes to the caller that
+// has waited longest among those it can serve: with wake-ups left to chance, a busy door's
+// requests were served by luck and a few waited twenty times as long as the rest.
+class ShareQueue {
+public:
+    using Place = std::list<ShareTicket>::iterator;
+
+    Place join(const ShareTicket& ticket);
+    void leave(Place place);
+    // Takes a place for the caller at `place` unless it must wait its turn; the caller
+    // leaves the queue itself once it has a place or gives up.
+    Admission try_take(PoolShares& shares, Place place) const;
+    bool empty() const { return waiting_.empty(); }
+
+private:
+    std::list<ShareTicket> waiting_;
 };
 
 }  // namespace tessaro::gateway

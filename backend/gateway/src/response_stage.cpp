@@ -60,8 +60,10 @@ std::optional<HttpAnswer> answer_without_statement(const Plan& plan) {
 bool commit_waits_for_answer(const Plan& plan) {
     const auto* mutation = std::get_if<MutationPlan>(&plan.body);
     const auto* call = std::get_if<CallPlan>(&plan.body);
+    // A single-value call's answer is checked against the size limit by the statement itself
+    // (build_sql with an answer limit); a set's answer is measured here, after the statement.
     const bool body_may_change_data =
-        (mutation && mutation->representation) || (call && !call->returns_void);
+        (mutation && mutation->representation) || (call && call->returns_set);
     return singular_applies(plan) || body_may_change_data;
 }
 

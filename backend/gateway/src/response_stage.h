@@ -36,7 +36,8 @@ std::optional<int> status_from_setting(const std::optional<std::string>& setting
 std::optional<HttpAnswer> answer_without_statement(const Plan& plan);
 
 // True when the commit must wait until the answer is known to be acceptable (row
-// count for a single object, size for changes that return a body).
+// count for a single object, size for changes that return a body). A single-value call's
+// statement checks its answer's size itself, so it must be built with an answer limit.
 bool commit_waits_for_answer(const Plan& plan);
 
 StagedAnswer stage_response(const Plan& plan, QueryResult result, size_t max_response_bytes);

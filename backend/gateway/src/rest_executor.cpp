@@ -76,7 +76,7 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
     try {
         const RestRequest request = parse_rest_request(raw);
         plan = plan_with_fresh_schema(request, schema);
-        query = build_sql(plan);
+        query = build_sql(plan, settings.max_response_bytes);
     } catch (const ApiException& e) {
         return error_answer(e.error);
     }
@@ -108,6 +108,9 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
     if (is_call) batch.push_back({"SELECT current_setting('response.status', true)", {}});
     if (!commit_later) batch.push_back({"COMMIT", {}});
     auto results = pg_pipeline(conn, batch);
+    constexpr size_t kStatement = 2;
+    if (!results[kStatement].ok() && results[kStatement].error->sqlstate == kAnswerOverLimit)
+        return error_answer(errors::response_too_large(settings.max_response_bytes));
     for (const auto& outcome : results) {
         if (!outcome.ok() && outcome.error->sqlstate != "25P02")
             return error_answer(error_from_database(*outcome.error, identity.authenticated));
@@ -116,7 +119,7 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
         if (!outcome.ok())
             return error_answer(error_from_database(*outcome.error, identity.authenticated));
 
-    QueryResult result = read_result(results[2].result.get(), settings.max_response_bytes);
+    QueryResult result = read_result(results[kStatement].result.get(), settings.max_response_bytes);
     if (is_call) {
         const PGresult* status = results[3].result.get();
         if (PQntuples(status) == 1 && !PQgetisnull(status, 0, 0))

@@ -276,7 +276,7 @@ public:
         return {text, take_params()};
     }
 
-    SqlQuery call(const CallPlan& c, bool singular) {
+    SqlQuery call(const CallPlan& c, bool singular, std::optional<size_t> answer_limit) {
         std::string args;
         for (const auto& [name, value] : c.arguments)
             args += (args.empty() ? "" : ", ") + quote_ident(name) + " := " + bind(value);
@@ -288,9 +288,14 @@ public:
         else if (c.returns_set)
             text = "SELECT " + body_sql(singular) + ", count(*), NULL::bigint FROM " + invocation +
                    " AS _t";
-        else
-            text = "SELECT to_json(_t.pgrst_result)::text, 1::bigint, NULL::bigint FROM (SELECT " +
-                   invocation + " AS pgrst_result) AS _t";
+        else {
+            std::string answer = "to_json(_t.pgrst_result)::text";
+            if (answer_limit)
+                answer = "private.answer_within_limit(" + answer + ", " +
+                         bind(std::to_string(*answer_limit)) + "::bigint)";
+            text = "SELECT " + answer + ", 1::bigint, NULL::bigint FROM (SELECT " + invocation +
+                   " AS pgrst_result) AS _t";
+        }
         return {text, take_params()};
     }
 
@@ -301,12 +306,12 @@ private:
 
 }  // namespace
 
-SqlQuery build_sql(const Plan& plan) {
+SqlQuery build_sql(const Plan& plan, std::optional<size_t> answer_limit) {
     Builder b;
     if (const auto* r = std::get_if<ReadPlan>(&plan.body))
         return b.read(*r, plan.singular, plan.count_exact, plan.head);
     if (const auto* m = std::get_if<MutationPlan>(&plan.body)) return b.mutation(*m, plan.singular);
-    return b.call(std::get<CallPlan>(plan.body), plan.singular);
+    return b.call(std::get<CallPlan>(plan.body), plan.singular, answer_limit);
 }
 
 }  // namespace tessaro::gateway

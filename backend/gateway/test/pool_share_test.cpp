@@ -125,5 +125,56 @@ TEST(PoolShares, GivingBackFreesTheCallersPlace) {
     EXPECT_EQ(shares.try_take(heavy), Admission::Granted);
 }
 
+TEST(ShareQueue, AFreedPlaceGoesToTheLongestWaitingCallerItCanServe) {
+    // Pool of 4, two per caller, one kept for short statements.
+    PoolShares shares({4, 2, 1});
+    ShareQueue queue;
+    ASSERT_EQ(shares.try_take(heavy), Admission::Granted);
+    ASSERT_EQ(shares.try_take(other), Admission::Granted);
+    ASSERT_EQ(shares.try_take(door), Admission::Granted);
+    ASSERT_EQ(shares.try_take(door), Admission::Granted);
+
+    const auto first_door = queue.join(door);
+    const auto heavy_waits = queue.join(heavy);
+    const auto second_door = queue.join(door);
+    EXPECT_EQ(queue.try_take(shares, first_door), Admission::OverShare);
+    EXPECT_EQ(queue.try_take(shares, heavy_waits), Admission::PoolBusy);
+
+    // One of the door's own places comes back: the door's first waiter gets it, not the
+    // door's later request, and the heavy caller ahead of it cannot use it (pool full for
+    // ordinary reads), so it does not hold the door up.
+    shares.give_back(door);
+    EXPECT_EQ(queue.try_take(shares, second_door), Admission::Waiting);
+    EXPECT_EQ(queue.try_take(shares, heavy_waits), Admission::PoolBusy);
+    EXPECT_EQ(queue.try_take(shares, first_door), Admission::Granted);
+    queue.leave(first_door);
+    EXPECT_EQ(queue.try_take(shares, second_door), Admission::OverShare);
+
+    // An ordinary place and one of the door's come back: the heavy caller waited longer, so
+    // the door's second request takes the short lane's place only after the heavy caller
+    // has taken its own.
+    shares.give_back(other);
+    shares.give_back(door);
+    EXPECT_EQ(queue.try_take(shares, second_door), Admission::Waiting);
+    EXPECT_EQ(queue.try_take(shares, heavy_waits), Admission::Granted);
+    queue.leave(heavy_waits);
+    EXPECT_EQ(queue.try_take(shares, second_door), Admission::Granted);
+    queue.leave(second_door);
+    EXPECT_TRUE(queue.empty());
+}
+
+TEST(ShareQueue, ACallerThatGivesUpNoLongerHoldsUpThoseBehind) {
+    PoolShares shares({2, 1, 0});
+    ShareQueue queue;
+    ASSERT_EQ(shares.try_take(heavy), Admission::Granted);
+    ASSERT_EQ(shares.try_take(other), Admission::Granted);
+    const auto first = queue.join({"user:third", Lane::General});
+    const auto second = queue.join({"user:fourth", Lane::General});
+    shares.give_back(heavy);
+    EXPECT_EQ(queue.try_take(shares, second), Admission::Waiting);
+    queue.leave(first);
+    EXPECT_EQ(queue.try_take(shares, second), Admission::Granted);
+}
+
 }  // namespace
 }  // namespace tessaro::gateway

@@ -287,7 +287,9 @@ TEST(StageResponse, CommitWaitsWhenTheAnswerCanStillBeRefused) {
         {"minimal change", mutation(Action::Update, false), false},
         {"change with representation", mutation(Action::Insert, true), true},
         {"void call", call(false, true), false},
-        {"scalar call", call(false, false), true},
+        // Its statement refuses an answer over the limit itself (build_sql).
+        {"scalar call", call(false, false), false},
+        {"set call", call(true, false), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

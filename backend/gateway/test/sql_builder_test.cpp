@@ -128,6 +128,22 @@ TEST(BuildSql, TranslatesEachRequestFormToOneParameterisedStatement) {
     }
 }
 
+TEST(BuildSql, ASingleValueCallChecksItsAnswerAgainstTheLimitInTheStatement) {
+    const auto plan = [](const std::string& function, const std::string& body) {
+        return plan_request(parse_rest_request({"POST", "rpc/" + function, {}, "", "", body}),
+                            testing::app_schema());
+    };
+    const SqlQuery single = build_sql(plan("generate_event_code", R"({"length":6})"), 4096);
+    EXPECT_EQ(
+        single.text,
+        R"(SELECT private.answer_within_limit(to_json(_t.pgrst_result)::text, $2::bigint), 1::bigint, NULL::bigint FROM (SELECT "public"."generate_event_code"("length" := $1) AS pgrst_result) AS _t)");
+    EXPECT_EQ(single.params, (Params{"6", "4096"}));
+    // Reads, changes and sets are measured by the gateway after the statement.
+    const auto read =
+        plan_request(parse_rest_request({"GET", "members", {}, "", "", ""}), testing::app_schema());
+    EXPECT_EQ(build_sql(read, 4096).text, build_sql(read).text);
+}
+
 TEST(QuoteIdent, DoublesQuotesAndRefusesEmptyNames) {
     EXPECT_EQ(quote_ident("members"), "\"members\"");
     EXPECT_EQ(quote_ident("a\"b"), "\"a\"\"b\"");
