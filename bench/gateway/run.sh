@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Throughput of tessaro-backend against the same SQL sent directly with pgbench, on one
 # fresh local cluster: (a) the kiosk's member load with embedded category, 500 members;
-# (b) the toggle RPC; (c) an exact count. 8 connections, BENCH_SECONDS (default 30) per
-# side and case, split into BENCH_ROUNDS (default 3) alternating slices. Prints requests/s,
+# (b) the toggle RPC, and (b4) again from 4 connections; (c) an exact count. 8 connections
+# unless named, BENCH_SECONDS (default 30) per side and case, split into BENCH_ROUNDS
+# (default 3) alternating slices. Prints requests/s,
 # p50/p99 latency and the ratio gateway ÷ direct. Then (d): the door's toggle from 2
 # connections, alone and while the office account floods slow reads from 8 connections
 # (more than its share of the pool); prints the toggle's p50/p95/p99 and what the flood got.
@@ -97,15 +98,18 @@ run_direct() {  # script → "tps p50 p99 failures"
 
 rounds="${BENCH_ROUNDS:-3}"
 slice=$(( secs / rounds )); [ "$slice" -ge 1 ] || slice=1
-printf '\nGateway vs. direct SQL, %d connections, %d s per side and case in %d alternating rounds\n' "$connections" "$((slice * rounds))" "$rounds"
+printf '\nGateway vs. direct SQL, %d connections (b4: 4), %d s per side and case in %d alternating rounds\n' "$connections" "$((slice * rounds))" "$rounds"
 printf '(the machine is shared: alternating slices let both sides meet the same background load)\n\n'
 printf '%-34s %12s %8s %8s %6s | %12s %8s %8s | %6s\n' "case" "gateway r/s" "p50 ms" "p99 ms" "non2xx" "direct tps" "p50 ms" "p99 ms" "ratio"
-for case in "a:(a) kiosk members + category (500):members" "b:(b) toggle RPC:toggle" "c:(c) exact count (HEAD):count"; do
-  IFS=: read -r _ label name <<<"$case"
+# (b4): one door key may hold only half the pool (4 of 8), so at 8 connections half of the
+# door's requests wait for its share by design; at 4 both sides run without that queue.
+for case in "a:(a) kiosk members + category (500):members:8" "b:(b) toggle RPC:toggle:8" \
+  "b4:(b4) toggle RPC, 4 connections:toggle:4" "c:(c) exact count (HEAD):count:8"; do
+  IFS=: read -r _ label name conns <<<"$case"
   g_all=""; d_all=""
   for _ in $(seq 1 "$rounds"); do
-    g_all+="$(secs="$slice" run_gateway "$name.lua")"$'\n'
-    d_all+="$(secs="$slice" run_direct "$name.sql")"$'\n'
+    g_all+="$(secs="$slice" connections="$conns" run_gateway "$name.lua")"$'\n'
+    d_all+="$(secs="$slice" connections="$conns" run_direct "$name.sql")"$'\n'
   done
   # throughput and p50: mean over rounds of equal length; p99: the worst round
   summary() { awk 'NF { n++; r += $1; p += $2; if ($3 > q) q = $3; e += $4 } END { printf "%.2f %.2f %.2f %d\n", r / n, p / n, q, e }'; }
@@ -113,7 +117,7 @@ for case in "a:(a) kiosk members + category (500):members" "b:(b) toggle RPC:tog
   read -r d_tps d_p50 d_p99 _ < <(summary <<<"$d_all")
   ratio="$(awk -v g="$g_rps" -v d="$d_tps" 'BEGIN { printf "%.2f", (d > 0 ? g / d : 0) }')"
   printf '%-34s %12s %8s %8s %6s | %12s %8s %8s | %6s\n' "$label" "$g_rps" "$g_p50" "$g_p99" "$g_err" "$d_tps" "$d_p50" "$d_p99" "$ratio"
-  short="${label:0:3} $name"
+  short="${label%% *} $name"
   bench_figure "$short gateway" "$g_rps" "r/s"
   bench_figure "$short gateway p99" "$g_p99" "ms"
   bench_figure "$short direct" "$d_tps" "r/s"
