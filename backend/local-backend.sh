@@ -27,26 +27,26 @@ usage() {
 
 abs_dir() {
   [ -n "${1:-}" ] || { usage >&2; exit 2; }
-  mkdir -p "$1"
+  [ -d "$1" ] || mkdir -p "$1"
   (cd "$1" && pwd)
 }
 
 pid_alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
 
-gateway_pid() {
-  local dir="$1" pid
-  [ -f "$dir/gateway.pid" ] || return 1
-  pid="$(cat "$dir/gateway.pid")"
-  # Only our own process counts, never an unrelated one that reused the number.
-  pid_alive "$pid" && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'tessaro-backend' && echo "$pid"
+# The process a pid file names, when it is still the one whose command line holds `what`:
+# never an unrelated one that reused the number. Builtins only, as every start asks.
+recorded_pid() {
+  local file="$1" what="$2" pid="" args=()
+  [ -f "$file" ] || return 1
+  IFS= read -r pid <"$file" || [ -n "$pid" ] || return 1
+  [[ "$pid" =~ ^[0-9]+$ ]] && pid_alive "$pid" || return 1
+  mapfile -d '' args 2>/dev/null <"/proc/$pid/cmdline" || return 1
+  [[ " ${args[*]} " == *"$what"* ]] && echo "$pid"
 }
 
-supervisor_pid() {
-  local dir="$1" pid
-  [ -f "$dir/supervisor.pid" ] || return 1
-  pid="$(cat "$dir/supervisor.pid")"
-  pid_alive "$pid" && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'local-backend.sh supervise' && echo "$pid"
-}
+gateway_pid() { recorded_pid "$1/gateway.pid" 'tessaro-backend'; }
+
+supervisor_pid() { recorded_pid "$1/supervisor.pid" 'local-backend.sh supervise'; }
 
 # Runs the gateway (the remaining arguments) and starts it again when a signal ended it:
 # a crash, an abort, the kernel's OOM killer. Its own exit codes (0 after SIGTERM, 1 when
@@ -176,20 +176,24 @@ cmd_up() {
     echo "$supervisor" >"$dir/supervisor.pid"
   fi
 
-  local key=""
-  # The gateway answers a few hundred milliseconds after its start; asking often lets the
-  # window go on as soon as it does (30 s in all).
-  for _ in $(seq 1 600); do
-    [ -z "$key" ] && [ -f "$dir/gateway/publishable-key" ] && key="$(cat "$dir/gateway/publishable-key")"
+  local key="" tick
+  # The gateway answers a few hundred milliseconds after its start; asking every 20 ms lets
+  # the window go on as soon as it does (30 s in all). The pause is a read on a pipe nobody
+  # writes to, which costs no process of its own.
+  exec {tick}<> <(:)
+  local i
+  for ((i = 0; i < 1500; i++)); do
+    [ -z "$key" ] && [ -f "$dir/gateway/publishable-key" ] && key="$(<"$dir/gateway/publishable-key")"
     if [ -n "$key" ] && probe "$port" "$key"; then break; fi
     pid_alive "$supervisor" || { tail -n 20 "$dir/gateway.log" >&2 || true; die "tessaro-backend ist beim Start beendet worden."; }
-    sleep 0.05
+    read -r -t 0.02 -u "$tick" || true
   done
+  exec {tick}>&-
   probe "$port" "$key" || { tail -n 20 "$dir/gateway.log" >&2 || true; die "tessaro-backend antwortet nicht."; }
   pid="$(gateway_pid "$dir")" || die "tessaro-backend antwortet, aber $dir/gateway.pid fehlt."
 
   local pg_pid=""
-  [ -f "$db/pgdata/postmaster.pid" ] && pg_pid="$(head -n 1 "$db/pgdata/postmaster.pid")"
+  [ -f "$db/pgdata/postmaster.pid" ] && IFS= read -r pg_pid <"$db/pgdata/postmaster.pid"
   {
     echo "BACKEND_URL=http://127.0.0.1:$port"
     echo "PUBLISHABLE_KEY=$key"
