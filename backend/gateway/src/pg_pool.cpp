@@ -153,6 +153,8 @@ PgPool::Acquired PgPool::acquire(const ShareTicket& ticket, std::chrono::millise
         available_.wait_until(lock, until);
     }
     queue_.leave(place);
+    // Those behind that gave way to this caller may fit beside it.
+    if (!queue_.empty()) available_.notify_all();
     PGconn* conn = nullptr;
     if (!idle_.empty()) {
         conn = idle_.back();

@@ -62,8 +62,20 @@ Admission ShareQueue::try_take(PoolShares& shares, Place place) const {
     // The caller's own limits first, so one over its share keeps waiting for its share.
     const Admission own = shares.admission(*place);
     if (own != Admission::Granted) return own;
-    for (auto ahead = waiting_.begin(); ahead != place; ++ahead)
-        if (shares.admission(*ahead) == Admission::Granted) return Admission::Waiting;
+    auto ahead = waiting_.begin();
+    while (ahead != place && shares.admission(*ahead) != Admission::Granted) ++ahead;
+    if (ahead != place) {
+        // Those ahead that can take a place now are served first; this caller goes along
+        // only when each of them still gets one after this caller has taken its own (the
+        // short lane's reserve makes the order matter).
+        PoolShares without = shares;
+        PoolShares with = shares;
+        with.try_take(*place);
+        for (; ahead != place; ++ahead) {
+            const bool served = without.try_take(*ahead) == Admission::Granted;
+            if (served && with.try_take(*ahead) != Admission::Granted) return Admission::Waiting;
+        }
+    }
     return shares.try_take(*place);
 }
 

@@ -63,8 +63,9 @@ private:
 };
 
 // The callers waiting for a place, in arrival order. A freed place goes to the caller that
-// has waited longest among those it can serve: with wake-ups left to chance, a busy door's
-// requests were served by luck and a few waited twenty times as long as the rest.
+// has waited longest among those it can serve, and a later caller takes one only when it
+// leaves enough for those ahead: with wake-ups left to chance, a busy door's requests were
+// served by luck and a few waited twenty times as long as the rest.
 class ShareQueue {
 public:
     using Place = std::list<ShareTicket>::iterator;

@@ -150,9 +150,9 @@ TEST(ShareQueue, AFreedPlaceGoesToTheLongestWaitingCallerItCanServe) {
     queue.leave(first_door);
     EXPECT_EQ(queue.try_take(shares, second_door), Admission::OverShare);
 
-    // An ordinary place and one of the door's come back: the heavy caller waited longer, so
-    // the door's second request takes the short lane's place only after the heavy caller
-    // has taken its own.
+    // An ordinary place and one of the door's come back. The door taking one now would fill
+    // the ordinary lane the heavy caller waits for, so the door gives way; once the heavy
+    // caller has its place, the short lane's reserve still has room for the door.
     shares.give_back(other);
     shares.give_back(door);
     EXPECT_EQ(queue.try_take(shares, second_door), Admission::Waiting);
@@ -161,6 +161,28 @@ TEST(ShareQueue, AFreedPlaceGoesToTheLongestWaitingCallerItCanServe) {
     EXPECT_EQ(queue.try_take(shares, second_door), Admission::Granted);
     queue.leave(second_door);
     EXPECT_TRUE(queue.empty());
+}
+
+TEST(ShareQueue, ALaterCallerGoesAlongWhenThoseAheadStillFit) {
+    // Pool of 4, one each for heavy and door callers, none reserved.
+    PoolShares shares({4, 1, 0});
+    ShareQueue queue;
+    ASSERT_EQ(shares.try_take(heavy), Admission::Granted);
+    ASSERT_EQ(shares.try_take(door), Admission::Granted);
+    ASSERT_EQ(shares.try_take(other), Admission::Granted);
+    ASSERT_EQ(shares.try_take({"user:fourth", Lane::General}), Admission::Granted);
+    const auto heavy_again = queue.join(heavy);
+    const auto fifth = queue.join({"user:fifth", Lane::General});
+    // Two places free: the heavy caller is over its share, so nobody ahead of the fifth
+    // caller can use one; after the fourth gives back, both take a place side by side.
+    shares.give_back(other);
+    EXPECT_EQ(queue.try_take(shares, fifth), Admission::Granted);
+    queue.leave(fifth);
+    shares.give_back(heavy);
+    shares.give_back({"user:fourth", Lane::General});
+    const auto sixth = queue.join({"user:sixth", Lane::General});
+    EXPECT_EQ(queue.try_take(shares, sixth), Admission::Granted);
+    EXPECT_EQ(queue.try_take(shares, heavy_again), Admission::Granted);
 }
 
 TEST(ShareQueue, ACallerThatGivesUpNoLongerHoldsUpThoseBehind) {
