@@ -188,7 +188,20 @@ function clusterEnv() {
 // `dataDir` gives it a folder of its own (outbox, mail status) that must hold the same
 // secret and publishable key.
 export async function startGateway(args = [], { dataDir = `${DATA_DIR}/gateway` } = {}) {
-  const port = await freePort();
+  // The port is free when chosen, not when the gateway binds it: something else may take it
+  // in between. A gateway that could not bind its port is started again on another one.
+  for (let attempt = 1; ; attempt++) {
+    const gw = await launchGateway(await freePort(), args, dataDir);
+    if (await gw.ready) return gw;
+    const how = await gw.exited;
+    if (attempt < 3 && /Port \d+ auf .* ist nicht verfügbar/.test(gw.log())) continue;
+    throw new Error(
+      `gateway on ${gw.url} did not come up (exit ${how.code ?? how.signal}); its log:\n${gw.log()}`,
+    );
+  }
+}
+
+function launchGateway(port, args, dataDir) {
   const db = clusterEnv();
   const child = spawn(
     process.env.TESSARO_BACKEND_BIN,
@@ -216,25 +229,30 @@ export async function startGateway(args = [], { dataDir = `${DATA_DIR}/gateway` 
   const exited = new Promise((resolve) =>
     child.on("exit", (code, signal) => resolve({ code, signal })),
   );
-  for (let i = 0; i < 100; i++) {
-    try {
-      const r = await fetch(`${url}/auth/v1/health`, { headers: { apikey: PUBLISHABLE_KEY } });
-      if (r.ok) break;
-    } catch {
-      /* not up yet */
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return {
-    url,
-    child,
-    exited,
-    log: () => log,
-    async stop() {
-      if (child.exitCode === null) child.kill("SIGTERM");
-      return exited;
-    },
+  const stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+    return exited;
   };
+  // Up when its health answers; a busy machine gets half a minute, a gateway that ended
+  // is not waited for.
+  const ready = (async () => {
+    const until = Date.now() + 30_000;
+    while (Date.now() < until && child.exitCode === null && child.signalCode === null) {
+      try {
+        const r = await fetch(`${url}/auth/v1/health`, {
+          headers: { apikey: PUBLISHABLE_KEY },
+          signal: AbortSignal.timeout(2000),
+        });
+        if (r.ok) return true;
+      } catch {
+        /* not up yet */
+      }
+      await sleep(100);
+    }
+    await stop();
+    return false;
+  })();
+  return { url, child, exited, ready, log: () => log, stop };
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
