@@ -424,3 +424,107 @@ test("an answer over --max-response-bytes is refused and its change rolled back"
     await gw.stop();
   }
 });
+
+// One connection spoken to step by step: what arrived so far, and a wait for more.
+function conversation(url) {
+  const { hostname, port } = new URL(url);
+  const socket = net.connect(Number(port), hostname);
+  let received = Buffer.alloc(0);
+  let check = () => {};
+  socket.on("data", (d) => {
+    received = Buffer.concat([received, d]);
+    check();
+  });
+  socket.on("error", () => {});
+  return {
+    send: (data) => socket.write(data),
+    // Resolves once `done(received)` holds; a missing answer fails instead of hanging.
+    until: (done, what) =>
+      new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error(`${what}: ${received}`)), 10_000);
+        check = () => {
+          if (!done(received)) return;
+          clearTimeout(timer);
+          resolve(received);
+        };
+        socket.once("close", () => check());
+        check();
+      }),
+    close: () => socket.destroy(),
+  };
+}
+
+// The answers in `buffer` one after the other, as far as they are complete.
+function answersIn(buffer) {
+  const answers = [];
+  let rest = buffer;
+  for (let answer; (answer = parseResponse(rest));) {
+    answers.push(answer);
+    const headEnd = rest.indexOf("\r\n\r\n") + 4;
+    rest = rest.subarray(headEnd + Number(answer.headers["content-length"] ?? 0));
+  }
+  return answers;
+}
+
+test("the gateway's answers reach the client whole and when it needs them", async () => {
+  // A client that asks before sending its body gets the go-ahead without sending it.
+  const asking = conversation(BACKEND_URL);
+  try {
+    const body = JSON.stringify({ email: office.email, password: "falsch-geraten" });
+    asking.send(
+      head("POST", "/auth/v1/token?grant_type=password", {
+        "Content-Type": "application/json",
+        "Content-Length": Buffer.byteLength(body),
+        Expect: "100-continue",
+      }),
+    );
+    const interim = await asking.until((b) => b.includes("\r\n\r\n"), "no go-ahead");
+    assert.match(interim.toString("latin1"), /^HTTP\/1\.1 100 Continue\r\n\r\n$/);
+    asking.send(body);
+    const after = await asking.until(
+      (b) => parseResponse(b.subarray(interim.length)) !== null,
+      "no answer after the body",
+    );
+    const answer = parseResponse(after.subarray(interim.length));
+    assert.equal(answer.status, 400);
+    assert.equal(answer.json.error_code, "invalid_credentials");
+  } finally {
+    asking.close();
+  }
+
+  // Requests sent back to back on one connection are each answered, in order, the large one
+  // (more than the gateway holds back for one send) as whole as the small ones.
+  const big = await newOffice({ members: 0 });
+  const rows = Array.from({ length: 300 }, (_, i) => ({
+    organization_id: big.org.id,
+    first_name: `Vorname${i}`,
+    last_name: `Nachname${i}`,
+    member_number: `G${String(i).padStart(4, "0")}`,
+  }));
+  await must(big.client.from("members").insert(rows));
+  const bigToken = (await big.client.auth.getSession()).data.session.access_token;
+  const list = (select) =>
+    head(
+      "GET",
+      `/rest/v1/members?select=${select}&organization_id=eq.${big.org.id}&order=member_number`,
+      {
+        Authorization: `Bearer ${bigToken}`,
+      },
+    );
+  const eager = conversation(BACKEND_URL);
+  try {
+    eager.send(list("id") + list("*") + list("member_number"));
+    const all = await eager.until((b) => answersIn(b).length === 3, "not every answer");
+    const [ids, whole, numbers] = answersIn(all);
+    assert.deepEqual([ids.status, whole.status, numbers.status], [200, 200, 200]);
+    assert.equal(ids.json.length, 300);
+    assert.ok(whole.text.length > 32 * 1024, `a large answer (${whole.text.length} bytes)`);
+    assert.equal(whole.json.length, 300);
+    assert.deepEqual(
+      numbers.json.map((m) => m.member_number),
+      rows.map((r) => r.member_number),
+    );
+  } finally {
+    eager.close();
+  }
+});

@@ -10,6 +10,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "api_error.h"
 #include "request_limits.h"
@@ -33,6 +35,20 @@ std::string address_text(const sockaddr_storage& addr, int& port) {
     return text;
 }
 
+struct Endpoint {
+    std::string ip;
+    int port = 0;
+};
+
+// getpeername or getsockname: the connection's far or near end.
+Endpoint endpoint(int sock, int (*ask)(int, sockaddr*, socklen_t*)) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    Endpoint e;
+    if (ask(sock, reinterpret_cast<sockaddr*>(&addr), &len) == 0) e.ip = address_text(addr, e.port);
+    return e;
+}
+
 // Rounded up, so a wait never ends just before the moment it waits for.
 int millis_until(Clock::time_point t) {
     if (t == Clock::time_point::max()) return -1;
@@ -42,9 +58,11 @@ int millis_until(Clock::time_point t) {
 
 class GuardedStream final : public httplib::Stream {
 public:
-    GuardedStream(int sock, const ConnectionLimits& limits, std::chrono::microseconds read_timeout,
-                  std::chrono::microseconds write_timeout)
+    GuardedStream(int sock, Endpoint peer, const ConnectionLimits& limits,
+                  std::chrono::microseconds read_timeout, std::chrono::microseconds write_timeout)
         : sock_(sock),
+          peer_(std::move(peer)),
+          local_(endpoint(sock, ::getsockname)),
           limits_(limits),
           head_(limits.max_header_bytes, limits.max_headers),
           read_timeout_(read_timeout),
@@ -75,6 +93,8 @@ public:
 
     bool is_readable() const override {
         if (start_ < end_) return true;
+        // A client waiting for an interim answer (100 Continue) must have it before it sends.
+        if (!flush()) return false;
         pollfd p{sock_, POLLIN, 0};
         return ::poll(&p, 1, millis_until(read_limit())) > 0;
     }
@@ -105,32 +125,36 @@ public:
         return static_cast<ssize_t>(n);
     }
 
+    // A response's head and a small body leave in one send: two sends wake the client twice
+    // and cost a system call each. What is held back goes out before the next read and at
+    // the end of each request.
     ssize_t write(const char* ptr, size_t size) override {
         if (write_deadline_ == Clock::time_point::max())
             write_deadline_ = Clock::now() + limits_.request_deadline;
-        while (true) {
-            const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n >= 0) {
-                written_ += static_cast<size_t>(n);
-                return n;
-            }
-            if (errno == EINTR) continue;
-            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !is_writable()) return -1;
-        }
+        if (broken_) return -1;
+        written_ += size;
+        if (out_.size() + size > kHeldBack && !flush()) return -1;
+        if (size > kHeldBack) return send_all(ptr, size) ? static_cast<ssize_t>(size) : -1;
+        out_.append(ptr, size);
+        return static_cast<ssize_t>(size);
     }
 
+    // False once a send has failed: the connection cannot carry another answer.
+    bool flush() const {
+        if (!out_.empty()) send_all(out_.data(), out_.size());
+        out_.clear();
+        return !broken_;
+    }
+
+    // Asked for on every request; a connection's ends do not change.
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        if (getpeername(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            ip = address_text(addr, port);
+        ip = peer_.ip;
+        port = peer_.port;
     }
 
     void get_local_ip_and_port(std::string& ip, int& port) const override {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        if (getsockname(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            ip = address_text(addr, port);
+        ip = local_.ip;
+        port = local_.port;
     }
 
     socket_t socket() const override { return sock_; }
@@ -142,6 +166,7 @@ public:
     // Reads what the client still sends, for a moment, so it sees the answer instead of a
     // reset connection.
     void drain() {
+        flush();
         ::shutdown(sock_, SHUT_WR);
         const auto until = Clock::now() + std::chrono::seconds(1);
         size_t total = 0;
@@ -155,6 +180,25 @@ public:
     }
 
 private:
+    static constexpr size_t kHeldBack = 32 * 1024;
+
+    bool send_all(const char* ptr, size_t size) const {
+        while (size > 0) {
+            const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n >= 0) {
+                ptr += n;
+                size -= static_cast<size_t>(n);
+                continue;
+            }
+            if (errno == EINTR) continue;
+            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !is_writable()) {
+                broken_ = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
     // A head that trickles in holds a worker, so it gets less time than a body.
     Clock::time_point reading_deadline() const {
         return head_.state() == HeadLimiter::State::Reading ? head_deadline_ : deadline_;
@@ -167,20 +211,27 @@ private:
     }
 
     bool fill() {
+        if (!flush()) return false;
         const auto read_until = Clock::now() + read_timeout_;
+        // Data is usually there already (the wait for a request saw it arrive): read first
+        // and wait only when nothing is.
+        bool waited = false;
         while (true) {
             const auto deadline = reading_deadline();
             if (Clock::now() >= deadline) {
                 fault_ = ReadFault::DeadlinePassed;
                 return false;
             }
-            pollfd p{sock_, POLLIN, 0};
-            const int ready = ::poll(&p, 1, millis_until(std::min(deadline, read_until)));
-            if ((ready < 0 && errno == EINTR) || (ready == 0 && Clock::now() < read_until))
-                continue;
-            if (ready <= 0) return false;
-            const ssize_t n = ::recv(sock_, buffer_.data(), buffer_.size(), 0);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (waited) {
+                pollfd p{sock_, POLLIN, 0};
+                const int ready = ::poll(&p, 1, millis_until(std::min(deadline, read_until)));
+                if ((ready < 0 && errno == EINTR) || (ready == 0 && Clock::now() < read_until))
+                    continue;
+                if (ready <= 0) return false;
+            }
+            waited = true;
+            const ssize_t n = ::recv(sock_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
             if (n <= 0) {
                 eof_ = n == 0;
                 return false;
@@ -192,6 +243,8 @@ private:
     }
 
     int sock_;
+    Endpoint peer_;
+    Endpoint local_;
     const ConnectionLimits& limits_;
     HeadLimiter head_;
     std::chrono::microseconds read_timeout_;
@@ -202,6 +255,10 @@ private:
     bool eof_ = false;
     ReadFault fault_ = ReadFault::None;
     size_t written_ = 0;
+    // Held back until the request is answered or the client is read from (is_readable is
+    // const in the library's interface).
+    mutable std::string out_;
+    mutable bool broken_ = false;
     Clock::time_point deadline_ = Clock::time_point::max();
     Clock::time_point head_deadline_ = Clock::time_point::max();
     Clock::time_point write_deadline_ = Clock::time_point::max();
@@ -231,14 +288,6 @@ void answer_unparsed(GuardedStream& strm) {
         if (n <= 0) break;
         sent += static_cast<size_t>(n);
     }
-}
-
-std::string peer_address(int sock) {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return "";
-    return address_text(addr, port);
 }
 
 // One try without waiting: a client that does not read gets nothing, a real one a reason.
@@ -271,10 +320,15 @@ void GuardedServer::close_after_response() {
     if (t_stream) t_stream->close_requested = true;
 }
 
+void GuardedServer::send_answer() {
+    if (t_stream) t_stream->flush();
+}
+
 bool GuardedServer::process_and_close_socket(socket_t sock) {
     using std::chrono::microseconds;
     using std::chrono::seconds;
-    const std::string address = peer_address(sock);
+    Endpoint peer = endpoint(sock, ::getpeername);
+    const std::string address = peer.ip;
     if (!quota_.enter(address)) {
         refuse_busy(sock);
         discard_pending(sock);
@@ -288,7 +342,8 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
         const std::string& address;
         ~Leave() { quota.leave(address); }
     } leave{quota_, address};
-    GuardedStream strm(sock, limits_, seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
+    GuardedStream strm(sock, std::move(peer), limits_,
+                       seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
                        seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
     t_stream = &strm;
     bool ok = false;
@@ -298,6 +353,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
         bool connection_closed = false;
         ok = process_request(strm, left == 1 || strm.close_requested, connection_closed, nullptr);
         if (!ok) answer_unparsed(strm);
+        if (!strm.flush()) ok = false;
         if (!ok || connection_closed || strm.close_requested || strm.fault() != ReadFault::None)
             break;
     }

@@ -33,6 +33,9 @@ public:
     static ReadFault current_fault();
     // The rest of the request stays unread, so the connection cannot carry another one.
     static void close_after_response();
+    // Sends the answer written so far (it is held back to leave in one piece); for work
+    // after the answer, such as the access log, that the client need not wait for.
+    static void send_answer();
     // cpp-httplib listens with a backlog of 5: a burst of connections (a proxy opening many
     // at once, doors coming back after a network drop) would have its connects dropped and
     // retried a second later. Between bind_to_port and listen_after_bind.

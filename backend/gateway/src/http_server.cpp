@@ -121,7 +121,8 @@ std::variant<RequestIdentity, HttpAnswer> resolve_identity(const httplib::Reques
     nlohmann::json claims;
     if (auto refused = check_api_key(req, secret, &claims)) return *refused;
     const std::string bearer = bearer_token(req);
-    if (!bearer.empty()) {
+    // Signed-out callers send the publishable key as their token too: checked once.
+    if (!bearer.empty() && bearer != req.get_header_value("apikey")) {
         const auto check = verify_hs256(bearer, secret, unix_now());
         if (check.status != JwtCheck::Status::Ok) {
             HttpAnswer a = error_answer(check.status == JwtCheck::Status::Expired
@@ -145,6 +146,7 @@ std::variant<RequestIdentity, HttpAnswer> resolve_identity(const httplib::Reques
         std::end(kAllowedRoles))
         return error_answer(errors::jwt_invalid("JWT role is not allowed"));
     identity.claims_json = claims.dump();
+    identity.claims = std::move(claims);
     identity.authenticated = identity.role != "anon";
     return identity;
 }
@@ -155,9 +157,8 @@ ShareTicket pool_ticket(const httplib::Request& req, const std::string& client,
                         const RequestIdentity& who, DoorKeys& doors) {
     CallerFacts facts;
     facts.authenticated = who.authenticated;
-    const auto claims = nlohmann::json::parse(who.claims_json, nullptr, false);
-    if (claims.is_object() && claims.contains("sub") && claims["sub"].is_string())
-        facts.subject = claims["sub"].get<std::string>();
+    const auto sub = who.claims.find("sub");
+    if (sub != who.claims.end() && sub->is_string()) facts.subject = sub->get<std::string>();
     facts.door_header = req.get_header_value("x-checkin-key");
     facts.door_known = !facts.authenticated && doors.known(facts.door_header);
     facts.client_address = client;
@@ -297,6 +298,7 @@ void HttpServer::install_routes() {
             send(res, error_answer(errors::internal()));
         });
     server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        GuardedServer::send_answer();
         // Path only: query strings carry filter values such as kiosk PINs.
         nlohmann::json line = {{"ts", iso_time()},        {"method", req.method},
                                {"path", req.path},        {"status", res.status},

@@ -69,7 +69,7 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
                         const RequestIdentity& identity, const RequestSettings& settings) {
     // A signed-out session's token is refused at once, not only when it expires.
     if (identity.authenticated) {
-        if (auto ended = ended_session_refusal(identity.claims_json)) return error_answer(*ended);
+        if (auto ended = ended_session_refusal(identity.claims)) return error_answer(*ended);
     }
     Plan plan;
     SqlQuery query;

@@ -1,4 +1,5 @@
 #pragma once
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "api_error.h"
@@ -14,7 +15,8 @@ namespace tessaro::gateway {
 // Who the verified token says the caller is.
 struct RequestIdentity {
     std::string role;         // anon, authenticated or service_role
-    std::string claims_json;  // the verified claims, for request.jwt.claims
+    nlohmann::json claims;    // the verified claims
+    std::string claims_json;  // the same, for request.jwt.claims
     bool authenticated = false;
 };
 

@@ -46,10 +46,9 @@ std::atomic<SessionGuard*> rest_guard{nullptr};
 
 void install_rest_session_guard(SessionGuard* guard) { rest_guard.store(guard); }
 
-std::optional<ApiError> ended_session_refusal(const std::string& claims_json) {
+std::optional<ApiError> ended_session_refusal(const nlohmann::json& claims) {
     SessionGuard* guard = rest_guard.load();
     if (!guard) return std::nullopt;
-    const auto claims = nlohmann::json::parse(claims_json, nullptr, false);
     const auto session_id = session_id_claim(claims);
     if (!session_id) return std::nullopt;
     const auto sub = claims.find("sub");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,6 @@ private:
 // The REST path's hook. Without an installed guard (unit tests) every token passes.
 void install_rest_session_guard(SessionGuard* guard);
 // The refusal for a request whose verified claims name a session that has ended.
-std::optional<ApiError> ended_session_refusal(const std::string& claims_json);
+std::optional<ApiError> ended_session_refusal(const nlohmann::json& claims);
 
 }  // namespace tessaro::gateway
