@@ -4,7 +4,7 @@ import { createOfficeUser, psql } from "../lib/backend.mjs";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
 import { organizationIdOf, sqlJson } from "../lib/members.mjs";
-import { openMembersScreen } from "../lib/members-screen.mjs";
+import { openOfficeScreen } from "../lib/office-screen.mjs";
 import { useBrowser } from "../lib/window.mjs";
 
 const skip = environment.backendMissing
@@ -98,7 +98,7 @@ describe("a register larger than the screen's first answer", { skip }, () => {
         await route.continue();
       },
     );
-    await openMembersScreen(page, user);
+    await openOfficeScreen(page, user, "Mitglieder");
 
     // Only the first members: shown, but neither counted, nor searched, nor exported.
     await table(page).locator("tbody tr td").first().waitFor();
@@ -149,7 +149,7 @@ describe("a register larger than the screen's first answer", { skip }, () => {
         if ((url.searchParams.get("order") ?? "").startsWith("last_name"))
           reads.push(url.searchParams.get("limit") ?? "all");
     });
-    await openMembersScreen(page, user);
+    await openOfficeScreen(page, user, "Mitglieder");
     await page.getByText(`${confirmed} bestätigte Mitglieder`).waitFor();
     assert.deepEqual(reads, ["100", "all"]);
 

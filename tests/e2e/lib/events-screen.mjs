@@ -1,14 +1,9 @@
-// The office's events screen as the journeys reach it: signed in, through the navigation.
-import { signIn } from "./window.mjs";
+// The office's events screen as the journeys reach it.
+import { openOfficeScreen } from "./office-screen.mjs";
 
-/** Signs the user in and opens "Veranstaltungen" from the navigation. */
+/** Signs the user in and opens "Veranstaltungen", waiting until its list is there. */
 export async function openEventsScreen(page, user) {
-  await signIn(page, user);
-  await page.waitForURL("**/dashboard");
-  await page
-    .getByRole("navigation")
-    .getByRole("button", { name: /Veranstaltungen/ })
-    .click();
+  await openOfficeScreen(page, user, "Veranstaltungen");
   await page.waitForURL("**/events");
   await page.getByRole("heading", { name: "Veranstaltungen", exact: true }).waitFor();
 }
