@@ -132,6 +132,25 @@ describe("the prepared search finds what folding every member afresh finds", () 
     }
   });
 
+  it("answers an erased letter with what the text found before, and a text longer than the kept trail rightly", () => {
+    const search = createMemberSearch(mixed);
+    const typed = ["m", "mu", "mue", "muel"].map((text) => search(text));
+    expect(search("mue")).toBe(typed[2]);
+    expect(search("mu")).toBe(typed[1]);
+    // "mü" folds as "mu" does: the same answer
+    expect(search("mü")).toBe(typed[1]);
+    expect(names(search("mul"))).toEqual(names(foldingSearch(mixed, "mul")));
+    expect(search("m")).toBe(typed[0]);
+
+    const long = `weiss-schäfer${"x".repeat(60)}`;
+    const steps: string[] = [];
+    for (let i = 1; i <= long.length; i++) steps.push(long.slice(0, i));
+    for (let i = long.length - 1; i >= 0; i--) steps.push(long.slice(0, i));
+    for (const text of steps) {
+      expect([text, names(search(text))]).toEqual([text, names(foldingSearch(mixed, text))]);
+    }
+  });
+
   it("keeps the list's order and finds every member of a large register", () => {
     const first = ["Anna", "Jürgen", "Özlem", "Mößbauer", "Ülrich", "Käthe"];
     const last = ["Müller", "Schmidt", "Schäfer", "Weiß", "Köhler", "Groß", "Krämer"];

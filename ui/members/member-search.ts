@@ -4,8 +4,9 @@
 // cheap with ten thousand members; the index is built when the register is first searched
 // or `prepare`d, so showing a register does not wait for it. Fields are joined by a line
 // break, which a one-line search field cannot hold, so no match spans two fields. A text
-// that holds the previous one (the next keystroke of a word) can only be found where the
-// previous one was, so only those members are looked at again.
+// that holds an earlier one (the next keystroke of a word) can only be found where the
+// earlier one was, so only those members are looked at again; and the answers along a word
+// as it was typed are kept, so that erasing its letters again looks at no member at all.
 import { foldForSearch } from "../shared/search-fold";
 
 export interface SearchableMember {
@@ -31,37 +32,52 @@ export interface MemberSearch<T> {
   prepare: () => void;
 }
 
+/** What one search text found: the members' places in the list, and the members. */
+interface Answer<T> {
+  needle: string;
+  found: Uint32Array;
+  result: readonly T[];
+}
+
+// Deep enough for any word typed letter by letter; a longer trail only loses its oldest texts.
+const TRAIL_LENGTH = 48;
+
 /** A search over a fixed list; the result keeps the list's order. */
 export function createMemberSearch<T extends SearchableMember>(
   members: readonly T[],
 ): MemberSearch<T> {
   let index: readonly string[] | null = null;
   const haystacks = () => (index ??= members.map(haystackOf));
-  // The positions the previous text found (`found[0..count)`), and room for the next ones.
-  let previous: { needle: string; found: Uint32Array; count: number } | null = null;
-  let spare: Uint32Array | null = null;
+  // Earlier answers, each text holding the one before it: whatever a later text holds of
+  // them, it can only be found among the members the last of those found.
+  const trail: Answer<T>[] = [];
+  let scratch: Uint32Array | null = null;
 
   const search = (text: string): readonly T[] => {
     if (text === "") return members;
     const needle = foldForSearch(text);
     if (needle.includes(FIELD_BREAK)) return [];
+    while (trail.length > 0 && !needle.includes(trail[trail.length - 1].needle)) trail.pop();
+    const narrower = trail.length > 0 ? trail[trail.length - 1] : null;
+    if (narrower !== null && narrower.needle === needle) return narrower.result;
     const folded = haystacks();
-    const found = spare ?? new Uint32Array(members.length);
+    const places = (scratch ??= new Uint32Array(members.length));
     let count = 0;
-    if (previous !== null && needle.includes(previous.needle)) {
-      for (let k = 0; k < previous.count; k++) {
-        const i = previous.found[k];
-        if (folded[i].includes(needle)) found[count++] = i;
+    if (narrower !== null) {
+      const { found } = narrower;
+      for (let k = 0; k < found.length; k++) {
+        const i = found[k];
+        if (folded[i].includes(needle)) places[count++] = i;
       }
     } else {
       for (let i = 0; i < members.length; i++) {
-        if (folded[i].includes(needle)) found[count++] = i;
+        if (folded[i].includes(needle)) places[count++] = i;
       }
     }
-    spare = previous?.found ?? null;
-    previous = { needle, found, count };
     const result: T[] = new Array<T>(count);
-    for (let k = 0; k < count; k++) result[k] = members[found[k]];
+    for (let k = 0; k < count; k++) result[k] = members[places[k]];
+    if (trail.length === TRAIL_LENGTH) trail.shift();
+    trail.push({ needle, found: places.slice(0, count), result });
     return result;
   };
   search.prepare = () => void haystacks();
