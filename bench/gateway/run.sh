@@ -3,7 +3,7 @@
 # fresh local cluster: (a) the kiosk's member load with embedded category, 500 members;
 # (b) the toggle RPC, and (b4) again from 4 connections; (c) an exact count. 8 connections
 # unless named, BENCH_SECONDS (default 30) per side and case, split into BENCH_ROUNDS
-# (default 3) alternating slices. Prints requests/s,
+# (default 3) alternating slices. Prints requests/s, the gateway's CPU time per request,
 # p50/p99 latency and the ratio gateway ÷ direct. Then (d): the door's toggle from 2
 # connections, alone and while the office account floods slow reads from 8 connections
 # (more than its share of the pool); prints the toggle's p50/p95/p99 and what the flood got.
@@ -70,14 +70,23 @@ to_ms() {  # wrk prints 812.00us, 1.23ms or 1.05s
   awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n = n; else if (v ~ /s$/) n *= 1000; printf "%.2f", n }'
 }
 
-run_gateway() {  # script → "rps p50 p99 errors"
-  local out; out="$(wrk -t2 -c"$connections" -d"${secs}s" --latency -s "$here/$1" "$BACKEND_URL")"
-  local rps p50 p99 errors
+# The gateway's own CPU time (user + system) in clock ticks: unlike throughput on a shared
+# machine, what one request costs it hardly depends on what else runs.
+gateway_ticks() { awk '{ print $14 + $15 }' "/proc/$GATEWAY_PID/stat"; }
+ticks_per_second="$(getconf CLK_TCK)"
+
+run_gateway() {  # script → "rps p50 p99 errors cpu_us_per_request"
+  local before after out
+  before="$(gateway_ticks)"
+  out="$(wrk -t2 -c"$connections" -d"${secs}s" --latency -s "$here/$1" "$BACKEND_URL")"
+  after="$(gateway_ticks)"
+  local rps p50 p99 errors requests
   rps="$(awk '/Requests\/sec/ { print $2 }' <<<"$out")"
   p50="$(awk '$1 == "50%" { print $2 }' <<<"$out")"
   p99="$(awk '$1 == "99%" { print $2 }' <<<"$out")"
   errors="$(awk '/Non-2xx/ { print $NF }' <<<"$out")"
-  echo "$rps $(to_ms "$p50") $(to_ms "$p99") ${errors:-0}"
+  requests="$(awk '/requests in/ { print $1 }' <<<"$out")"
+  echo "$rps $(to_ms "$p50") $(to_ms "$p99") ${errors:-0} $(awk -v t="$((after - before))" -v n="$requests" -v hz="$ticks_per_second" 'BEGIN { printf "%.0f", (n > 0 ? t / hz * 1e6 / n : 0) }')"
 }
 
 run_direct() {  # script → "tps p50 p99 failures"
@@ -100,7 +109,7 @@ rounds="${BENCH_ROUNDS:-3}"
 slice=$(( secs / rounds )); [ "$slice" -ge 1 ] || slice=1
 printf '\nGateway vs. direct SQL, %d connections (b4: 4), %d s per side and case in %d alternating rounds\n' "$connections" "$((slice * rounds))" "$rounds"
 printf '(the machine is shared: alternating slices let both sides meet the same background load)\n\n'
-printf '%-34s %12s %8s %8s %6s | %12s %8s %8s | %6s\n' "case" "gateway r/s" "p50 ms" "p99 ms" "non2xx" "direct tps" "p50 ms" "p99 ms" "ratio"
+printf '%-34s %12s %8s %8s %6s %7s | %12s %8s %8s | %6s\n' "case" "gateway r/s" "p50 ms" "p99 ms" "non2xx" "CPU µs" "direct tps" "p50 ms" "p99 ms" "ratio"
 # (b4): one door key may hold only half the pool (4 of 8), so at 8 connections half of the
 # door's requests wait for its share by design; at 4 both sides run without that queue.
 for case in "a:(a) kiosk members + category (500):members:8" "b:(b) toggle RPC:toggle:8" \
@@ -112,14 +121,16 @@ for case in "a:(a) kiosk members + category (500):members:8" "b:(b) toggle RPC:t
     d_all+="$(secs="$slice" connections="$conns" run_direct "$name.sql")"$'\n'
   done
   # throughput and p50: mean over rounds of equal length; p99: the worst round
-  summary() { awk 'NF { n++; r += $1; p += $2; if ($3 > q) q = $3; e += $4 } END { printf "%.2f %.2f %.2f %d\n", r / n, p / n, q, e }'; }
-  read -r g_rps g_p50 g_p99 g_err < <(summary <<<"$g_all")
+  # the gateway's CPU per request: mean over rounds
+  summary() { awk 'NF { n++; r += $1; p += $2; if ($3 > q) q = $3; e += $4; c += $5 } END { printf "%.2f %.2f %.2f %d %.0f\n", r / n, p / n, q, e, c / n }'; }
+  read -r g_rps g_p50 g_p99 g_err g_cpu < <(summary <<<"$g_all")
   read -r d_tps d_p50 d_p99 _ < <(summary <<<"$d_all")
   ratio="$(awk -v g="$g_rps" -v d="$d_tps" 'BEGIN { printf "%.2f", (d > 0 ? g / d : 0) }')"
-  printf '%-34s %12s %8s %8s %6s | %12s %8s %8s | %6s\n' "$label" "$g_rps" "$g_p50" "$g_p99" "$g_err" "$d_tps" "$d_p50" "$d_p99" "$ratio"
+  printf '%-34s %12s %8s %8s %6s %7s | %12s %8s %8s | %6s\n' "$label" "$g_rps" "$g_p50" "$g_p99" "$g_err" "$g_cpu" "$d_tps" "$d_p50" "$d_p99" "$ratio"
   short="${label%% *} $name"
   bench_figure "$short gateway" "$g_rps" "r/s"
   bench_figure "$short gateway p99" "$g_p99" "ms"
+  bench_figure "$short gateway CPU per request" "$g_cpu" "µs"
   bench_figure "$short direct" "$d_tps" "r/s"
   bench_figure "$short direct p99" "$d_p99" "ms"
   bench_figure "$short gateway÷direct" "$ratio" ""

@@ -229,8 +229,15 @@ function launchGateway(port, args, dataDir) {
   const exited = new Promise((resolve) =>
     child.on("exit", (code, signal) => resolve({ code, signal })),
   );
+  let up = false;
   const stop = async () => {
     if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+    else if (up)
+      // A gateway that ended before it was told to is what a test's refused connections
+      // come from: its own words say why.
+      console.error(
+        `gateway on ${url} ended by itself (exit ${child.exitCode ?? child.signalCode}):\n${log}`,
+      );
     return exited;
   };
   // Up when its health answers; a busy machine gets half a minute, a gateway that ended
@@ -243,7 +250,7 @@ function launchGateway(port, args, dataDir) {
           headers: { apikey: PUBLISHABLE_KEY },
           signal: AbortSignal.timeout(2000),
         });
-        if (r.ok) return true;
+        if (r.ok) return (up = true);
       } catch {
         /* not up yet */
       }
