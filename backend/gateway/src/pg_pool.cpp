@@ -129,8 +129,11 @@ PGconn* PgPool::connect() {
 void PgPool::give_back(const ShareTicket& ticket) {
     std::lock_guard lock(mutex_);
     shares_.give_back(ticket);
-    // Waiters differ in key and lane; only they can tell whether the freed place is theirs.
-    available_.notify_all();
+    wake_next();
+}
+
+void PgPool::wake_next() {
+    if (const auto next = queue_.next(shares_)) (*next)->wake.notify_one();
 }
 
 PgPool::Acquired PgPool::acquire(const ShareTicket& ticket, std::chrono::milliseconds timeout) {
@@ -147,14 +150,15 @@ PgPool::Acquired PgPool::acquire(const ShareTicket& ticket, std::chrono::millise
         if (std::chrono::steady_clock::now() >= until) {
             queue_.leave(place);
             // Those behind may have waited only for this caller to take its turn.
-            available_.notify_all();
+            wake_next();
             return {std::nullopt, over_share};
         }
-        available_.wait_until(lock, until);
+        place->wake.wait_until(lock, until);
     }
     queue_.leave(place);
     // Those behind that gave way to this caller may fit beside it.
-    if (!queue_.empty()) available_.notify_all();
+    wake_next();
+    queue_.wake_callers_of(ticket.key);
     PGconn* conn = nullptr;
     if (!idle_.empty()) {
         conn = idle_.back();
@@ -196,7 +200,7 @@ void PgPool::release(PGconn* conn, const ShareTicket& ticket) {
     std::lock_guard lock(mutex_);
     if (usable) idle_.push_back(conn);
     shares_.give_back(ticket);
-    available_.notify_all();
+    wake_next();
 }
 
 bool PgPool::probe() {

@@ -93,6 +93,8 @@ public:
 private:
     void release(PGconn* conn, const ShareTicket& ticket);
     void give_back(const ShareTicket& ticket);
+    // Under the mutex, after anything that may let a waiting caller take a place.
+    void wake_next();
     PGconn* connect();
 
     std::string conninfo_;
@@ -101,7 +103,6 @@ private:
     ShareQueue queue_;
     std::vector<PGconn*> idle_;
     std::mutex mutex_;
-    std::condition_variable available_;
 };
 
 }  // namespace tessaro::gateway

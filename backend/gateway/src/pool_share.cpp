@@ -53,30 +53,44 @@ size_t PoolShares::held_by(const std::string& key) const {
 }
 
 ShareQueue::Place ShareQueue::join(const ShareTicket& ticket) {
-    return waiting_.insert(waiting_.end(), ticket);
+    return waiting_.emplace(waiting_.end(), ticket);
 }
 
 void ShareQueue::leave(Place place) { waiting_.erase(place); }
 
 Admission ShareQueue::try_take(PoolShares& shares, Place place) const {
     // The caller's own limits first, so one over its share keeps waiting for its share.
-    const Admission own = shares.admission(*place);
+    const Admission own = shares.admission(place->ticket);
     if (own != Admission::Granted) return own;
     auto ahead = waiting_.begin();
-    while (ahead != place && shares.admission(*ahead) != Admission::Granted) ++ahead;
+    while (ahead != place && shares.admission(ahead->ticket) != Admission::Granted) ++ahead;
     if (ahead != place) {
         // Those ahead that can take a place now are served first; this caller goes along
         // only when each of them still gets one after this caller has taken its own (the
         // short lane's reserve makes the order matter).
         PoolShares without = shares;
         PoolShares with = shares;
-        with.try_take(*place);
+        with.try_take(place->ticket);
         for (; ahead != place; ++ahead) {
-            const bool served = without.try_take(*ahead) == Admission::Granted;
-            if (served && with.try_take(*ahead) != Admission::Granted) return Admission::Waiting;
+            const bool served = without.try_take(ahead->ticket) == Admission::Granted;
+            if (served && with.try_take(ahead->ticket) != Admission::Granted)
+                return Admission::Waiting;
         }
     }
-    return shares.try_take(*place);
+    return shares.try_take(place->ticket);
+}
+
+std::optional<ShareQueue::Place> ShareQueue::next(const PoolShares& shares) {
+    // Nobody ahead of the first one that can take a place can use it, so it is that one's.
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it)
+        if (shares.admission(it->ticket) == Admission::Granted) return it;
+    return std::nullopt;
+}
+
+void ShareQueue::wake_callers_of(const std::string& key) {
+    if (key.empty()) return;
+    for (auto& waiter : waiting_)
+        if (waiter.ticket.key == key) waiter.wake.notify_one();
 }
 
 }  // namespace tessaro::gateway

@@ -1,8 +1,11 @@
 #pragma once
+#include <condition_variable>
 #include <cstddef>
 #include <list>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace tessaro::gateway {
 
@@ -65,20 +68,32 @@ private:
 // The callers waiting for a place, in arrival order. A freed place goes to the caller that
 // has waited longest among those it can serve, and a later caller takes one only when it
 // leaves enough for those ahead: with wake-ups left to chance, a busy door's requests were
-// served by luck and a few waited twenty times as long as the rest.
+// served by luck and a few waited twenty times as long as the rest. Only the caller a place
+// is for is woken: waking every waiter on every freed place cost a flooding caller's queue
+// more CPU than the requests it waited for.
 class ShareQueue {
 public:
-    using Place = std::list<ShareTicket>::iterator;
+    struct Waiter {
+        explicit Waiter(ShareTicket t) : ticket(std::move(t)) {}
+        ShareTicket ticket;
+        std::condition_variable wake;
+    };
+    using Place = std::list<Waiter>::iterator;
 
     Place join(const ShareTicket& ticket);
     void leave(Place place);
     // Takes a place for the caller at `place` unless it must wait its turn; the caller
     // leaves the queue itself once it has a place or gives up.
     Admission try_take(PoolShares& shares, Place place) const;
+    // The caller that a free place now goes to, if any: the longest-waiting one it can serve.
+    std::optional<Place> next(const PoolShares& shares);
+    // Wakes the waiting callers with this key: once it holds one more place they may be over
+    // their share, and such a caller waits only for the share's shorter time.
+    void wake_callers_of(const std::string& key);
     bool empty() const { return waiting_.empty(); }
 
 private:
-    std::list<ShareTicket> waiting_;
+    std::list<Waiter> waiting_;
 };
 
 }  // namespace tessaro::gateway

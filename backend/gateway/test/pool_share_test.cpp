@@ -185,6 +185,35 @@ TEST(ShareQueue, ALaterCallerGoesAlongWhenThoseAheadStillFit) {
     EXPECT_EQ(queue.try_take(shares, heavy_again), Admission::Granted);
 }
 
+TEST(ShareQueue, OnlyTheCallerAFreedPlaceIsForIsNamedToBeWoken) {
+    // Pool of 3, one per caller, none reserved; the heavy caller waits twice for its share.
+    PoolShares shares({3, 1, 0});
+    ShareQueue queue;
+    ASSERT_EQ(shares.try_take(heavy), Admission::Granted);
+    ASSERT_EQ(shares.try_take(door), Admission::Granted);
+    ASSERT_EQ(shares.try_take(other), Admission::Granted);
+    const auto heavy_first = queue.join(heavy);
+    const auto heavy_second = queue.join(heavy);
+    const auto door_again = queue.join(door);
+    EXPECT_EQ(queue.next(shares), std::nullopt) << "nobody can use a full pool";
+
+    // The door's place comes back: not the heavy caller's to take, so only the door is named.
+    shares.give_back(door);
+    EXPECT_EQ(queue.next(shares), door_again);
+    EXPECT_EQ(queue.try_take(shares, door_again), Admission::Granted);
+    queue.leave(door_again);
+
+    // The heavy caller's own place comes back: its first waiter, then nobody (its second
+    // waits for that one's place to come back).
+    shares.give_back(heavy);
+    EXPECT_EQ(queue.next(shares), heavy_first);
+    EXPECT_EQ(queue.try_take(shares, heavy_first), Admission::Granted);
+    queue.leave(heavy_first);
+    EXPECT_EQ(queue.next(shares), std::nullopt);
+    shares.give_back(heavy);
+    EXPECT_EQ(queue.next(shares), heavy_second);
+}
+
 TEST(ShareQueue, ACallerThatGivesUpNoLongerHoldsUpThoseBehind) {
     PoolShares shares({2, 1, 0});
     ShareQueue queue;
