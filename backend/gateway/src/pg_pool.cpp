@@ -146,6 +146,7 @@ PgPool::Acquired PgPool::acquire(const ShareTicket& ticket, std::chrono::millise
         const Admission admission = queue_.try_take(shares_, place);
         if (admission == Admission::Granted) break;
         const bool over_share = admission == Admission::OverShare;
+        place->over_share = over_share;
         const auto until = over_share ? share_deadline : deadline;
         if (std::chrono::steady_clock::now() >= until) {
             queue_.leave(place);

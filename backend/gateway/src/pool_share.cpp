@@ -90,7 +90,7 @@ std::optional<ShareQueue::Place> ShareQueue::next(const PoolShares& shares) {
 void ShareQueue::wake_callers_of(const std::string& key) {
     if (key.empty()) return;
     for (auto& waiter : waiting_)
-        if (waiter.ticket.key == key) waiter.wake.notify_one();
+        if (waiter.ticket.key == key && !waiter.over_share) waiter.wake.notify_one();
 }
 
 }  // namespace tessaro::gateway

@@ -77,6 +77,7 @@ public:
         explicit Waiter(ShareTicket t) : ticket(std::move(t)) {}
         ShareTicket ticket;
         std::condition_variable wake;
+        bool over_share = false;  // asleep for the share's shorter time, knowing it is over
     };
     using Place = std::list<Waiter>::iterator;
 
@@ -87,8 +88,9 @@ public:
     Admission try_take(PoolShares& shares, Place place) const;
     // The caller that a free place now goes to, if any: the longest-waiting one it can serve.
     std::optional<Place> next(const PoolShares& shares);
-    // Wakes the waiting callers with this key: once it holds one more place they may be over
-    // their share, and such a caller waits only for the share's shorter time.
+    // Wakes the waiting callers with this key that do not yet know they are over their share:
+    // once it holds one more place they may be, and such a caller waits only for the share's
+    // shorter time.
     void wake_callers_of(const std::string& key);
     bool empty() const { return waiting_.empty(); }
 
