@@ -70,8 +70,8 @@ to_ms() {  # wrk prints 812.00us, 1.23ms or 1.05s
   awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n = n; else if (v ~ /s$/) n *= 1000; printf "%.2f", n }'
 }
 
-# The gateway's own CPU time (user + system) in clock ticks: unlike throughput on a shared
-# machine, what one request costs it hardly depends on what else runs.
+# The gateway's own CPU time (user + system) in clock ticks: what one request costs it, which
+# the other side's speed does not move; the machine's load does, so compare within one run.
 gateway_ticks() { awk '{ print $14 + $15 }' "/proc/$GATEWAY_PID/stat"; }
 ticks_per_second="$(getconf CLK_TCK)"
 
