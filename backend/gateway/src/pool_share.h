@@ -69,8 +69,8 @@ private:
 // has waited longest among those it can serve, and a later caller takes one only when it
 // leaves enough for those ahead: with wake-ups left to chance, a busy door's requests were
 // served by luck and a few waited twenty times as long as the rest. Only the caller a place
-// is for is woken: waking every waiter on every freed place cost a flooding caller's queue
-// more CPU than the requests it waited for.
+// is for is woken: with every waiter woken on every change, a request that queued for its
+// caller's share cost about a fifth more CPU.
 class ShareQueue {
 public:
     struct Waiter {
