@@ -102,28 +102,28 @@ std::string bearer_token(const httplib::Request& req) {
 }
 
 // The publishable key must be one of ours, as the hosted platform's gateway demands.
-std::optional<HttpAnswer> check_api_key(const httplib::Request& req, const std::string& secret,
-                                        nlohmann::json* claims) {
+std::optional<HttpAnswer> check_api_key(const httplib::Request& req, VerifiedTokens& tokens,
+                                        std::shared_ptr<const VerifiedToken>* verified) {
     const std::string apikey = req.get_header_value("apikey");
     if (apikey.empty())
         return gateway_error(401, "No API key found in request",
                              "No `apikey` request header or url param was found.");
-    const auto check = verify_hs256(apikey, secret, unix_now());
+    auto check = tokens.verify(apikey, unix_now());
     if (check.status != JwtCheck::Status::Ok)
         return gateway_error(401, "Invalid API key",
                              "Double check your Supabase `anon` or `service_role` API key.");
-    if (claims) *claims = check.claims;
+    if (verified) *verified = std::move(check.token);
     return std::nullopt;
 }
 
 std::variant<RequestIdentity, HttpAnswer> resolve_identity(const httplib::Request& req,
-                                                           const std::string& secret) {
-    nlohmann::json claims;
-    if (auto refused = check_api_key(req, secret, &claims)) return *refused;
+                                                           VerifiedTokens& tokens) {
+    RequestIdentity identity;
+    if (auto refused = check_api_key(req, tokens, &identity.token)) return *refused;
     const std::string bearer = bearer_token(req);
     // Signed-out callers send the publishable key as their token too: checked once.
     if (!bearer.empty() && bearer != req.get_header_value("apikey")) {
-        const auto check = verify_hs256(bearer, secret, unix_now());
+        auto check = tokens.verify(bearer, unix_now());
         if (check.status != JwtCheck::Status::Ok) {
             HttpAnswer a = error_answer(check.status == JwtCheck::Status::Expired
                                             ? errors::jwt_expired()
@@ -136,17 +136,14 @@ std::variant<RequestIdentity, HttpAnswer> resolve_identity(const httplib::Reques
                     "\"");
             return a;
         }
-        claims = check.claims;
+        identity.token = std::move(check.token);
     }
-    RequestIdentity identity;
-    identity.role = claims.contains("role") && claims["role"].is_string()
-                        ? claims["role"].get<std::string>()
-                        : "anon";
+    const auto& claims = identity.claims();
+    const auto role = claims.find("role");
+    identity.role = role != claims.end() && role->is_string() ? role->get<std::string>() : "anon";
     if (std::find(std::begin(kAllowedRoles), std::end(kAllowedRoles), identity.role) ==
         std::end(kAllowedRoles))
         return error_answer(errors::jwt_invalid("JWT role is not allowed"));
-    identity.claims_json = claims.dump();
-    identity.claims = std::move(claims);
     identity.authenticated = identity.role != "anon";
     return identity;
 }
@@ -157,8 +154,8 @@ ShareTicket pool_ticket(const httplib::Request& req, const std::string& client,
                         const RequestIdentity& who, DoorKeys& doors) {
     CallerFacts facts;
     facts.authenticated = who.authenticated;
-    const auto sub = who.claims.find("sub");
-    if (sub != who.claims.end() && sub->is_string()) facts.subject = sub->get<std::string>();
+    const auto sub = who.claims().find("sub");
+    if (sub != who.claims().end() && sub->is_string()) facts.subject = sub->get<std::string>();
     facts.door_header = req.get_header_value("x-checkin-key");
     facts.door_known = !facts.authenticated && doors.known(facts.door_header);
     facts.client_address = client;
@@ -237,6 +234,7 @@ HttpServer::HttpServer(const Config& config, const InstallationKeys& keys, PgPoo
                        SchemaHolder& schema, AuthService& auth, std::ostream& access_log)
     : config_(config),
       keys_(keys),
+      tokens_(keys.jwt_secret),
       pool_(pool),
       schema_(schema),
       auth_(auth),
@@ -375,7 +373,7 @@ bool HttpServer::read_body(const httplib::Request& req, httplib::Response& res,
 
 void HttpServer::handle_rest(const httplib::Request& req, httplib::Response& res,
                              const std::string& body) {
-    auto identity = resolve_identity(req, keys_.jwt_secret);
+    auto identity = resolve_identity(req, tokens_);
     if (auto* refused = std::get_if<HttpAnswer>(&identity)) return send(res, *refused);
     const auto& who = std::get<RequestIdentity>(identity);
     t_role = who.role;
@@ -412,7 +410,7 @@ void HttpServer::handle_auth(const httplib::Request& req, httplib::Response& res
     a.path = "/" + std::string(req.matches[1]);
     // Confirmation links are opened from a message, without the app's key.
     if (a.path != "/verify") {
-        if (auto refused = check_api_key(req, keys_.jwt_secret, nullptr))
+        if (auto refused = check_api_key(req, tokens_, nullptr))
             return send(res, *refused);
     }
     a.query = query_params(req);

@@ -12,6 +12,7 @@
 #include "rest_executor.h"
 #include "schema_loader.h"
 #include "secrets.h"
+#include "verified_tokens.h"
 
 namespace tessaro::gateway {
 
@@ -35,6 +36,7 @@ private:
 
     const Config& config_;
     const InstallationKeys& keys_;
+    VerifiedTokens tokens_;
     PgPool& pool_;
     SchemaHolder& schema_;
     AuthService& auth_;

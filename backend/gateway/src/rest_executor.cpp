@@ -32,7 +32,7 @@ PgStatement request_settings_statement(const RequestIdentity& identity,
         "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
         "set_config('request.headers', $3, true), set_config('request.method', $4, true), "
         "set_config('request.path', $5, true), set_config('statement_timeout', $6, true)",
-        {identity.role, identity.claims_json, settings.headers_json, settings.method, settings.path,
+        {identity.role, identity.claims_json(), settings.headers_json, settings.method, settings.path,
          std::to_string(settings.statement_timeout_ms)}};
 }
 
@@ -69,7 +69,7 @@ HttpAnswer execute_rest(PgPool& pool, SchemaHolder& schema, const RawRestRequest
                         const RequestIdentity& identity, const RequestSettings& settings) {
     // A signed-out session's token is refused at once, not only when it expires.
     if (identity.authenticated) {
-        if (auto ended = ended_session_refusal(identity.claims)) return error_answer(*ended);
+        if (auto ended = ended_session_refusal(identity.claims())) return error_answer(*ended);
     }
     Plan plan;
     SqlQuery query;

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -9,15 +10,18 @@
 #include "response_stage.h"
 #include "rest_request.h"
 #include "schema_loader.h"
+#include "verified_tokens.h"
 
 namespace tessaro::gateway {
 
 // Who the verified token says the caller is.
 struct RequestIdentity {
-    std::string role;         // anon, authenticated or service_role
-    nlohmann::json claims;    // the verified claims
-    std::string claims_json;  // the same, for request.jwt.claims
+    std::string role;                            // anon, authenticated or service_role
+    std::shared_ptr<const VerifiedToken> token;  // the verified claims, never empty
     bool authenticated = false;
+
+    const nlohmann::json& claims() const { return token->claims; }
+    const std::string& claims_json() const { return token->claims_json; }
 };
 
 struct RequestSettings {
