@@ -21,6 +21,7 @@ import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { join } from "node:path";
 import { answerDialog, cancelDialog } from "./file-dialog.mjs";
+import { signInInWindow } from "./office-window.mjs";
 import { freePort, plainUser, readEnvFile, until } from "./plain-user.mjs";
 
 const root = process.env.TESSARO_ROOT;
@@ -104,12 +105,9 @@ before(async () => {
       .map((line) => [line.slice(0, line.indexOf("=")), line.slice(line.indexOf("=") + 1)]),
   );
   await startOnOwnBackend();
-  await session.run(`location.href = '/login'; return true;`);
-  await session.waitFor(`return !!document.querySelector('#login-email')`, "the sign-in screen");
-  await session.type("#login-email", account.TESSARO_DEMO_EMAIL);
-  await session.type("#login-password", account.TESSARO_DEMO_PASSWORD);
-  await session.click(".login-form__submit");
-  await session.waitFor(`return location.pathname === '/dashboard'`, "the office", 30000);
+  await signInInWindow(session, {
+    account: { email: account.TESSARO_DEMO_EMAIL, password: account.TESSARO_DEMO_PASSWORD },
+  });
   await openSettings();
 });
 

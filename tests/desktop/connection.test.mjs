@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { backendDown, backendUp, startGateway, stopGateway } from "../e2e/lib/backend.mjs";
+import { signInInWindow } from "./office-window.mjs";
 import { freePort } from "./plain-user.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
 
@@ -65,12 +66,7 @@ after(async () => {
 });
 
 test("the banner shows a stopped backend within the probe interval and goes when it is back", async () => {
-  await session.run(`localStorage.clear(); location.href = '/login'; return true;`);
-  await session.waitFor(`return !!document.querySelector('#login-email')`, "the sign-in screen");
-  await session.type("#login-email", process.env.TESSARO_DEMO_EMAIL);
-  await session.type("#login-password", process.env.TESSARO_DEMO_PASSWORD);
-  await session.click(".login-form__submit");
-  await session.waitFor(`return location.pathname === '/dashboard'`, "the dashboard");
+  await signInInWindow(session, { forgetSession: true });
   await openMembers();
   await session.waitFor(`return !!document.querySelector('.members-table')`, "the member list");
 

@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { signInInWindow } from "./office-window.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
 
 const downloads = join(process.env.HOME, "Downloads");
@@ -51,12 +52,7 @@ const noticeText = () =>
   );
 
 test("the CSV export of a finished meeting is saved into the download folder", async () => {
-  await session.run(`location.href = '/login'; return true;`);
-  await session.waitFor(`return !!document.querySelector('#login-email')`, "the sign-in screen");
-  await session.type("#login-email", process.env.TESSARO_DEMO_EMAIL);
-  await session.type("#login-password", process.env.TESSARO_DEMO_PASSWORD);
-  await session.click(".login-form__submit");
-  await session.waitFor(`return location.pathname === '/dashboard'`, "the office");
+  await signInInWindow(session);
 
   await session.run(
     `history.pushState(null, '', '/events'); dispatchEvent(new PopStateEvent('popstate')); return true;`,

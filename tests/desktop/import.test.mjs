@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { psql } from "../browser-window/export-in-window.mjs";
+import { openOfficeInWindow } from "./office-window.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
 
 let session;
@@ -55,14 +56,7 @@ async function importFile(base64, name) {
 
 before(async () => {
   session = await WebDriverSession.startProgram();
-  await session.waitFor(`return document.readyState === 'complete'`, "the UI");
-  await session.run(`location.href = '/login'; return true;`);
-  await session.waitFor(`return !!document.querySelector('#login-email')`, "the sign-in screen");
-  await session.type("#login-email", process.env.TESSARO_DEMO_EMAIL);
-  await session.type("#login-password", process.env.TESSARO_DEMO_PASSWORD);
-  await session.click(".login-form__submit");
-  await session.waitFor(`return location.pathname === '/dashboard'`, "the office");
-  await session.run(`location.href = '/members'; return true;`);
+  await openOfficeInWindow(session, "/members");
   await session.waitFor(
     `return [...document.querySelectorAll('button')].some((b) => b.innerText.trim() === 'Mitglieder importieren')`,
     "the members screen",

@@ -5,6 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { signInInWindow } from "./office-window.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
 import { cardControl } from "./virtual-card.mjs";
 
@@ -35,12 +36,7 @@ const go = (path) =>
 
 before(async () => {
   session = await WebDriverSession.startProgram();
-  await session.run(`localStorage.clear(); location.href = '/login'; return true;`);
-  await session.waitFor(`return !!document.querySelector('#login-email')`, "the sign-in screen");
-  await session.type("#login-email", process.env.TESSARO_DEMO_EMAIL);
-  await session.type("#login-password", process.env.TESSARO_DEMO_PASSWORD);
-  await session.click(".login-form__submit");
-  await session.waitFor(`return location.pathname === '/dashboard'`, "the office", 30000);
+  await signInInWindow(session, { forgetSession: true });
 });
 
 after(async () => {

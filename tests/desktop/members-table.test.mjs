@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { psql } from "../browser-window/export-in-window.mjs";
+import { openOfficeInWindow } from "./office-window.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
 
 // MEMBER_ROW_HEIGHT of the member table: the row window places its rows by it.
@@ -42,14 +43,7 @@ before(async () => {
     psql(dbDir, `select count(*) from public.members where organization_id = '${org}'`).trim(),
   );
   session = await WebDriverSession.startProgram();
-  await session.waitFor(`return document.readyState === 'complete'`, "the UI");
-  await session.run(`location.href = '/login'; return true;`);
-  await session.waitFor(`return !!document.querySelector('#login-email')`, "the sign-in screen");
-  await session.type("#login-email", process.env.TESSARO_DEMO_EMAIL);
-  await session.type("#login-password", process.env.TESSARO_DEMO_PASSWORD);
-  await session.click(".login-form__submit");
-  await session.waitFor(`return location.pathname === '/dashboard'`, "the office");
-  await session.run(`location.href = '/members'; return true;`);
+  await openOfficeInWindow(session, "/members");
   await session.waitFor(
     `return document.querySelector('.members-table')?.getAttribute('aria-rowcount') === '${count + 1}'`,
     `the whole register of ${count} members`,

@@ -4,6 +4,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { signInInWindow, submitSignIn } from "./office-window.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
 
 let session;
@@ -24,12 +25,6 @@ async function keepScreenshot(name) {
   writeFileSync(join(artifacts, name), Buffer.from(png, "base64"));
 }
 
-async function signIn(email, password) {
-  await session.type("#login-email", email);
-  await session.type("#login-password", password);
-  await session.click(".login-form__submit");
-}
-
 test("a new user registers and signs in, and is led to create the organization", async () => {
   await session.click(".start-page__half--office");
   await session.waitFor(`return location.pathname === '/login'`, "the sign-in screen");
@@ -45,7 +40,7 @@ test("a new user registers and signs in, and is led to create the organization",
     "the switch back to sign-in",
   );
 
-  await signIn(email, "geheim123");
+  await submitSignIn(session, { email, password: "geheim123" });
   await session.waitFor(`return location.pathname === '/onboarding'`, "onboarding");
   await keepScreenshot("onboarding.png");
 
@@ -55,10 +50,7 @@ test("a new user registers and signs in, and is led to create the organization",
 });
 
 test("the demo user reaches the office, and the session outlives a reload", async () => {
-  await session.run(`localStorage.clear(); location.href = '/login'; return true;`);
-  await session.waitFor(`return !!document.querySelector('#login-email')`, "the sign-in screen");
-  await signIn(process.env.TESSARO_DEMO_EMAIL, process.env.TESSARO_DEMO_PASSWORD);
-  await session.waitFor(`return location.pathname === '/dashboard'`, "the dashboard");
+  await signInInWindow(session, { forgetSession: true });
   await session.waitFor(
     `return document.body.innerText.includes(${JSON.stringify(process.env.TESSARO_DEMO_EMAIL)})`,
     "the e-mail address in the sidebar",

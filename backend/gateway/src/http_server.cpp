@@ -410,8 +410,7 @@ void HttpServer::handle_auth(const httplib::Request& req, httplib::Response& res
     a.path = "/" + std::string(req.matches[1]);
     // Confirmation links are opened from a message, without the app's key.
     if (a.path != "/verify") {
-        if (auto refused = check_api_key(req, tokens_, nullptr))
-            return send(res, *refused);
+        if (auto refused = check_api_key(req, tokens_, nullptr)) return send(res, *refused);
     }
     a.query = query_params(req);
     a.body = body;

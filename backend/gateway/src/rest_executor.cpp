@@ -32,8 +32,8 @@ PgStatement request_settings_statement(const RequestIdentity& identity,
         "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
         "set_config('request.headers', $3, true), set_config('request.method', $4, true), "
         "set_config('request.path', $5, true), set_config('statement_timeout', $6, true)",
-        {identity.role, identity.claims_json(), settings.headers_json, settings.method, settings.path,
-         std::to_string(settings.statement_timeout_ms)}};
+        {identity.role, identity.claims_json(), settings.headers_json, settings.method,
+         settings.path, std::to_string(settings.statement_timeout_ms)}};
 }
 
 namespace {

@@ -9,6 +9,7 @@ import {
 } from "../lib/accounts.mjs";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
+import { openOfficeScreen } from "../lib/office-screen.mjs";
 import { pathOf, signIn, useBrowser } from "../lib/window.mjs";
 
 const skip = environment.backendMissing
@@ -40,12 +41,7 @@ describe("settings of a local SPD branch against the local backend", { skip }, (
 
   async function openSettings() {
     const window = await windows.open();
-    await signIn(window.page, account);
-    await window.page.waitForURL("**/dashboard");
-    await window.page
-      .getByRole("navigation")
-      .getByRole("button", { name: /Einstellungen/ })
-      .click();
+    await openOfficeScreen(window.page, account, "Einstellungen");
     await window.page.getByRole("heading", { name: "Einstellungen" }).waitFor();
     return window;
   }

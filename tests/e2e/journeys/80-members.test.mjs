@@ -5,7 +5,8 @@ import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
 import { cardFailed, cardWritten, hostCalls, setWriteAnswer } from "../lib/fake-host.mjs";
 import { addCheckins, addEvent, organizationIdOf, sqlJson } from "../lib/members.mjs";
-import { signIn, useBrowser } from "../lib/window.mjs";
+import { openOfficeScreen } from "../lib/office-screen.mjs";
+import { useBrowser } from "../lib/window.mjs";
 
 const skip = environment.backendMissing
   ? `lokales Backend fehlt (${environment.backendMissing})`
@@ -35,15 +36,6 @@ const listedNames = (page) =>
     .allInnerTexts();
 const rowOf = (page, name) => page.locator(".members-table tbody tr").filter({ hasText: name });
 
-async function openOffice(page, user, label) {
-  await signIn(page, user);
-  await page.waitForURL("**/dashboard");
-  await page
-    .getByRole("navigation")
-    .getByRole("button", { name: new RegExp(label) })
-    .click();
-}
-
 describe("member register and categories", { skip }, () => {
   let user;
   let organizationId;
@@ -54,7 +46,7 @@ describe("member register and categories", { skip }, () => {
 
   it("creates categories with voting right, weight and colour, refuses wrong weights and writes 1 with weighting off", async () => {
     const { page, context, problems } = await windows.open();
-    await openOffice(page, user, "Kategorien");
+    await openOfficeScreen(page, user, "Kategorien");
     await page.getByText("Noch keine Kategorien angelegt.").waitFor();
 
     await page.getByRole("button", { name: "+ Neue Kategorie" }).click();
@@ -127,7 +119,7 @@ describe("member register and categories", { skip }, () => {
 
   it("creates, searches, edits, writes a card for and deletes members", async () => {
     const { page, context, problems } = await windows.open();
-    await openOffice(page, user, "Mitglieder");
+    await openOfficeScreen(page, user, "Mitglieder");
     // Eva Engel and the inactive Frank Fuchs are confirmed; four members are provisional.
     await page.getByText("2 bestätigte Mitglieder").waitFor();
     assert.deepEqual(await listedNames(page), [
@@ -260,7 +252,7 @@ describe("member register and categories", { skip }, () => {
         where organization_id = :'org' and last_name = 'Mustermann' returning 1`,
       { org: organizationId },
     );
-    await openOffice(page, user, "Kategorien");
+    await openOfficeScreen(page, user, "Kategorien");
     await page
       .locator("tbody tr")
       .filter({ hasText: "Vorstand" })

@@ -4,7 +4,8 @@ import { createOfficeUser, psql } from "../lib/backend.mjs";
 import { screenshot } from "../lib/browser.mjs";
 import { environment } from "../lib/environment.mjs";
 import { organizationIdOf, sqlJson } from "../lib/members.mjs";
-import { signIn, useBrowser } from "../lib/window.mjs";
+import { openOfficeScreen } from "../lib/office-screen.mjs";
+import { useBrowser } from "../lib/window.mjs";
 
 const skip = environment.backendMissing
   ? `lokales Backend fehlt (${environment.backendMissing})`
@@ -13,15 +14,6 @@ const windows = useBrowser();
 
 // Words of the database's and the gateway's own English that must never reach the user.
 const ENGLISH = /violates|constraint|permission denied|duplicate key|Failed to fetch|Load failed/;
-
-async function openOffice(page, user, label) {
-  await signIn(page, user);
-  await page.waitForURL("**/dashboard");
-  await page
-    .getByRole("navigation")
-    .getByRole("button", { name: new RegExp(label) })
-    .click();
-}
 
 const memberOf = (organizationId, lastName) =>
   sqlJson(
@@ -50,7 +42,7 @@ describe("refused saves of members and categories", { skip }, () => {
       alerts.push(box.message());
       void box.dismiss();
     });
-    await openOffice(page, user, "Mitglieder");
+    await openOfficeScreen(page, user, "Mitglieder");
     const row = page.locator(".members-table tbody tr").filter({ hasText: "Engel, Eva" });
     await row.getByRole("button", { name: "✏️ Bearbeiten" }).click();
     const dialog = page.getByRole("dialog", { name: "Mitglied bearbeiten" });
@@ -86,7 +78,7 @@ describe("refused saves of members and categories", { skip }, () => {
 
   it("does not send a member whose names are blanks only", async () => {
     const { page, context } = await windows.open();
-    await openOffice(page, user, "Mitglieder");
+    await openOfficeScreen(page, user, "Mitglieder");
     await page.getByRole("button", { name: "+ Neues Mitglied" }).click();
     const form = page.getByRole("form", { name: "Neues Mitglied" });
     await form.getByLabel("Vorname *").fill("   ");
@@ -108,7 +100,7 @@ describe("refused saves of members and categories", { skip }, () => {
       alerts.push(box.message());
       void box.dismiss();
     });
-    await openOffice(page, user, "Kategorien");
+    await openOfficeScreen(page, user, "Kategorien");
     await page.getByLabel("Stimmgewichtung aktivieren").check();
     const row = page.locator("tbody tr").filter({ hasText: "Vorstand" });
     await row.getByRole("button", { name: "✏️ Bearbeiten" }).click();

@@ -10,6 +10,7 @@ import {
   organizationIdOf,
   sqlJson,
 } from "../lib/members.mjs";
+import { openOfficeScreen } from "../lib/office-screen.mjs";
 import { signIn, useBrowser } from "../lib/window.mjs";
 
 const skip = environment.backendMissing
@@ -126,12 +127,7 @@ describe("pending members created at the door", { skip }, () => {
 
   it("keeps a refused member listed with the reason, shows load failures with retry, and the empty state once everyone is confirmed", async () => {
     const { page, context, problems } = await windows.open();
-    await signIn(page, user);
-    await page.waitForURL("**/dashboard");
-    await page
-      .getByRole("navigation")
-      .getByRole("button", { name: /Ausstehend/ })
-      .click();
+    await openOfficeScreen(page, user, "Ausstehend");
     const anna = cardOf(page, "Anna Albers");
     await page.route("**/rest/v1/members?*", (route) =>
       route.request().method() === "PATCH"
