@@ -119,4 +119,28 @@ fi
 
 "$cluster" stop "$work"
 "$cluster" status "$work" >/dev/null && fail "the server stops"
+
+step "starting the server"
+# A lock file an ended server left behind, saying "ready": the start waits for its own server.
+sleep 0 & gone=$!
+wait "$gone"
+printf '%s\n%s\n0\n%s\n\n127.0.0.1\n0 0\nready   \n' "$gone" "$work/pgdata" "$PGPORT" >"$work/pgdata/postmaster.pid"
+chown --reference="$work/pgdata" "$work/pgdata/postmaster.pid"
+"$cluster" start "$work" || fail "a stale lock file keeps the server from starting"
+[ "$("$cluster" psql "$work" -X -t -A -c 'select 1')" = 1 ] \
+  || { status=1; echo "not ok - after a stale lock file the start returns before the server answers"; }
+"$cluster" start "$work" || { status=1; echo "not ok - a second start of a running server succeeds"; }
+"$cluster" stop "$work"
+# A setting the server refuses: the start ends with the server's own reason, nothing runs.
+cp "$work/pgdata/postgresql.auto.conf" "$work/auto.conf.kept"
+echo "tessaro_no_such_setting = 1" >>"$work/pgdata/postgresql.auto.conf"
+if refusal="$("$cluster" start "$work" 2>&1)"; then
+  status=1; echo "not ok - a server that cannot start is reported as started"
+elif [[ "$refusal" != *"Server konnte nicht gestartet werden"* || "$refusal" != *tessaro_no_such_setting* ]]; then
+  status=1; echo "not ok - a failed start names the server's reason: $refusal"
+else
+  echo "ok - a failed start names the server's reason"
+fi
+"$cluster" status "$work" >/dev/null && { status=1; echo "not ok - a failed start leaves no server"; }
+cp "$work/auto.conf.kept" "$work/pgdata/postgresql.auto.conf"
 exit "$status"
