@@ -24,4 +24,7 @@ chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 (cd "$root/ui" && node_modules/.bin/vite build --outDir "$work/ui" --emptyOutDir --logLevel warn)
 export TESSARO_UI_DIR="$work/ui" TESSARO_DESKTOP_WORK="$work"
+# The program finds the backend tool in the source tree it was built from; the tree measured
+# here brings its own, so that a former checkout starts its backend its own way.
+export TESSARO_LOCAL_BACKEND_TOOL="$root/backend/local-backend.sh"
 "$root/tests/desktop/in-display.sh" "$work" node "$here/start-time.mjs" "$@"
