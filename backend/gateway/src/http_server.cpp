@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "access_log.h"
 #include "auth_rules.h"
 #include "door_keys.h"
 #include "forwarded_client.h"
@@ -213,21 +214,6 @@ QueryParams query_params(const httplib::Request& req) {
     return q;
 }
 
-std::string iso_time() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[40];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    char out[48];
-    std::snprintf(out, sizeof out, "%s.%03lldZ", buf, static_cast<long long>(ms));
-    return out;
-}
-
 }  // namespace
 
 HttpServer::HttpServer(const Config& config, const InstallationKeys& keys, PgPool& pool,
@@ -297,13 +283,12 @@ void HttpServer::install_routes() {
         });
     server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         GuardedServer::send_answer();
-        // Path only: query strings carry filter values such as kiosk PINs.
-        nlohmann::json line = {{"ts", iso_time()},        {"method", req.method},
-                               {"path", req.path},        {"status", res.status},
-                               {"role", t_role},          {"client", client_of(req)},
-                               {"bytes", res.body.size()}};
+        const std::string client = client_of(req);
+        const std::string line =
+            access_log_line({std::chrono::system_clock::now(), req.method, req.path, res.status,
+                             t_role, client, res.body.size()});
         std::lock_guard lock(log_mutex);
-        access_log_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        access_log_.write(line.data(), static_cast<std::streamsize>(line.size()));
         access_log_.flush();
     });
 
