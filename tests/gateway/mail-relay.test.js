@@ -225,6 +225,12 @@ test("a sign-up's confirmation goes out through the relay and its link confirms 
   assert.equal(later.error, null);
 
   await waitFor(() => outboxFor(relay, email).length === 0, "the sent message leaves the outbox");
+  // The gateway tells of a sent message and notes it in the status after it left the outbox,
+  // and its log reaches this process through a pipe.
+  await waitFor(
+    () => logged(relay.log(), "mail_sent").length > 0 && mailStatus(relay) !== null,
+    "the log and the status tell of the sent message",
+  );
   assert.equal(mailStatus(relay).ok, true);
   assert.ok(!("message" in mailStatus(relay)));
   const log = relay.log();
@@ -343,7 +349,10 @@ test("an invitation from the mail queue goes out through the relay", async () =>
       () => outboxFor(relay, address).length === 0,
       "the sent invitation leaves the outbox",
     );
-    assert.ok(logged(relay.log(), "mail_sent").some((e) => e.kind === "invitation"));
+    await waitFor(
+      () => logged(relay.log(), "mail_sent").some((e) => e.kind === "invitation"),
+      "the log tells of the sent invitation",
+    );
     assertLogKeepsSecrets(relay.log(), invitation.code);
   } finally {
     await run(localBackend, [
