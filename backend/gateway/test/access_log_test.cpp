@@ -28,7 +28,7 @@ TEST(AccessLogLine, ReadsAsTheJsonDocumentDid) {
     const Case cases[] = {
         {"plain", {at, "GET", "/rest/v1/members", 200, "authenticated", "127.0.0.1", 2048}},
         {"empty role and body", {at, "OPTIONS", "/auth/v1/health", 204, "", "::1", 0}},
-        {"quote and backslash", {at, "GET", "/rest/v1/a\"b\\c", 404, "anon", "10.0.0.7", 12}},
+        {"quote and backslash", {at, "GET", "/rest/v1/a\"b\\c", 404, "anon", "127.0.0.7", 12}},
         {"control characters", {at, "GET", "/x\ty\n\x01", 400, "anon", "127.0.0.1", 1}},
         {"umlaut", {at, "GET", "/rest/v1/m\xc3\xbc", 200, "anon", "127.0.0.1", 1}},
         {"invalid UTF-8", {at, "GET", "/rest/v1/\xff\xfe", 400, "anon", "127.0.0.1", 1}},
