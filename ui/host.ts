@@ -54,6 +54,9 @@ export interface LocalBackendStatus {
   step: number;
   steps: number;
   text: string;
+  /** Once ready: where it answers and its key. */
+  url?: string;
+  key?: string;
 }
 
 /** What the settings show of the local register's backups. */
@@ -285,6 +288,17 @@ export function setFallbackConnection(connection: BackendConnection): void {
 /** The backend connection the host gave this page when it loaded. */
 export function backendConnection(): BackendConnection {
   return (typeof window !== "undefined" && window.__TESSARO_CONNECTION__) || fallbackConnection;
+}
+
+const CONNECTION_TAKEN = "tessaro:connection-taken";
+
+/**
+ * A page loaded while the program's own backend started takes the connection once the
+ * backend answers (the host's script does, and then tells the window); `handler` hears of it.
+ */
+export function onConnectionTaken(handler: () => void): () => void {
+  window.addEventListener(CONNECTION_TAKEN, handler);
+  return () => window.removeEventListener(CONNECTION_TAKEN, handler);
 }
 
 /** Replaces the stand-in used when the page runs outside the host (tests, plain browser). */

@@ -150,13 +150,22 @@ LocalBackend::~LocalBackend() {
 
 LocalBackendStatus LocalBackend::status() const {
     std::lock_guard lock(mutex_);
-    return status_;
+    auto status = status_;
+    if (status.state == LocalBackendStatus::State::starting) status.upcoming_url = upcoming_url_;
+    return status;
+}
+
+void LocalBackend::expect_at(int port) {
+    std::lock_guard lock(mutex_);
+    upcoming_url_ = "http://127.0.0.1:" + std::to_string(port);
 }
 
 void LocalBackend::publish(LocalBackendStatus status) {
     {
         std::lock_guard lock(mutex_);
         status_ = status;
+        if (status.state == LocalBackendStatus::State::starting)
+            status.upcoming_url = upcoming_url_;
     }
     if (changed_) changed_(status);
 }
@@ -219,6 +228,7 @@ void LocalBackend::begin(std::function<void(const LocalBackendStatus&)> changed)
         facts.recorded_port_free = port_free(facts.recorded_port);
         facts.preferred_port_free = port_free(kPreferredPort);
         const auto plan = host::plan_local_backend(facts, kPreferredPort, spare_port());
+        expect_at(plan.port);
         if (plan.action == host::LocalBackendAction::wait_then_reuse) {
             publish(
                 {LocalBackendStatus::State::starting, 5, 5, "Dienst wird neu gestartet", "", ""});
@@ -239,6 +249,7 @@ void LocalBackend::begin(std::function<void(const LocalBackendStatus&)> changed)
 }
 
 bool LocalBackend::run_start(int port, bool clear_first, bool seed) {
+    expect_at(port);
     const auto tool = paths_.tool.string();
     const auto dir = paths_.data_dir.string();
     std::string last_line;

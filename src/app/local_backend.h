@@ -30,13 +30,22 @@ struct LocalBackendStatus {
     std::string text;  // German progress or failure
     std::string url;   // once ready
     std::string key;
+    // While starting: where the backend will answer, once that is chosen.
+    std::string upcoming_url{};
 
+    // A page loaded while the backend started takes its address and key from the ready
+    // status, as it would have from a second load.
     nlohmann::json to_json() const {
         static const char* names[] = {"starting", "ready", "failed"};
-        return {{"state", names[static_cast<int>(state)]},
-                {"step", step},
-                {"steps", steps},
-                {"text", text}};
+        nlohmann::json json{{"state", names[static_cast<int>(state)]},
+                            {"step", step},
+                            {"steps", steps},
+                            {"text", text}};
+        if (state == State::ready) {
+            json["url"] = url;
+            json["key"] = key;
+        }
+        return json;
     }
 };
 
@@ -86,12 +95,16 @@ private:
     void publish(LocalBackendStatus status);
     bool try_reuse();
 
+    // Where a start goes on, from the moment its port is chosen until it ends.
+    void expect_at(int port);
+
     LocalBackendPaths paths_;
     std::function<void(const LocalBackendStatus&)> changed_;
     mutable std::mutex mutex_;
     // Held while the backend is stopped on purpose (restore, release).
     std::mutex exclusive_;
     LocalBackendStatus status_;
+    std::string upcoming_url_;
     std::optional<host::DemoAccess> seeded_demo_;
     std::thread worker_;
     int users_fd_ = -1;

@@ -47,6 +47,11 @@ nlohmann::json Connections::local_status() const {
     return own_->status().to_json();
 }
 
+std::string Connections::upcoming_url() const {
+    if (!is_local() || !own_) return "";
+    return own_->status().upcoming_url;
+}
+
 bool Connections::is_local() const { return store_.setting().mode == Connection::Mode::local; }
 
 void Connections::release(const std::function<void()>& before_stop) {
@@ -74,6 +79,7 @@ Program::Program(std::filesystem::path ui_root, const host::AppFolders& folders,
     options_.connection.current = [this] { return connections_.current(); };
     options_.connection.save = [this](const Connection& c) { return connections_.save(c); };
     options_.connection.local_status = [this] { return connections_.local_status(); };
+    options_.connection.upcoming_url = [this] { return connections_.upcoming_url(); };
 }
 
 std::string Program::ui_problem() const {

@@ -33,6 +33,8 @@ public:
     host::Connection current() const;
     std::string save(const host::Connection& connection);
     nlohmann::json local_status() const;
+    // Where the own backend will answer while it starts; "" otherwise.
+    std::string upcoming_url() const;
     bool is_local() const;
     // `before_stop` runs when this was the last instance using the own backend.
     void release(const std::function<void()>& before_stop);

@@ -56,6 +56,8 @@ test("the first start in an empty home shows the progress, then the start page o
     "the start of the local backend",
   );
   assert.equal(shown, true, "a cold start shows its progress");
+  // The page that showed the progress is the one that goes on: it is not loaded a second time.
+  await session.run(`window.__shownTheProgress = true; return true;`);
   // While the backend starts there is no connection to lose: the strip stays away throughout.
   const started = await session.waitFor(
     `const connection = window.__TESSARO_CONNECTION__;
@@ -70,7 +72,28 @@ test("the first start in an empty home shows the progress, then the start page o
   const { BACKEND_URL } = backendEnv();
   assert.equal(await session.run(`return window.__TESSARO_CONNECTION__.url`), BACKEND_URL);
   assert.equal(await session.run(`return window.__TESSARO_CONNECTION__.mode`), "local");
+  assert.deepEqual(
+    await session.run(
+      `return [window.__shownTheProgress === true, performance.getEntriesByType('navigation')[0].type]`,
+    ),
+    [true, "navigate"],
+    "the page took the backend's address without loading again",
+  );
   assert.ok(await healthy());
+  // Its screens started afresh on the backend: the connection probe reaches it, and the
+  // page's own requests are allowed there.
+  await new Promise((r) => setTimeout(r, 2000));
+  assert.equal(
+    await session.run(`return document.querySelector('.connection-banner')?.innerText ?? ''`),
+    "",
+  );
+  assert.equal(
+    await session.run(
+      `const c = window.__TESSARO_CONNECTION__;
+       return fetch(c.url + '/auth/v1/health', { headers: { apikey: c.key } }).then((r) => r.status, (e) => String(e));`,
+    ),
+    200,
+  );
   const png = await session.cmd("GET", "screenshot");
   writeFileSync(join(artifacts, "local-backend-started.png"), Buffer.from(png, "base64"));
 });

@@ -15,22 +15,24 @@ export const SESSION_STORAGE_KEY = "tessaro-auth";
 // supabase-js refuses an empty key; a build made without one still has to start and show
 // its screens, and every request then fails with the backend's own error.
 const MISSING_KEY = "missing-publishable-key";
-// While the program's own backend starts the page has no address yet; the host loads the page
-// afresh once it has one.
+// While the program's own backend starts the page has no address yet; it gets one once the
+// backend answers, and then a client of its own.
 const NO_BACKEND_YET = "http://localhost";
 
 /** `storageKey` lets tests keep their clients apart from the window's own session. */
 export function createBackendClient(
-  url: string = backendConnection().url || NO_BACKEND_YET,
+  url: string = backendConnection().url,
   key: string = backendConnection().key,
   storageKey: string = SESSION_STORAGE_KEY,
 ): BackendClient {
-  return typedClient(url, key || MISSING_KEY, {
+  return typedClient(url || NO_BACKEND_YET, key || MISSING_KEY, {
     global: { fetch: fetchReportingUnreachable },
     auth: {
       storageKey,
       persistSession: true,
-      autoRefreshToken: true,
+      // A client without an address must not keep refreshing the stored session beside the
+      // one that replaces it: two clients refreshing one session use up its refresh token.
+      autoRefreshToken: url !== "",
       detectSessionInUrl: false,
     },
   });

@@ -32,8 +32,8 @@ const START_FAILED_MESSAGE = "Die lokale Datenbank konnte nicht gestartet werden
 
 /**
  * While the program's own backend starts there is no connection to lose: the banner waits
- * rather than probing an address that answers only once the start is done, and the host loads
- * the page afresh with the address. A failed start is told with the host's reason.
+ * rather than probing an address that answers only once the start is done, when the page takes
+ * the address. A failed start is told with the host's reason.
  */
 export function localBackendBanner(
   status: LocalBackendStatus | null,

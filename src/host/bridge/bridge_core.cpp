@@ -6,6 +6,11 @@
 #include "host/system/link_filter.h"
 
 namespace tessaro::host {
+
+PageConnection page_connection_now(const ConnectionHooks& hooks) {
+    return page_connection(hooks.current(), hooks.upcoming_url ? hooks.upcoming_url() : "");
+}
+
 namespace {
 
 std::optional<long long> call_id(const nlohmann::json& message) {

@@ -15,6 +15,7 @@
 #include "host/bridge/command_table.h"
 #include "host/connection/connection_probe.h"
 #include "host/connection/connection_setting.h"
+#include "host/page/page_connection.h"
 
 namespace tessaro::host {
 
@@ -70,7 +71,14 @@ struct ConnectionHooks {
     std::function<std::string(const Connection&)> save;
     // How far the local backend has come, for the start page.
     std::function<nlohmann::json()> local_status;
+    // Where the program's own backend will answer while it starts, once that is chosen;
+    // "" otherwise. May be unset.
+    std::function<std::string()> upcoming_url;
 };
+
+// What a page loading now is given: the connection in use and the own backend's upcoming
+// address.
+PageConnection page_connection_now(const ConnectionHooks& hooks);
 
 // What a window shell provides to one page's bridge. Only `post_to_page` is called
 // with the page alive; the others may outlive it.

@@ -160,21 +160,47 @@ const std::string& websocket_bridge_script() {
     return script;
 }
 
-std::string connection_script(const host::Connection& connection,
-                              std::string_view only_on_protocol) {
-    const auto value = host::connection_json(connection);
+namespace {
+
+// JSON text that may stand inside an HTML <script> element: "<" in a JSON string is written
+// as an escape, so no value can end that element.
+std::string script_safe_json(const nlohmann::ordered_json& value) {
+    std::string escaped;
+    for (char c : host::json_text(value))
+        escaped += c == '<' ? std::string("\\u003c") : std::string(1, c);
+    return escaped;
+}
+
+// While the own backend starts where the page was told, the page takes the connection once it
+// answers there: the host's word of it arrives as an event, or in the answer to the page's
+// own question should the backend have answered before the page could listen. Nothing the
+// page's own scripts do can set the connection; the page hears of the change by an event.
+constexpr const char* kTakeOver = R"JS(
+  const host = window.__TESSARO_HOST__;
+  if (!host) return;
+  const take = (status) => {
+    if (connection.url !== '' || !status || status.state !== 'ready' || status.url !== upcoming ||
+        typeof status.key !== 'string' || status.key === '') return;
+    connection = Object.freeze({ mode: 'local', url: status.url, key: status.key });
+    window.dispatchEvent(new Event('tessaro:connection-taken'));
+  };
+  host.listen('local-backend', (e) => take(e && e.payload));
+  host.invoke('local_backend_status').then(take, () => {});
+)JS";
+
+}  // namespace
+
+std::string connection_script(const host::PageConnection& page, std::string_view only_on_protocol) {
     std::string guard;
     if (!only_on_protocol.empty())
         guard = " if (location.protocol !== '" + std::string(only_on_protocol) + "') return;";
-    auto text = host::json_text(value);
-    // The script may stand inside an HTML <script> element; "<" in a JSON string is
-    // written as an escape so no value can end that element.
-    std::string escaped;
-    for (char c : text) escaped += c == '<' ? std::string("\\u003c") : std::string(1, c);
-    return "(() => {" + guard +
-           " Object.defineProperty(window, '__TESSARO_CONNECTION__',"
-           " { value: Object.freeze(" +
-           escaped + ") }); })();";
+    std::string script = "(() => {" + guard + " let connection = Object.freeze(" +
+                         script_safe_json(host::connection_json(page.connection)) +
+                         "); Object.defineProperty(window, '__TESSARO_CONNECTION__',"
+                         " { get: () => connection });";
+    if (!page.upcoming_url.empty())
+        script += " const upcoming = " + script_safe_json(page.upcoming_url) + ";" + kTakeOver;
+    return script + " })();";
 }
 
 }  // namespace tessaro::shell

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/connection/connection_setting.h"
+#include "host/page/page_connection.h"
 
 namespace tessaro::shell {
 
@@ -28,9 +28,11 @@ inline constexpr const char* kAnswerFunction =
 inline constexpr const char* kEmitFunction =
     "window.__TESSARO_HOST__.__emit(event, JSON.parse(payload));";
 
-// Hands the page its backend connection before its own scripts run. With a protocol
-// given, only pages of that protocol get it.
-std::string connection_script(const host::Connection& connection,
-                              std::string_view only_on_protocol);
+// Hands the page its backend connection before its own scripts run, as
+// `window.__TESSARO_CONNECTION__`. A page loaded while the own backend starts at its upcoming
+// address takes the connection once the backend answers there and then fires
+// "tessaro:connection-taken" on the window. With a protocol given, only pages of that
+// protocol get it. Runs after the bridge script.
+std::string connection_script(const host::PageConnection& page, std::string_view only_on_protocol);
 
 }  // namespace tessaro::shell

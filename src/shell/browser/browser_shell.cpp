@@ -249,8 +249,16 @@ public:
 
     void connection_changed() override {
         asio::post(io_, [this] {
-            // Pages already on this connection keep running.
-            if (connection_script(options_.connection.current(), "") == served_connection_) return;
+            switch (host::how_page_follows(served_, options_.connection.current())) {
+                case host::PageFollows::as_it_is:
+                    return;
+                case host::PageFollows::takes_over:
+                    // The pages take the address themselves; later ones get it from the start.
+                    served_ = host::page_connection_now(options_.connection);
+                    return;
+                case host::PageFollows::reloads:
+                    break;
+            }
             for (auto* session : sessions_) session->send(R"({"kind":"reload"})");
         });
     }
@@ -502,16 +510,22 @@ private:
         } else {
             return respond(stream, request, http::status::not_found, "Datei nicht gefunden\n");
         }
-        if (file->path.filename() == "index.html") body = with_page_scripts(std::move(body));
+        std::map<std::string, std::string> policy;
+        if (file->path.filename() == "index.html") {
+            // What the page is given and the content policy it is served with are one snapshot.
+            served_ = host::page_connection_now(options_.connection);
+            body = with_page_scripts(std::move(body));
+            policy["Content-Security-Policy"] = host::page_content_policy(served_);
+        }
         const bool head = request.method() == http::verb::head;
-        respond(stream, request, http::status::ok, head ? "" : std::move(body), file->mime_type);
+        respond(stream, request, http::status::ok, head ? "" : std::move(body), file->mime_type,
+                policy);
     }
 
     // Pages learn the backend and get their bridge before their own scripts run.
     std::string with_page_scripts(std::string html) {
-        served_connection_ = connection_script(options_.connection.current(), "");
-        auto scripts = "<script>" + served_connection_ + "</script><script>" +
-                       websocket_bridge_script() + "</script>";
+        auto scripts = "<script>" + websocket_bridge_script() + "</script><script>" +
+                       connection_script(served_, "") + "</script>";
         if (!port_notice_.empty())
             scripts += "<script>" + notice_script(port_notice_) + "</script>";
         const auto head = html.find("<head>");
@@ -528,8 +542,9 @@ private:
         response->set(http::field::content_type, type);
         for (const auto& [name, value] : extra) response->set(name, value);
         // The window may reach exactly the backend it is connected to.
-        response->set("Content-Security-Policy",
-                      host::content_security_policy(options_.connection.current().url));
+        if (!extra.count("Content-Security-Policy"))
+            response->set("Content-Security-Policy",
+                          host::content_security_policy(options_.connection.current().url));
         response->set(http::field::cache_control, "no-cache");
         response->set("X-Content-Type-Options", "nosniff");
         response->set("Referrer-Policy", "no-referrer");
@@ -607,7 +622,8 @@ private:
     std::map<std::string, std::filesystem::path> launches_;
     const host::CommandTable* commands_ = nullptr;
     std::set<BridgeSession*> sessions_;
-    std::string served_connection_;
+    // What the last page served was given.
+    host::PageConnection served_;
 };
 
 BridgeSession::~BridgeSession() { shell_.remove(this); }

@@ -19,7 +19,6 @@
 #include "host/bridge/bridge_core.h"
 #include "host/bridge/bridge_script.h"
 #include "host/connection/connection_probe.h"
-#include "host/page/content_policy.h"
 #include "host/page/navigation_rule.h"
 #include "host/page/ui_files.h"
 #include "host/system/app_folders.h"
@@ -152,8 +151,16 @@ public:
         auto alive = alive_;
         on_main_loop([this, alive] {
             if (!alive->load() || !view_) return;
-            // Pages already on this connection keep running.
-            if (connection_page_script() == injected_connection_) return;
+            switch (host::how_page_follows(loaded_, options_.connection.current())) {
+                case host::PageFollows::as_it_is:
+                    return;
+                case host::PageFollows::takes_over:
+                    // The page takes the address itself; a later load gets it from the start.
+                    inject_page_scripts();
+                    return;
+                case host::PageFollows::reloads:
+                    break;
+            }
             trust_paired_server([this, alive] {
                 if (!alive->load() || !view_) return;
                 inject_page_scripts();
@@ -501,16 +508,13 @@ private:
         webkit_web_context_allow_tls_certificate_for_host(context_, certificate, server.c_str());
         g_object_unref(certificate);
     }
-    // Pages learn the backend's address and key before their own scripts run.
-    std::string connection_page_script() const {
-        return connection_script(options_.connection.current(), "tessaro:");
-    }
-
+    // Pages learn the backend's address and key before their own scripts run. What the next
+    // page is given and the content policy it is served with are one snapshot.
     void inject_page_scripts() {
         webkit_user_content_manager_remove_all_scripts(content_);
-        injected_connection_ = connection_page_script();
-        for (const std::string* text :
-             {&bridge_script(), static_cast<const std::string*>(&injected_connection_)}) {
+        loaded_ = host::page_connection_now(options_.connection);
+        const auto connection = connection_script(loaded_, "tessaro:");
+        for (const std::string* text : {&bridge_script(), &connection}) {
             auto* script = webkit_user_script_new(
                 text->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -519,14 +523,12 @@ private:
         }
     }
 
-    // The window may reach exactly the backend it is connected to.
-    std::string content_policy() const {
-        return host::content_security_policy(options_.connection.current().url);
-    }
+    // The window may reach exactly the backend it is connected to, or is about to be.
+    std::string content_policy() const { return host::page_content_policy(loaded_); }
 
     ShellOptions options_;
     WebKitUserContentManager* content_ = nullptr;
-    std::string injected_connection_;
+    host::PageConnection loaded_;
     std::unique_ptr<host::Bridge> bridge_;
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* view_ = nullptr;

@@ -5,7 +5,8 @@ import "./connection.css";
 
 /**
  * The start page's corner: the link to the connection screen and, while the program's own
- * backend starts, how far it has come. The host loads the page afresh once it answers.
+ * backend starts, how far it has come. Once it answers, the page takes its address and the
+ * screens start afresh on it.
  */
 export function LocalBackendNotice() {
   const [status, setStatus] = useState<LocalBackendStatus | null>(null);
