@@ -247,6 +247,12 @@ test(
       "the journal sent by itself",
       40_000,
     );
+    // The lists load again after the journal left; until then the door shows its last ones.
+    await session.waitFor(
+      `return document.querySelector('[data-testid="figure-present"]')?.innerText.trim() === '${present + 1}'`,
+      "the reloaded lists",
+      20_000,
+    );
     assert.equal(Number(await textOf("figure-present")), present + 1);
     assert.equal(
       await sql(
