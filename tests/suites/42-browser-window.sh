@@ -17,4 +17,5 @@ export TESSARO_BROWSER_PORT TESSARO_BACKEND_CORS_ORIGINS="http://127.0.0.1:$TESS
 "$TESSARO_ROOT/tests/desktop/with-real-window.sh" "$TESSARO_ARTIFACTS/browser-window" \
   node --test --test-concurrency=1 --test-reporter=spec --test-timeout=900000 \
   "$TESSARO_ROOT/tests/browser-window/paired.test.mjs" \
-  "$TESSARO_ROOT/tests/browser-window/browser-window.test.mjs"
+  "$TESSARO_ROOT/tests/browser-window/browser-window.test.mjs" \
+  "$TESSARO_ROOT/tests/browser-window/own-backend.test.mjs"
