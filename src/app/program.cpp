@@ -94,7 +94,7 @@ bool Program::open(const WindowOpener& opener, std::string& why_not) {
     if (!window_) return false;
     shown_.store(window_.get());
     // The backend may have become ready after the page took its connection and before the
-    // window could hear of it; the window loads afresh only if its page is behind.
+    // window could hear of it; the window follows only if its page is behind.
     window_->connection_changed();
     return true;
 }

@@ -75,10 +75,9 @@ public:
     // Sends an event to every page of the window; callable from any thread.
     host::EventEmitter emitter();
 
-    // Starts the own backend; the window reports its progress and loads afresh once it is
-    // ready. Called before open(), the backend starts while the window is still being made,
-    // and one that is ready before the page loads needs no second load. `also` hears each
-    // step first.
+    // Starts the own backend; the window reports its progress, and its page takes the
+    // connection once it is ready (or loads afresh when it cannot). Called before open(), the
+    // backend starts while the window is still being made. `also` hears each step first.
     void follow_own_backend(const std::function<void(const LocalBackendStatus&)>& also = {});
 
     // Runs the window with the card, listener and (given) backup commands until it closes;

@@ -39,7 +39,8 @@ public:
     // Broadcasts an event to every subscription; callable from any thread.
     virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
     // The connection changed (saved, or the local backend came up): pages load
-    // afresh with it. Callable from any thread.
+    // afresh with it, unless they take it as it is (the own backend answering where
+    // they were told it would). Callable from any thread.
     virtual void connection_changed() = 0;
 };
 

@@ -92,7 +92,7 @@ struct WindowSide {
     std::function<void(const std::string&)> open_externally;
     // Asks a server's health endpoint; `done` may be called on any thread.
     std::function<void(const Connection&, std::function<void(ProbeFacts)>)> probe;
-    // The connection setting changed: the shell's pages load afresh with it.
+    // The connection setting changed: the shell's pages follow it.
     std::function<void()> connection_changed;
     // Runs a blocking command off the page's thread; a detached thread when unset.
     std::function<void(std::function<void()>)> run_in_background;
