@@ -3,16 +3,10 @@
 // although no authority signed its certificate.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { createRequire } from "node:module";
-import { mkdirSync, openSync, readFileSync, writeFileSync } from "node:fs";
-import net from "node:net";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { startPairedServer } from "../desktop/paired-server.mjs";
-
-const { chromium } = createRequire(new URL("../e2e/package.json", import.meta.url))(
-  "playwright-core",
-);
+import { appPage, startBrowserHost } from "./browser-host.mjs";
 
 const appPort = Number(process.env.TESSARO_BROWSER_PORT);
 const logs = join(process.env.TESSARO_ARTIFACTS ?? "/tmp", "browser-window");
@@ -28,49 +22,6 @@ let server;
 let host;
 let browser;
 
-const freePort = () =>
-  new Promise((resolve) => {
-    const probe = net.createServer().listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-
-async function startHost() {
-  const cdpPort = await freePort();
-  const child = spawn(process.env.TESSARO_BIN, ["--browser"], {
-    env: {
-      ...process.env,
-      TESSARO_BROWSER_PORT: String(appPort),
-      TESSARO_BROWSER_ARGS: `--no-sandbox --disable-gpu --disable-quic --remote-debugging-port=${cdpPort}`,
-    },
-    stdio: ["ignore", "ignore", openSync(join(logs, "paired-tessaro.log"), "a")],
-  });
-  const exited = new Promise((resolve) => child.on("exit", resolve));
-  for (let i = 0; ; i++) {
-    try {
-      return {
-        child,
-        exited,
-        browser: await chromium.connectOverCDP(`http://127.0.0.1:${cdpPort}`),
-      };
-    } catch (err) {
-      if (i > 100) throw err;
-      await new Promise((r) => setTimeout(r, 200));
-    }
-  }
-}
-
-async function appPage() {
-  for (let i = 0; i < 100; i++) {
-    for (const context of browser.contexts())
-      for (const page of context.pages())
-        if (page.url().startsWith(`http://127.0.0.1:${appPort}/`)) return page;
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  throw new Error("no app window found");
-}
-
 before(async () => {
   server = await startPairedServer({
     corsOrigins: [`http://127.0.0.1:${appPort}`],
@@ -81,7 +32,10 @@ before(async () => {
     JSON.stringify({ mode: "remote", url: server.url, key: server.key, pin: server.pin }),
     { mode: 0o600 },
   );
-  ({ browser, ...host } = await startHost());
+  ({ browser, ...host } = await startBrowserHost({
+    appPort,
+    logFile: join(logs, "paired-tessaro.log"),
+  }));
 });
 
 after(async () => {
@@ -92,7 +46,7 @@ after(async () => {
 });
 
 test("the browser window reaches a paired server through TLS with the pinned key", async () => {
-  const page = await appPage();
+  const page = await appPage(browser, appPort);
   await page.waitForFunction(() => !!window.__TESSARO_HOST__);
   const connection = await page.evaluate(() =>
     window.__TESSARO_HOST__.invoke("backend_connection"),
