@@ -49,8 +49,17 @@ function windowMemory(binary) {
   return kib / 1024;
 }
 
+// Where the page's time went, from the document's own timing: when it began (from the launch),
+// when its scripts had run and when it was first painted (seconds after it began), and
+// whether the page standing is the first one or was loaded again.
+const PAGE_TIMING = `const n = performance.getEntriesByType('navigation')[0];
+  const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+  return { began: performance.timeOrigin, scripts: n ? n.domContentLoadedEventEnd : null,
+    painted: paint ? paint.startTime : null, loaded: n ? n.type : '' };`;
+
 async function launch(binary, args, url = "", key = "") {
   const t0 = performance.now();
+  const launched = Date.now();
   const session = await WebDriverSession.start(process.env.WEBDRIVER_URL, binary, args);
   for (;;) {
     if (await session.run(READY, url, key).catch(() => false)) break;
@@ -58,19 +67,30 @@ async function launch(binary, args, url = "", key = "") {
     await new Promise((r) => setTimeout(r, 50));
   }
   const seconds = (performance.now() - t0) / 1000;
+  const page = await session.run(PAGE_TIMING).catch(() => null);
   await new Promise((r) => setTimeout(r, 1000));
   const memory = windowMemory(binary);
   await session.close();
   await new Promise((r) => setTimeout(r, 3000));
-  return { seconds, memory };
+  return { seconds, memory, page: page && { ...page, began: (page.began - launched) / 1000 } };
 }
 
-const line = (what, { seconds, memory }) => {
+const line = (what, { seconds, memory, page }) => {
   console.log(
     `${what.padEnd(44)} ${seconds.toFixed(2).padStart(7)} s   window ${memory.toFixed(0)} MiB`,
   );
-  figure(what.replace(/^nachher, /, ""), seconds.toFixed(2), "s");
-  figure(`${what.replace(/^nachher, /, "")}: Fenster`, memory.toFixed(0), "MiB");
+  const name = what.replace(/^nachher, /, "");
+  figure(name, seconds.toFixed(2), "s");
+  figure(`${name}: Fenster`, memory.toFixed(0), "MiB");
+  if (!page) return;
+  const after = (ms) => (ms === null ? "–" : `+${(ms / 1000).toFixed(2)} s`);
+  console.log(
+    `${"".padEnd(44)} Seite beginnt ${page.began.toFixed(2)} s (${page.loaded}), ` +
+      `Skripte gelaufen ${after(page.scripts)}, erste Darstellung ${after(page.painted)}`,
+  );
+  figure(`${name}: Seite beginnt`, page.began.toFixed(2), "s");
+  if (page.painted !== null)
+    figure(`${name}: erste Darstellung nach Seitenbeginn`, (page.painted / 1000).toFixed(2), "s");
 };
 
 // The former start: the backend tool brings the backend up, the UI is built against it
