@@ -9,8 +9,8 @@ namespace tessaro::host {
 // What a page is given when it loads: the connection in use and, while the program's own
 // backend is being started on an address already chosen, that address. The page's content
 // policy names the address from the start, so once the backend answers there the page takes
-// the connection as it is and is not loaded again (the second load cost half a second of
-// every start).
+// the connection as it is and is not loaded again (on a busy machine the second load took
+// half a second).
 struct PageConnection {
     Connection connection;
     std::string upcoming_url;  // only for a local connection still without an address
