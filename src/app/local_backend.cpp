@@ -164,8 +164,6 @@ void LocalBackend::publish(LocalBackendStatus status) {
     {
         std::lock_guard lock(mutex_);
         status_ = status;
-        if (status.state == LocalBackendStatus::State::starting)
-            status.upcoming_url = upcoming_url_;
     }
     if (changed_) changed_(status);
 }
